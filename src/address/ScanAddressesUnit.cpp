@@ -1,0 +1,10 @@
+#include "address/ScanAddressesUnit.h"
+
+TAddressCheckForm *AddressCheckForm = nullptr;
+
+TAddressCheckForm::TAddressCheckForm(QWidget *parent)
+    : TModalForm(parent)
+{
+    setObjectName(QStringLiteral("AddressCheckForm"));
+    setWindowTitle(QStringLiteral("Net Calculator"));
+}

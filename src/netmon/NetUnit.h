@@ -1,0 +1,11 @@
+#pragma once
+#include "support/ModalForm.h"
+
+// Created with its caption; its contents come with the tool it serves.
+class TNetForm : public TModalForm {
+    Q_OBJECT
+public:
+    explicit TNetForm(QWidget *parent = nullptr);
+};
+
+extern TNetForm *NetForm;

@@ -1,0 +1,10 @@
+#include "report/ReportUnit.h"
+
+TReportForm *ReportForm = nullptr;
+
+TReportForm::TReportForm(QWidget *parent)
+    : TModalForm(parent)
+{
+    setObjectName(QStringLiteral("ReportForm"));
+    setWindowTitle(QStringLiteral("Tavi Report"));
+}

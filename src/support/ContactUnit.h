@@ -1,0 +1,11 @@
+#pragma once
+#include "support/ModalForm.h"
+
+// Created with its caption; its contents come with the tool it serves.
+class TContactForm : public TModalForm {
+    Q_OBJECT
+public:
+    explicit TContactForm(QWidget *parent = nullptr);
+};
+
+extern TContactForm *ContactForm;

@@ -1,0 +1,10 @@
+#include "support/HelpUnit.h"
+
+THelpForm *HelpForm = nullptr;
+
+THelpForm::THelpForm(QWidget *parent)
+    : TModalForm(parent)
+{
+    setObjectName(QStringLiteral("HelpForm"));
+    setWindowTitle(QStringLiteral("Help"));
+}

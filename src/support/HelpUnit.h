@@ -1,0 +1,11 @@
+#pragma once
+#include "support/ModalForm.h"
+
+// Created with its caption; its contents come with the tool it serves.
+class THelpForm : public TModalForm {
+    Q_OBJECT
+public:
+    explicit THelpForm(QWidget *parent = nullptr);
+};
+
+extern THelpForm *HelpForm;

@@ -1,0 +1,18 @@
+#pragma once
+#include "support/OrvikColor.h"
+#include <QColor>
+#include <QDialog>
+
+inline QColor toQColor(TColor c) { return QColor(c.r, c.g, c.b); }
+inline TColor toTColor(const QColor &c) { return TColor(c.red(), c.green(), c.blue()); }
+
+// A tool window of the window set: created once, shown modally by Execute,
+// hidden (not destroyed) when it closes, keeping its controls' state.
+class TModalForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TModalForm(QWidget *parent = nullptr);
+
+    // Shows the window modally with the default cursor; true when it closed with OK.
+    virtual bool Execute();
+};

@@ -1,0 +1,26 @@
+#pragma once
+#include "support/OrvikColor.h"
+#include "support/RichPane.h"
+#include <QString>
+
+// The result line, name and address lookups, and shared text colours.
+namespace Orvik_Net {
+
+extern IRichPane *SelectedResultMemo; // the pane WriteReport appends to
+
+extern TColor ResultsFontColor; // summary, geolocation and web-page lines
+extern TColor DebugFontColor;   // ordinary ping report lines
+extern TColor ErrorFontColor;   // error lines
+
+// Appends the text to SelectedResultMemo in grey (128, 128, 128) and scrolls it to its end.
+void WriteReport(const QString &text);
+
+// Dotted IPv4 address of a name or address text (the last of the name's
+// addresses); "0.0.0.0" when it does not resolve. Blocks while resolving.
+QString GetIP(const QString &name);
+
+// Host name of an IPv4 address text by reverse lookup; "Not valid IP" for a
+// name, "Local or wrong IP" when it cannot be resolved. Blocks while resolving.
+QString GetHost(const QString &address);
+
+} // namespace Orvik_Net

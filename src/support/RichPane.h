@@ -1,0 +1,42 @@
+#pragma once
+#include "support/OrvikColor.h"
+#include <QString>
+#include <QStringList>
+#include <QList>
+
+// What the program's routines need of a rich-text output pane. Windows use the
+// widget implementation; core code and tests can use TLinePane.
+class IRichPane {
+public:
+    virtual ~IRichPane() = default;
+    // Appends one line in the given colour.
+    virtual void AddLine(const QString &text, TColor color) = 0;
+    virtual void Clear() = 0;
+    virtual void ScrollToEnd() = 0;
+    // The whole text, lines joined with '\n'.
+    virtual QString Text() const = 0;
+};
+
+// A pane without a window: it keeps the lines and their colours.
+class TLinePane : public IRichPane {
+public:
+    struct Line {
+        QString text;
+        TColor color;
+        bool operator==(const Line &) const = default;
+    };
+
+    void AddLine(const QString &text, TColor color) override { lines.append({text, color}); }
+    void Clear() override { lines.clear(); }
+    void ScrollToEnd() override { ++scrolls; }
+    QString Text() const override
+    {
+        QStringList all;
+        for (const Line &l : lines)
+            all << l.text;
+        return all.join(QLatin1Char('\n'));
+    }
+
+    QList<Line> lines;
+    int scrolls = 0;
+};

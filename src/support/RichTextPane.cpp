@@ -1,0 +1,47 @@
+#include "support/RichTextPane.h"
+#include "support/ModalForm.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+TRichTextPane::TRichTextPane(QWidget *parent)
+    : QTextEdit(parent)
+{
+    setAcceptRichText(false);
+}
+
+void TRichTextPane::AddLine(const QString &text, TColor color)
+{
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    QTextCharFormat format;
+    format.setForeground(toQColor(color));
+    // The first line of an empty document goes into its existing block.
+    if (m_hasLines || !document()->isEmpty())
+        cursor.insertBlock();
+    m_hasLines = true;
+    cursor.insertText(text, format);
+}
+
+void TRichTextPane::Clear()
+{
+    clear();
+    m_hasLines = false;
+}
+
+void TRichTextPane::ScrollToEnd()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+QString TRichTextPane::Text() const
+{
+    return toPlainText();
+}
+
+void TRichTextPane::focusInEvent(QFocusEvent *event)
+{
+    QTextEdit::focusInEvent(event);
+    emit focused(this);
+}
