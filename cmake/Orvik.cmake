@@ -62,3 +62,12 @@ function(orvik_test name)
   set(env "QT_QPA_PLATFORM=offscreen")
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
+
+# A test program made of several test classes (tst_*.cpp in the folder), each
+# registered with ORVIK_REGISTER_TEST from tests/common/MultiTest.h.
+function(orvik_multi_test name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  orvik_test(${name} SOURCES ${PROJECT_SOURCE_DIR}/tests/common/MultiTestMain.cpp ${sources} LIBS ${A_LIBS})
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/common)
+endfunction()

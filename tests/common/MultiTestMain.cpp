@@ -1,0 +1,16 @@
+#include "MultiTest.h"
+
+#include <QApplication>
+#include <QTest>
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    int failures = 0;
+    for (const auto &make : OrvikTest::registry()) {
+        std::unique_ptr<QObject> test(make());
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures == 0 ? 0 : 1;
+}
