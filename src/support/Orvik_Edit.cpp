@@ -1,5 +1,7 @@
 #include "support/Orvik_Edit.h"
 
+#include <QDateTime>
+
 namespace Orvik_Edit {
 
 IRichPane *SelectedEditingMemo = nullptr;
@@ -8,5 +10,21 @@ IRichPane *SelectedDebugMemo = nullptr;
 TColor DebugFontColor(128, 128, 128);
 TColor InfoFontColor(160, 160, 164);
 TColor TimeOutFontColor(190, 153, 3);
+
+QString DebugLine(const QString &text, bool withTime)
+{
+    if (!withTime)
+        return text;
+    return QStringLiteral("[ ")
+        + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss:zzz"))
+        + QStringLiteral(" ms ]\t") + text;
+}
+
+void WriteDebuging(const QString &text, bool withTime)
+{
+    if (!SelectedDebugMemo)
+        return;
+    SelectedDebugMemo->AddLine(DebugLine(text, withTime), DebugFontColor);
+}
 
 } // namespace Orvik_Edit

@@ -1,4 +1,5 @@
 #include "support/Orvik_Net.h"
+#include "platform/NameService.h"
 
 namespace Orvik_Net {
 
@@ -7,5 +8,34 @@ IRichPane *SelectedResultMemo = nullptr;
 TColor ResultsFontColor(160, 160, 164);
 TColor DebugFontColor(160, 160, 164);
 TColor ErrorFontColor(255, 0, 0);
+
+void WriteReport(const QString &text)
+{
+    if (!SelectedResultMemo)
+        return;
+    SelectedResultMemo->AddLine(text, TColor(128, 128, 128));
+    SelectedResultMemo->ScrollToEnd();
+}
+
+QString GetIP(const QString &name)
+{
+    const QList<quint32> addresses = Platform::resolveIPv4(name);
+    if (addresses.isEmpty())
+        return QStringLiteral("0.0.0.0");
+    // The last address of the list, where the pinger takes the first.
+    return Platform::ipv4ToText(addresses.last());
+}
+
+QString GetHost(const QString &address)
+{
+    const QString wrong = QStringLiteral("Local or wrong IP");
+    if (!Platform::lookupHost(address).found)
+        return wrong;
+    const std::optional<quint32> ip = Platform::parseIPv4(address);
+    if (!ip)
+        return QStringLiteral("Not valid IP");
+    const QString name = Platform::reverseLookup(*ip);
+    return name.isEmpty() ? wrong : name;
+}
 
 } // namespace Orvik_Net
