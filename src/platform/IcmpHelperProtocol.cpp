@@ -1,0 +1,143 @@
+#include "platform/IcmpHelperProtocol.h"
+#include "platform/IcmpPacket.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace Platform::IcmpHelperProtocol {
+
+namespace {
+
+constexpr char Hex[] = "0123456789abcdef";
+
+// Splits a line ending in "\n" into fields separated by single spaces;
+// empty fields (double or trailing spaces) make it malformed.
+bool splitLine(std::string_view line, std::vector<std::string_view> *fields, size_t maxFields)
+{
+    if (line.empty() || line.back() != '\n' || line.size() > MaxLineLength)
+        return false;
+    line.remove_suffix(1);
+    fields->clear();
+    size_t start = 0;
+    for (;;) {
+        const size_t end = line.find(' ', start);
+        const std::string_view field = line.substr(start, end == std::string_view::npos ? end : end - start);
+        if (field.empty() || fields->size() == maxFields)
+            return false;
+        for (char ch : field) {
+            if (ch <= ' ' || ch > '~')
+                return false;
+        }
+        fields->push_back(field);
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
+std::optional<uint32_t> parseNumber(std::string_view text, uint32_t max)
+{
+    if (text.empty() || text.size() > 10 || (text.size() > 1 && text[0] == '0'))
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9')
+            return std::nullopt;
+        value = value * 10 + uint64_t(ch - '0');
+    }
+    if (value > max)
+        return std::nullopt;
+    return uint32_t(value);
+}
+
+int hexValue(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    return -1;
+}
+
+bool isStatusCode(uint32_t status)
+{
+    return status == IpSuccess || (status >= IpBufTooSmall && status <= IpGeneralFailure);
+}
+
+} // namespace
+
+std::string formatEcho(const IcmpRequest &request)
+{
+    std::string line = "ECHO " + dottedText(request.destination) + ' ' + std::to_string(request.ttl) + ' '
+        + (request.dontFragment ? '1' : '0') + ' ' + std::to_string(std::min(request.timeoutMs, IcmpMaxTimeout))
+        + ' ' + std::to_string(request.size);
+    if (request.size) {
+        line.reserve(line.size() + 2 + 2 * request.size);
+        line += ' ';
+        for (size_t i = 0; i < request.size; ++i) {
+            line += Hex[request.data[i] >> 4];
+            line += Hex[request.data[i] & 0x0f];
+        }
+    }
+    line += '\n';
+    return line;
+}
+
+bool parseEcho(std::string_view line, IcmpRequest *request, std::vector<uint8_t> *data)
+{
+    std::vector<std::string_view> f;
+    if (!splitLine(line, &f, 7) || f.size() < 6 || f[0] != "ECHO")
+        return false;
+    const auto destination = parseDotted(f[1]);
+    const auto ttl = parseNumber(f[2], 255);
+    const auto df = parseNumber(f[3], 1);
+    const auto timeout = parseNumber(f[4], IcmpMaxTimeout);
+    const auto size = parseNumber(f[5], IcmpMaxData);
+    if (!destination || !ttl || *ttl == 0 || !df || !timeout || !size)
+        return false;
+    if (*size == 0 ? f.size() != 6 : (f.size() != 7 || f[6].size() != 2 * size_t(*size)))
+        return false;
+    data->assign(*size, 0);
+    for (size_t i = 0; i < *size; ++i) {
+        const int hi = hexValue(f[6][2 * i]);
+        const int lo = hexValue(f[6][2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            return false;
+        (*data)[i] = uint8_t(hi << 4 | lo);
+    }
+    request->destination = *destination;
+    request->ttl = uint8_t(*ttl);
+    request->dontFragment = *df == 1;
+    request->timeoutMs = *timeout;
+    request->size = *size;
+    request->data = data->data();
+    return true;
+}
+
+std::string formatResult(const IcmpResult &result)
+{
+    return "RESULT " + std::to_string(result.count) + ' ' + std::to_string(result.status) + ' '
+        + std::to_string(result.rttMs) + ' ' + dottedText(result.address) + ' ' + std::to_string(result.ttl) + '\n';
+}
+
+bool parseResult(std::string_view line, IcmpResult *result)
+{
+    std::vector<std::string_view> f;
+    if (!splitLine(line, &f, 6) || f.size() != 6 || f[0] != "RESULT")
+        return false;
+    const auto count = parseNumber(f[1], 1);
+    const auto status = parseNumber(f[2], IpGeneralFailure);
+    const auto rtt = parseNumber(f[3], 2 * IcmpMaxTimeout);
+    const auto address = parseDotted(f[4]);
+    const auto ttl = parseNumber(f[5], 255);
+    if (!count || !status || !isStatusCode(*status) || !rtt || !address || !ttl)
+        return false;
+    result->count = *count;
+    result->status = *status;
+    result->rttMs = *rtt;
+    result->address = *address;
+    result->ttl = uint8_t(*ttl);
+    return true;
+}
+
+} // namespace Platform::IcmpHelperProtocol
