@@ -1,7 +1,23 @@
 #pragma once
+#include "settings/PingSettings.h"
 #include "support/ModalForm.h"
 
-// The ping settings window (being filled in; this is its interface).
+class QAction;
+class QChart;
+class QChartView;
+class QLineEdit;
+class QLineSeries;
+class QPushButton;
+class QTabWidget;
+class TColorComboBox;
+class TRichTextPane;
+
+// The ping settings window: the ping parameters with their step buttons, the
+// text and graph colours, and the settings file they are kept in.
+//
+// The int fields are the live values every pinger reads when it is made; the
+// step buttons change them at once, whether or not the window then closes
+// with OK. Only Save (and OK, which saves) writes the file.
 class TSystemSettings : public TModalForm {
     Q_OBJECT
 public:
@@ -14,6 +30,73 @@ public:
     int PingNBSautValue = 30;
     int PingIntervalValue = 300;
     int PingNoValue = 100;
+
+    // Value fields, read-only except PingNo, which the operator may type into.
+    QLineEdit *PingTimeOut = nullptr;
+    QLineEdit *PingBufferSize = nullptr;
+    QLineEdit *PingTTL = nullptr;
+    QLineEdit *PingRetries = nullptr;
+    QLineEdit *PingInterval = nullptr;
+    QLineEdit *PingNo = nullptr;
+
+    TColorComboBox *PingGraphColor = nullptr;
+    TColorComboBox *PingResultsColor = nullptr;
+    TColorComboBox *PingDebugColor = nullptr;
+    TColorComboBox *PingInfoColor = nullptr;
+    TColorComboBox *PingTimeoutColor = nullptr;
+    TColorComboBox *PingErrorColor = nullptr;
+
+    TRichTextPane *TextColorMemo = nullptr; // sample lines in the five text colours
+    QChartView *ProcessGraph = nullptr;     // preview in the graph colour
+    QLineSeries *ProcessSeries = nullptr;
+
+    QAction *OKAction = nullptr;
+    QAction *CancelAction = nullptr;
+    QAction *LoadPingSettingsAction = nullptr;
+    QAction *SetStandardSettingsAction = nullptr;
+    QAction *SavePingSettingsAction = nullptr;
+
+    // Standard values and colours into the values, fields and pickers; the
+    // file is not written.
+    void SetStandardSettingsActionExecute();
+    // Writes the values and colours to the settings file, then closes the
+    // window with Cancel when it is shown. False when the file could not be
+    // written; LastSaveError() then says which path and why.
+    bool SavePingSettingsActionExecute();
+    QString LastSaveError() const { return m_lastSaveError; }
+    // Reads the settings file into the values, fields and pickers; a missing
+    // file changes nothing.
+    void LoadPingSettingsActionExecute();
+
+    // The step buttons: the stored value less or plus one step, kept to the
+    // value's limits, becomes the value and is shown in its field. The hop
+    // count has no buttons; asking for it changes nothing.
+    void SelectedValueDown(TPingValue which);
+    void SelectedValueUp(TPingValue which);
+
+    // Redraws the colour sample in the five text colours.
+    void ColoredText();
+    // Fills the preview graph with 31 new random points.
+    void DrawProcessGraph();
+
+    // The values and the pickers' colours.
+    TPingSettings CurrentSettings() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    static int TSystemSettings::*valueField(TPingValue which);
+    QLineEdit *fieldOf(TPingValue which) const;
+    void showValue(TPingValue which);
+    void applySettings(const TPingSettings &settings);
+    bool saveSettings();
+    void setGraphColor(TColor color);
+    void applyChartPalette();
+    void OKActionExecute();
+
+    QString m_lastSaveError;
 };
 
 extern TSystemSettings *SystemSettings;
