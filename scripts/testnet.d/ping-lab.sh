@@ -1,0 +1,105 @@
+# The routed lab behind the test namespace (sourced by scripts/testnet.sh):
+#
+#   $NS  lab0 ---- r1 ---- r2 ---- dest
+#        198.51.100.1   .2  .9  .10  .13  .14
+#        198.51.100.3 (source address for silent.orvik.test)
+#
+# dest answers on 203.0.113.10 (dest.orvik.test), three hops away. Each case
+# of the lab is a destination address of its own, so nothing is toggled:
+#   203.0.113.20  blackhole.orvik.test    dest drops ICMP to it
+#   203.0.113.30  silent.orvik.test       r2 sends no time-exceeded about it
+#                                         (the test namespace reaches it from
+#                                         198.51.100.3, and r2 drops
+#                                         time-exceeded messages to that address)
+#   203.0.113.40  slow.orvik.test         held ORVIK_LAB_DELAY_MS in r1 each way
+#                                         (orvik-nfdelay on an NFQUEUE queue)
+#   203.0.113.200 unreachable.orvik.test  an unreachable route in r2
+# r1.orvik.test is 198.51.100.2, r2.orvik.test 198.51.100.10.
+#
+# $NS-closed is a namespace with only lo, where net.ipv4.ping_group_range is
+# closed ("1 0"), for sending through the orvik-icmp helper.
+#
+# Exported to the tests: ORVIK_LAB=1, ORVIK_LAB_R1_NS, ORVIK_LAB_R2_NS,
+# ORVIK_LAB_DEST_NS, ORVIK_LAB_CLOSED_NS, ORVIK_LAB_DELAY_MS.
+
+LAB_R1="$NS-r1"
+LAB_R2="$NS-r2"
+LAB_DEST="$NS-dest"
+LAB_CLOSED="$NS-closed"
+LAB_DELAY_MS=${ORVIK_LAB_DELAY_MS:-10}
+
+for lab_ns in "$LAB_R1" "$LAB_R2" "$LAB_DEST" "$LAB_CLOSED"; do
+  "${SUDO[@]}" ip netns add "$lab_ns"
+  on_exit "${SUDO[*]} ip netns del $lab_ns"
+  "${SUDO[@]}" ip -n "$lab_ns" link set lo up
+done
+lab_in() { local ns=$1; shift; "${SUDO[@]}" ip netns exec "$ns" "$@"; }
+
+# Links (each end is made directly in its namespace: no names in the host's).
+"${SUDO[@]}" ip link add lab0 netns "$NS" type veth peer name up0 netns "$LAB_R1"
+"${SUDO[@]}" ip link add down0 netns "$LAB_R1" type veth peer name up0 netns "$LAB_R2"
+"${SUDO[@]}" ip link add down0 netns "$LAB_R2" type veth peer name up0 netns "$LAB_DEST"
+
+"${SUDO[@]}" ip -n "$NS" addr add 198.51.100.1/29 dev lab0
+"${SUDO[@]}" ip -n "$NS" addr add 198.51.100.3/29 dev lab0
+"${SUDO[@]}" ip -n "$LAB_R1" addr add 198.51.100.2/29 dev up0
+"${SUDO[@]}" ip -n "$LAB_R1" addr add 198.51.100.9/30 dev down0
+"${SUDO[@]}" ip -n "$LAB_R2" addr add 198.51.100.10/30 dev up0
+"${SUDO[@]}" ip -n "$LAB_R2" addr add 198.51.100.13/30 dev down0
+"${SUDO[@]}" ip -n "$LAB_DEST" addr add 198.51.100.14/30 dev up0
+for lab_addr in 10 20 30 40; do
+  "${SUDO[@]}" ip -n "$LAB_DEST" addr add "203.0.113.$lab_addr/32" dev lo
+done
+"${SUDO[@]}" ip -n "$NS" link set lab0 up
+for lab_ns in "$LAB_R1" "$LAB_R2"; do
+  "${SUDO[@]}" ip -n "$lab_ns" link set up0 up
+  "${SUDO[@]}" ip -n "$lab_ns" link set down0 up
+done
+"${SUDO[@]}" ip -n "$LAB_DEST" link set up0 up
+
+# Explicit routes only.
+"${SUDO[@]}" ip -n "$NS" route add 198.51.100.8/29 via 198.51.100.2
+"${SUDO[@]}" ip -n "$NS" route add 203.0.113.0/24 via 198.51.100.2
+"${SUDO[@]}" ip -n "$NS" route add 203.0.113.30/32 via 198.51.100.2 src 198.51.100.3
+"${SUDO[@]}" ip -n "$LAB_R1" route add 198.51.100.12/30 via 198.51.100.10
+"${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.0/24 via 198.51.100.10
+"${SUDO[@]}" ip -n "$LAB_R2" route add 198.51.100.0/29 via 198.51.100.9
+"${SUDO[@]}" ip -n "$LAB_R2" route add 203.0.113.0/24 via 198.51.100.14
+"${SUDO[@]}" ip -n "$LAB_R2" route add unreachable 203.0.113.200/32
+"${SUDO[@]}" ip -n "$LAB_DEST" route add 198.51.100.0/28 via 198.51.100.13
+
+for lab_ns in "$LAB_R1" "$LAB_R2"; do
+  lab_in "$lab_ns" sysctl -q -w net.ipv4.ip_forward=1
+done
+# One ICMP error per second per peer (the default) would spoil back-to-back probes.
+for lab_ns in "$LAB_R1" "$LAB_R2" "$LAB_DEST"; do
+  lab_in "$lab_ns" sysctl -q -w net.ipv4.icmp_ratelimit=0
+done
+lab_in "$LAB_CLOSED" sysctl -q -w net.ipv4.ping_group_range="1 0"
+
+# The cases.
+lab_in "$LAB_R2" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.100.3 -j DROP
+lab_in "$LAB_DEST" iptables -A INPUT -p icmp -d 203.0.113.20 -j DROP
+lab_in "$LAB_R1" iptables -A FORWARD -d 203.0.113.40 -j NFQUEUE --queue-num 0 --queue-bypass
+lab_in "$LAB_R1" iptables -A FORWARD -s 203.0.113.40 -j NFQUEUE --queue-num 0 --queue-bypass
+lab_delay="$BUILD_DIR/tests/lab/orvik-nfdelay"
+if [ -x "$lab_delay" ]; then
+  start_bg "$LAB_R1" "$lab_delay" 0 "$LAB_DELAY_MS"
+else
+  echo "testnet: $lab_delay is not built; slow.orvik.test is not delayed" >&2
+  LAB_DELAY_MS=0
+fi
+
+DNSMASQ_ARGS+=(
+  --host-record=r1.orvik.test,198.51.100.2
+  --host-record=r2.orvik.test,198.51.100.10
+  --host-record=dest.orvik.test,203.0.113.10
+  --host-record=blackhole.orvik.test,203.0.113.20
+  --host-record=silent.orvik.test,203.0.113.30
+  --host-record=slow.orvik.test,203.0.113.40
+  --host-record=unreachable.orvik.test,203.0.113.200
+)
+
+export ORVIK_LAB=1 ORVIK_LAB_R1_NS="$LAB_R1" ORVIK_LAB_R2_NS="$LAB_R2" \
+  ORVIK_LAB_DEST_NS="$LAB_DEST" ORVIK_LAB_CLOSED_NS="$LAB_CLOSED" ORVIK_LAB_DELAY_MS="$LAB_DELAY_MS"
+unset lab_ns lab_addr lab_delay
