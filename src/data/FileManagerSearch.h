@@ -1,0 +1,53 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace FileManager {
+
+// The wildcard patterns of a search text ("*.prd", "ping*;*.trd"): one or
+// more, separated by ';'. Empty when the text is not a valid search pattern
+// (nothing but blanks, a path separator, a NUL).
+QStringList SearchPatterns(const QString &text);
+
+// Files (hidden ones included) in the folder, and in its subfolders when asked,
+// whose names match one of the patterns; sorted. Links to folders are not
+// followed. Stops early when cancel becomes true or when limit files were found.
+QStringList CollectFiles(const QString &folder, const QStringList &patterns, bool subfolders,
+                         const std::atomic<bool> &cancel, int limit);
+
+// Runs CollectFiles on a worker thread so the window stays responsive; the
+// answer comes back on the thread that owns this object.
+class TFileSearch : public QObject {
+    Q_OBJECT
+public:
+    // Most files one search collects.
+    static constexpr int ResultLimit = 100000;
+
+    explicit TFileSearch(QObject *parent = nullptr);
+    ~TFileSearch() override;
+
+    // False (nothing starts) when a search is running, the folder is not a
+    // folder or the pattern text is not valid.
+    bool Start(const QString &folder, const QString &patternText, bool subfolders);
+    // Stops the running search at once: no Finished comes for it, and a new
+    // search may start right away.
+    void Cancel();
+    bool Running() const { return m_running; }
+
+signals:
+    // The files found, sorted; truncated when the search stopped at ResultLimit.
+    void Finished(const QStringList &files, bool truncated);
+
+private:
+    void join();
+
+    std::thread m_worker;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    bool m_running = false;
+    quint64 m_generation = 0;
+};
+
+} // namespace FileManager
