@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cstring>
@@ -31,6 +32,11 @@ bool TIniFile::Load()
     m_error.clear();
     if (m_fileName.isEmpty()) {
         m_error = QStringLiteral("No settings file name given");
+        return false;
+    }
+    // Only a regular file: opening a pipe or a device could block or never end.
+    if (!QFileInfo(m_fileName).isFile()) {
+        m_error = QStringLiteral("Cannot read %1: not a file").arg(QDir::toNativeSeparators(m_fileName));
         return false;
     }
     QFile file(m_fileName);

@@ -179,7 +179,8 @@ TSystemSettings::TSystemSettings(QWidget *parent)
     ProcessGraph = new QChartView(chart, panel);
     ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
     ProcessGraph->setRenderHint(QPainter::Antialiasing);
-    ProcessGraph->setFixedSize(330, 150);
+    ProcessGraph->setMinimumWidth(300);
+    ProcessGraph->setFixedHeight(150);
 
     auto *top = new QHBoxLayout;
     top->addLayout(valueGrid);
@@ -187,8 +188,7 @@ TSystemSettings::TSystemSettings(QWidget *parent)
     top->addLayout(colorGrid);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(TextColorMemo);
-    bottom->addWidget(ProcessGraph);
-    bottom->addStretch();
+    bottom->addWidget(ProcessGraph, 1);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->addLayout(top);
     panelLayout->addSpacing(6);

@@ -1,16 +1,14 @@
 #pragma once
+#include "settings/ColorComboBox.h"
 #include "settings/PingSettings.h"
 #include "support/ModalForm.h"
+#include "support/RichTextPane.h"
 
-class QAction;
-class QChart;
+#include <QAction>
+#include <QLineEdit>
+
 class QChartView;
-class QLineEdit;
 class QLineSeries;
-class QPushButton;
-class QTabWidget;
-class TColorComboBox;
-class TRichTextPane;
 
 // The ping settings window: the ping parameters with their step buttons, the
 // text and graph colours, and the settings file they are kept in.

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <climits>
+#include <sys/stat.h>
 #include <functional>
 #include <memory>
 
@@ -358,6 +361,11 @@ void TestSettings::missingFileLeavesValuesUnchanged()
     QVERIFY(!LoadPingSettings(m_config->filePath(QStringLiteral("none.ini")), s));
     QVERIFY(!LoadPingSettings(m_config->path(), s)); // a folder, not a file
     QCOMPARE(s, changed);
+    // A pipe is not read at all (reading it would wait for a writer).
+    const QString fifo = m_config->filePath(QStringLiteral("fifo.ini"));
+    QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    TIniFile pipe(fifo);
+    QVERIFY(!pipe.Load());
 
     TSystemSettings window;
     window.SelectedValueUp(TPingValue::TTL);
@@ -370,6 +378,9 @@ void TestSettings::freshStartWritesStandardFile()
 {
     TSystemSettings window;
     QCOMPARE(window.objectName(), QStringLiteral("SystemSettings"));
+    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("OKButton"))->text(), QStringLiteral("Applay"));
+    auto *pages = window.findChild<QTabWidget *>(QStringLiteral("PageControl"));
+    QCOMPARE(pages->tabText(1), QStringLiteral("List of Addresses "));
     window.SelectedValueUp(TPingValue::TimeOut);
     window.SelectedValueDown(TPingValue::PingNo);
     window.PingDebugColor->SetSelectedColor(Red);
