@@ -1,9 +1,205 @@
 #include "data/PingDataUnit.h"
+#include "address/Classification.h"
+#include "data/ResultFile.h"
 
 TPingDataModule *PingDataModule = nullptr;
 
 TPingDataModule::TPingDataModule(QObject *parent)
-    : QObject(parent)
+    : QObject(parent),
+      PingDataSet(new TResultTable(QStringLiteral("PingDataSet"), PingFields(), this)),
+      AddressDataSet(new TResultTable(QStringLiteral("AddressDataSet"), AddressFields(), this)),
+      NetDataSet(new TResultTable(QStringLiteral("NetDataSet"), NetFields(), this)),
+      InterfaceDataSet(new TResultTable(QStringLiteral("InterfaceDataSet"), InterfaceFields(), this)),
+      PingDataSource(new TDataSource(QStringLiteral("PingDataSource"), PingDataSet, this)),
+      AddressDataSource(new TDataSource(QStringLiteral("AddressDataSource"), AddressDataSet, this)),
+      NetDataSource(new TDataSource(QStringLiteral("NetDataSource"), NetDataSet, this)),
+      InterfaceDataSource(new TDataSource(QStringLiteral("InterfaceDataSource"), InterfaceDataSet, this))
 {
     setObjectName(QStringLiteral("PingDataModule"));
+    PingDataSource->Model()->SetColumns(PingGridColumns());
+    AddressDataSource->Model()->SetColumns(AddressGridColumns());
+}
+
+TFieldDefs TPingDataModule::PingFields()
+{
+    const TFieldType I = TFieldType::Integer, S = TFieldType::String;
+    return {
+        {"No", I, 0},         {"URL", S, 200},   {"IPv4Address", S, 20}, {"TTL", I, 0},  {"ReplayTime", I, 0},
+        {"ErrorCode", I, 0},  {"ErrorMsg", S, 200}, {"Date", S, 50},     {"Time", S, 50},
+    };
+}
+
+TFieldDefs TPingDataModule::AddressFields()
+{
+    const TFieldType I = TFieldType::Integer, S = TFieldType::String;
+    return {
+        {"No", I, 0},                {"URL", S, 200},            {"IPv4Address", S, 20},
+        {"IPv6Address", S, 40},      {"AddressAsBin", S, 50},    {"NetworkClass", S, 3},
+        {"SizeOfNetwork", S, 20},    {"SizeOfRest", S, 20},      {"StartAddress", S, 20},
+        {"EndAddress", S, 20},       {"SubnetMask", S, 20},      {"CIDRNotation", S, 3},
+        {"DNS", S, 200},             {"CountryCode", S, 20},     {"CountryName", S, 50},
+        {"City", S, 50},             {"ZipCode", S, 20},         {"AddressLatitude", S, 20},
+        {"AddressLongitude", S, 20}, {"PacketSize", I, 0},       {"SendPackets", I, 0},
+        {"ReceivedPackets", I, 0},   {"TimeOut", I, 0},          {"TTL", I, 0},
+        {"MinimumTime", I, 0},       {"MaximumTime", I, 0},      {"Averange", I, 0},
+        {"TypeOfService", I, 0},     {"TotalErrors", I, 0},      {"TotalTimeout", I, 0},
+        {"PingDate", S, 20},         {"PingTime", S, 20},        {"PingStartTime", S, 20},
+        {"PingEndTime", S, 20},      {"Note", S, 200},
+    };
+}
+
+TFieldDefs TPingDataModule::NetFields()
+{
+    const TFieldType I = TFieldType::Integer, S = TFieldType::String;
+    return {
+        {"No", TFieldType::LargeInt, 0}, {"DounloadValue", I, 0}, {"DownloadAsText", S, 20}, {"UploadValue", I, 0},
+        {"UploadAsText", S, 20},         {"ControlDate", S, 20},  {"ControlTime", S, 20},
+    };
+}
+
+TFieldDefs TPingDataModule::InterfaceFields()
+{
+    const TFieldType I = TFieldType::Integer, S = TFieldType::String, W = TFieldType::WideString;
+    return {
+        {"No", I, 0},          {"Interface", W, 250},     {"MTU", I, 0},
+        {"SpeedValue", I, 0},  {"SpeedAsText", W, 50},    {"MACAddress", S, 20},
+        {"IPAddress", W, 50},  {"InterfaceDate", W, 50},  {"InterfaceTime", W, 50},
+    };
+}
+
+QList<TGridColumn> TPingDataModule::PingGridColumns()
+{
+    return {
+        {"No", "No"},
+        {"URL", "Address"},
+        {"IPv4Address", "IPv4 Address"},
+        {"TTL", "TTL"},
+        {"ReplayTime", "Replay Time [ms]"},
+        {"ErrorCode", "Error Code"},
+        {"ErrorMsg", "Error"},
+        {"Date", "Date"},
+        {"Time", "Time"},
+    };
+}
+
+QList<TGridColumn> TPingDataModule::AddressGridColumns()
+{
+    return {
+        {"No", "No"},
+        {"URL", "Address"},
+        {"IPv4Address", "IPv4 Address"},
+        {"IPv6Address", "IPv6 Address"},
+        {"AddressAsBin", "AddressAsBin", true},
+        {"NetworkClass", "Network Class"},
+        {"SizeOfNetwork", "Size Of Network"},
+        {"SizeOfRest", "Size Of Rest"},
+        {"StartAddress", "Start Address"},
+        {"EndAddress", "End Address"},
+        {"SubnetMask", "Subnet Mask"},
+        {"CIDRNotation", "CIDR Notation"},
+        {"DNS", "DNS"},
+        {"CountryCode", "CountryCode"},
+        {"CountryName", "CountryName"},
+        {"City", "City"},
+        {"ZipCode", "ZipCode"},
+        {"PacketSize", "Packet Size [Bytes]"},
+        {"SendPackets", "Send Packets"},
+        {"ReceivedPackets", "Received Packets"},
+        {"TTL", "TTL"},
+        {"MinimumTime", "RTT Minimum [ms]"},
+        {"MaximumTime", "RTT Maximum [ms]"},
+        {"Averange", "RTT Averange [ms]"},
+        {"AddressLatitude", "Address Latitude"},
+        {"AddressLongitude", "Address Longitude"},
+        {"PingDate", "Ping Date"},
+        {"PingTime", "Ping Time"},
+        {"PingStartTime", "Start Time"},
+        {"PingEndTime", "End Time"},
+        {"Note", "Note", false, false},
+    };
+}
+
+void TPingDataModule::CreateDataSets()
+{
+    PingDataSet->CreateDataSet(PingFields());
+    AddressDataSet->CreateDataSet(AddressFields());
+    NetDataSet->CreateDataSet(NetFields());
+    InterfaceDataSet->CreateDataSet(InterfaceFields());
+}
+
+QString TPingDataModule::GetIPV6(const QString &IPv4) const
+{
+    return ::GetIPV6(IPv4);
+}
+
+namespace {
+
+void addError(QString *all, const QString &fileName, const QString &why)
+{
+    if (!all)
+        return;
+    if (!all->isEmpty())
+        *all += QLatin1Char('\n');
+    *all += fileName + QStringLiteral(": ") + why;
+}
+
+bool savePair(const TResultTable &first, const TResultTable &second, const QString &fileName,
+              const QString &companionExtension, QString *error)
+{
+    if (fileName.isEmpty())
+        return false;
+    QString why;
+    bool ok = true;
+    if (!ResultFile::Save(first, fileName, &why)) {
+        ok = false;
+        addError(error, fileName, why);
+    }
+    const QString companion = ResultFile::CompanionFileName(fileName, companionExtension);
+    if (!ResultFile::Save(second, companion, &why)) {
+        ok = false;
+        addError(error, companion, why);
+    }
+    return ok;
+}
+
+bool loadOne(TResultTable &table, const TFieldDefs &fields, const QString &fileName, QString *error)
+{
+    table.CreateDataSet(fields); // a failed load leaves the table's own fields, empty
+    QString why;
+    if (ResultFile::Load(table, fileName, &why, &fields))
+        return true;
+    addError(error, fileName, why);
+    return false;
+}
+
+} // namespace
+
+bool TPingDataModule::SavePingResults(const QString &fileName, QString *error)
+{
+    return savePair(*PingDataSet, *AddressDataSet, fileName, QStringLiteral(".pra"), error);
+}
+
+bool TPingDataModule::LoadPingResults(const QString &fileName, QString *error)
+{
+    if (fileName.isEmpty())
+        return false;
+    const bool first = loadOne(*PingDataSet, PingFields(), fileName, error);
+    const bool second = loadOne(*AddressDataSet, AddressFields(),
+                                ResultFile::CompanionFileName(fileName, QStringLiteral(".pra")), error);
+    return first && second;
+}
+
+bool TPingDataModule::SaveNetResults(const QString &fileName, QString *error)
+{
+    return savePair(*NetDataSet, *InterfaceDataSet, fileName, QStringLiteral(".idi"), error);
+}
+
+bool TPingDataModule::LoadNetResults(const QString &fileName, QString *error)
+{
+    if (fileName.isEmpty())
+        return false;
+    const bool first = loadOne(*NetDataSet, NetFields(), fileName, error);
+    const bool second = loadOne(*InterfaceDataSet, InterfaceFields(),
+                                ResultFile::CompanionFileName(fileName, QStringLiteral(".idi")), error);
+    return first && second;
 }

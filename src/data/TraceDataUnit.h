@@ -1,11 +1,27 @@
 #pragma once
+#include "data/DataSource.h"
+#include "data/ResultTable.h"
 #include <QObject>
 
-// Data module: lives for the whole run as one global instance.
+// Data module of the trace route: the hop table and its data source. Lives
+// for the whole run as one global instance.
 class TTraceDataModule : public QObject {
     Q_OBJECT
 public:
     explicit TTraceDataModule(QObject *parent = nullptr);
+
+    TResultTable *TraceData;
+    TDataSource *TraceDataSource;
+
+    // Creates and opens the hop table empty with its field list.
+    void CreateDataSets();
+
+    // The hop table to / from a ".trd" file. A file holding another kind of
+    // table loads as an empty table.
+    bool SaveTraceResults(const QString &fileName, QString *error = nullptr);
+    bool LoadTraceResults(const QString &fileName, QString *error = nullptr);
+
+    static TFieldDefs TraceFields();
 };
 
 extern TTraceDataModule *TraceDataModule;

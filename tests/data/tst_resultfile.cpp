@@ -1,0 +1,490 @@
+#include "MultiTest.h"
+#include "data/PingDataUnit.h"
+#include "data/ResultFile.h"
+#include "data/TraceDataUnit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+#include <unistd.h>
+
+namespace {
+
+TFieldDefs allTypesFields()
+{
+    using T = TFieldType;
+    return {{"Int", T::Integer, 0},   {"Large", T::LargeInt, 0}, {"Text", T::String, 10},
+            {"Wide", T::WideString, 10}, {"Data", T::Blob, 0},   {"When", T::DateTime, 0},
+            {"Small", T::SmallInt, 0}, {"Word", T::LongWord, 0}};
+}
+
+// A value for a field in one of four row kinds: 0 the largest values (texts
+// of exactly the field's size, non-ASCII included), 1 the smallest and empty
+// ones, 2 nothing set, 3 texts longer than the field (cut on the way in).
+QVariant sample(const TFieldDef &f, int kind, int row)
+{
+    if (kind == 2)
+        return QVariant();
+    const bool big = kind == 0 || kind == 3;
+    switch (f.Type) {
+    case TFieldType::Integer: return big ? QVariant(2147483647 - row) : QVariant(int(-2147483647 - 1));
+    case TFieldType::LargeInt: return big ? QVariant(qint64(9223372036854775807LL)) : QVariant(qint64(-9223372036854775807LL - 1));
+    case TFieldType::SmallInt: return big ? QVariant(32767) : QVariant(-32768);
+    case TFieldType::LongWord: return big ? QVariant(4294967295u) : QVariant(0u);
+    case TFieldType::String:
+    case TFieldType::WideString: {
+        if (!big)
+            return QVariant(QStringLiteral(""));
+        QString s = QString::fromUtf8(f.Type == TFieldType::String ? "é" : "語") + QString::number(row);
+        while (s.size() < f.Size + (kind == 3 ? 7 : 0))
+            s += QLatin1Char(char('a' + s.size() % 26));
+        return QVariant(s);
+    }
+    case TFieldType::Blob: {
+        if (!big)
+            return QVariant(QByteArray(""));
+        QByteArray b;
+        for (int i = 0; i < 1024; ++i)
+            b.append(char(i));
+        return QVariant(b);
+    }
+    case TFieldType::DateTime:
+        return big ? QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999)))
+                   : QVariant(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+    }
+    return QVariant();
+}
+
+void fill(TResultTable &t, int rows)
+{
+    for (int r = 0; r < rows; ++r) {
+        t.Append();
+        for (int i = 0; i < t.FieldCount(); ++i)
+            t.SetField(i, sample(t.FieldDefs().at(i), r % 4, r));
+        t.Post();
+    }
+}
+
+bool sameTable(const TResultTable &a, const TResultTable &b)
+{
+    if (a.FieldDefs() != b.FieldDefs() || a.RecordCount() != b.RecordCount())
+        return false;
+    for (int r = 0; r < a.RecordCount(); ++r) {
+        for (int i = 0; i < a.FieldCount(); ++i) {
+            const QVariant x = a.Value(r, i), y = b.Value(r, i);
+            if (x.isNull() != y.isNull() || x != y) {
+                qWarning("row %d field %s: %s != %s", r, qPrintable(a.FieldDefs().at(i).Name),
+                         qPrintable(x.toString()), qPrintable(y.toString()));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Runs statements on a database file directly (to build hostile files).
+bool rawExec(const QString &file, const QStringList &statements)
+{
+    const QString name = QUuid::createUuid().toString();
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString &s : statements) {
+            if (ok && !q.exec(s)) {
+                qWarning("%s: %s", qPrintable(s), qPrintable(q.lastError().text()));
+                ok = false;
+            }
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
+bool writeBytes(const QString &file, const QByteArray &bytes, qint64 at = 0, bool truncate = false)
+{
+    QFile f(file);
+    if (!f.open(truncate ? QIODevice::WriteOnly : QIODevice::ReadWrite))
+        return false;
+    return f.seek(at) && f.write(bytes) == bytes.size();
+}
+
+// A small tmpfs mounted over a folder (root only); unmounted when done.
+struct TScratchMount {
+    QString path;
+    bool mounted = false;
+    TScratchMount(const QString &dir, const QString &options)
+        : path(dir)
+    {
+        mounted = QProcess::execute(QStringLiteral("mount"),
+                                    {"-t", "tmpfs", "-o", options, "tmpfs", path}) == 0;
+    }
+    bool remountReadOnly()
+    {
+        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", path}) == 0;
+    }
+    ~TScratchMount()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {path});
+    }
+};
+
+} // namespace
+
+class TestResultFile : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void companionName_data();
+    void companionName();
+    void pingResultsSideBySide();
+    void missingCompanion();
+    void neverWrittenFieldsReadBackEmpty();
+    void otherKindOfTable();
+    void hostileFiles_data();
+    void hostileFiles();
+    void failedSaveKeepsPrevious_data();
+    void failedSaveKeepsPrevious();
+
+private:
+    QTemporaryDir fDir;
+};
+
+void TestResultFile::roundTrip_data()
+{
+    QTest::addColumn<TFieldDefs>("fields");
+    QTest::newRow("PingDataSet") << TPingDataModule::PingFields();
+    QTest::newRow("AddressDataSet") << TPingDataModule::AddressFields();
+    QTest::newRow("NetDataSet") << TPingDataModule::NetFields();
+    QTest::newRow("InterfaceDataSet") << TPingDataModule::InterfaceFields();
+    QTest::newRow("TraceData") << TTraceDataModule::TraceFields();
+    QTest::newRow("every type") << allTypesFields();
+    QTest::newRow("no rows") << TPingDataModule::PingFields();
+}
+
+void TestResultFile::roundTrip()
+{
+    QFETCH(TFieldDefs, fields);
+    TResultTable saved(QStringLiteral("saved"), fields);
+    if (QByteArray(QTest::currentDataTag()) != "no rows")
+        fill(saved, 8);
+    // Texts at their size, over-long texts cut to it.
+    for (int i = 0; i < saved.FieldCount() && saved.RecordCount() > 3; ++i) {
+        if (IsTextType(fields.at(i).Type)) {
+            QCOMPARE(saved.Value(0, i).toString().size(), fields.at(i).Size);
+            QCOMPARE(saved.Value(3, i).toString().size(), fields.at(i).Size);
+        }
+    }
+
+    const QString file = fDir.filePath(QStringLiteral("round.prd"));
+    QString error;
+    QVERIFY2(saved.SaveToFile(file, &error), qPrintable(error));
+
+    TResultTable loaded(QStringLiteral("loaded"), {{"Old", TFieldType::Integer, 0}});
+    loaded.AppendRow({1});
+    QVERIFY2(loaded.LoadFromFile(file, &error), qPrintable(error));
+    QVERIFY(sameTable(saved, loaded));
+
+    // A loaded table takes new rows like any other.
+    loaded.AppendRow({});
+    QCOMPARE(loaded.RecordCount(), saved.RecordCount() + 1);
+}
+
+void TestResultFile::companionName_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("companion");
+    QTest::newRow("plain") << "/data/x.prd" << ".pra" << "/data/x.pra";
+    QTest::newRow("typed with other extension") << "/data/x.dat.prd" << ".pra" << "/data/x.dat.pra";
+    QTest::newRow("no extension") << "/data/x" << ".idi" << "/data/x.idi";
+    QTest::newRow("dot in folder") << "/da.ta/x" << ".idi" << "/da.ta/x.idi";
+    QTest::newRow("relative") << "x.ita" << ".idi" << "x.idi";
+}
+
+void TestResultFile::companionName()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, extension);
+    QFETCH(QString, companion);
+    QCOMPARE(ResultFile::CompanionFileName(chosen, extension), companion);
+}
+
+void TestResultFile::pingResultsSideBySide()
+{
+    QTemporaryDir dir;
+    TPingDataModule saving;
+    fill(*saving.PingDataSet, 5);
+    fill(*saving.AddressDataSet, 3);
+    fill(*saving.NetDataSet, 4);
+    fill(*saving.InterfaceDataSet, 2);
+
+    const QString prd = dir.filePath(QStringLiteral("x.dat.prd"));
+    const QString ita = dir.filePath(QStringLiteral("x.ita"));
+    QString error;
+    QVERIFY2(saving.SavePingResults(prd, &error), qPrintable(error));
+    QVERIFY2(saving.SaveNetResults(ita, &error), qPrintable(error));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"x.dat.pra", "x.dat.prd", "x.idi", "x.ita"}));
+
+    TPingDataModule loading;
+    QVERIFY2(loading.LoadPingResults(prd, &error), qPrintable(error));
+    QVERIFY2(loading.LoadNetResults(ita, &error), qPrintable(error));
+    QVERIFY(sameTable(*saving.PingDataSet, *loading.PingDataSet));
+    QVERIFY(sameTable(*saving.AddressDataSet, *loading.AddressDataSet));
+    QVERIFY(sameTable(*saving.NetDataSet, *loading.NetDataSet));
+    QVERIFY(sameTable(*saving.InterfaceDataSet, *loading.InterfaceDataSet));
+
+    // An empty name (a cancelled file window) touches neither tables nor files.
+    QVERIFY(!loading.LoadPingResults(QString()));
+    QVERIFY(!loading.SavePingResults(QString()));
+    QCOMPARE(loading.PingDataSet->RecordCount(), 5);
+}
+
+void TestResultFile::missingCompanion()
+{
+    QTemporaryDir dir;
+    TPingDataModule saving;
+    fill(*saving.PingDataSet, 5);
+    fill(*saving.AddressDataSet, 3);
+    const QString prd = dir.filePath(QStringLiteral("x.prd"));
+    QVERIFY(saving.SavePingResults(prd));
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("x.pra"))));
+
+    TPingDataModule loading;
+    fill(*loading.AddressDataSet, 2);
+    QString error;
+    QVERIFY(!loading.LoadPingResults(prd, &error));
+    QVERIFY(error.contains(QStringLiteral("x.pra")));
+    QCOMPARE(loading.PingDataSet->RecordCount(), 5);
+    QVERIFY(loading.AddressDataSet->IsEmpty());
+    QCOMPARE(loading.AddressDataSet->FieldDefs(), TPingDataModule::AddressFields());
+    QVERIFY(loading.AddressDataSet->AppendRow({1, QStringLiteral("dest.lab")}));
+    QCOMPARE(loading.AddressDataSet->RecordCount(), 1);
+}
+
+// The address record as the ping workbench writes it: everything but
+// AddressAsBin, TypeOfService and Note.
+void TestResultFile::neverWrittenFieldsReadBackEmpty()
+{
+    TPingDataModule saving;
+    TResultTable *t = saving.AddressDataSet;
+    t->Append();
+    for (const TFieldDef &f : t->FieldDefs()) {
+        if (f.Name == QLatin1String("AddressAsBin") || f.Name == QLatin1String("TypeOfService")
+            || f.Name == QLatin1String("Note"))
+            continue;
+        t->SetField(f.Name, f.Type == TFieldType::Integer ? QVariant(7) : QVariant(QStringLiteral("v")));
+    }
+    t->Post();
+    const QString prd = fDir.filePath(QStringLiteral("empty-fields.prd"));
+    QVERIFY(saving.SavePingResults(prd));
+
+    TPingDataModule loading;
+    QVERIFY(loading.LoadPingResults(prd));
+    TResultTable *l = loading.AddressDataSet;
+    QCOMPARE(l->RecordCount(), 1);
+    l->First();
+    for (const char *name : {"AddressAsBin", "TypeOfService", "Note"}) {
+        QVERIFY2(l->FieldValue(QLatin1String(name)).isNull(), name);
+        QCOMPARE(l->AsString(QLatin1String(name)), QString());
+    }
+    QCOMPARE(l->AsString(QStringLiteral("URL")), QStringLiteral("v"));
+}
+
+// A file of ours holding another table (a trace file named ".prd") does not
+// replace the ping table's fields: later pings could not be recorded.
+void TestResultFile::otherKindOfTable()
+{
+    TTraceDataModule trace;
+    fill(*trace.TraceData, 2);
+    const QString prd = fDir.filePath(QStringLiteral("trace-as-ping.prd"));
+    QVERIFY(trace.SaveTraceResults(prd));
+
+    TPingDataModule ping;
+    fill(*ping.PingDataSet, 2);
+    QVERIFY(!ping.LoadPingResults(prd));
+    QVERIFY(ping.PingDataSet->IsEmpty());
+    QCOMPARE(ping.PingDataSet->FieldDefs(), TPingDataModule::PingFields());
+
+    // The plain table load takes whatever table the file holds.
+    TResultTable any;
+    QVERIFY(any.LoadFromFile(prd));
+    QCOMPARE(any.FieldDefs(), TTraceDataModule::TraceFields());
+}
+
+enum Hostile {
+    TextFile, EmptyFile, MissingFile, Truncated, TruncatedHeaderOnly, GarbagePage, ForeignSqlite,
+    OurIdOtherSchema, WrongVersion, WalMode, Trigger, View, Index, ExtraTable, OversizedText,
+    OversizedBlob, WrongValueType, IntegerOutOfRange, HugeRowCount, BadFieldType, DuplicateField,
+    TextSizeZero, FieldRowsMismatch, TooManyFields, ControlInName,
+};
+
+void TestResultFile::hostileFiles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("text file renamed .prd") << int(TextFile);
+    QTest::newRow("empty file") << int(EmptyFile);
+    QTest::newRow("missing file") << int(MissingFile);
+    QTest::newRow("truncated") << int(Truncated);
+    QTest::newRow("only the header") << int(TruncatedHeaderOnly);
+    QTest::newRow("garbage page") << int(GarbagePage);
+    QTest::newRow("foreign SQLite file") << int(ForeignSqlite);
+    QTest::newRow("our mark, other schema") << int(OurIdOtherSchema);
+    QTest::newRow("other format version") << int(WrongVersion);
+    QTest::newRow("write-ahead log mode") << int(WalMode);
+    QTest::newRow("trigger") << int(Trigger);
+    QTest::newRow("view") << int(View);
+    QTest::newRow("index") << int(Index);
+    QTest::newRow("extra table") << int(ExtraTable);
+    QTest::newRow("text longer than its field") << int(OversizedText);
+    QTest::newRow("oversized blob") << int(OversizedBlob);
+    QTest::newRow("text in an integer field") << int(WrongValueType);
+    QTest::newRow("integer beyond 32 bits") << int(IntegerOutOfRange);
+    QTest::newRow("huge row count") << int(HugeRowCount);
+    QTest::newRow("unknown field type") << int(BadFieldType);
+    QTest::newRow("duplicate field name") << int(DuplicateField);
+    QTest::newRow("text size zero") << int(TextSizeZero);
+    QTest::newRow("rows of another width") << int(FieldRowsMismatch);
+    QTest::newRow("too many fields") << int(TooManyFields);
+    QTest::newRow("control character in a name") << int(ControlInName);
+}
+
+// Every hostile file leaves the table empty with its own fields, and the
+// table still takes new rows.
+void TestResultFile::hostileFiles()
+{
+    QFETCH(int, kind);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("hostile.prd"));
+
+    TResultTable good(QStringLiteral("good"), allTypesFields());
+    fill(good, 600);
+    QVERIFY(good.SaveToFile(file));
+    const qint64 size = QFileInfo(file).size();
+
+    ResultFile::TLimits limits;
+    QString setId = QStringLiteral("PRAGMA application_id=%1").arg(ResultFile::ApplicationId);
+    switch (Hostile(kind)) {
+    case TextFile: QVERIFY(writeBytes(file, "No,URL\n1,dest.lab\n", 0, true)); break;
+    case EmptyFile: QVERIFY(writeBytes(file, QByteArray(), 0, true)); break;
+    case MissingFile: QVERIFY(QFile::remove(file)); break;
+    case Truncated: QVERIFY(QFile::resize(file, size / 2)); break;
+    case TruncatedHeaderOnly: QVERIFY(QFile::resize(file, 100)); break;
+    case GarbagePage: QVERIFY(writeBytes(file, QByteArray(4096, '\xA5'), size / 2 / 4096 * 4096)); break;
+    case ForeignSqlite:
+        QVERIFY(QFile::remove(file));
+        QVERIFY(rawExec(file, {"CREATE TABLE t(x)", "INSERT INTO t VALUES (1)"}));
+        break;
+    case OurIdOtherSchema:
+        QVERIFY(QFile::remove(file));
+        QVERIFY(rawExec(file, {setId, "PRAGMA user_version=1", "CREATE TABLE t(x)"}));
+        break;
+    case WrongVersion: QVERIFY(rawExec(file, {"PRAGMA user_version=2"})); break;
+    case WalMode: QVERIFY(rawExec(file, {"PRAGMA journal_mode=WAL"})); break;
+    case Trigger:
+        QVERIFY(rawExec(file, {"CREATE TRIGGER tr AFTER INSERT ON orvik_rows BEGIN DELETE FROM orvik_fields; END"}));
+        break;
+    case View: QVERIFY(rawExec(file, {"CREATE VIEW orvik_view AS SELECT * FROM orvik_rows"})); break;
+    case Index: QVERIFY(rawExec(file, {"CREATE INDEX ix ON orvik_rows(c0)"})); break;
+    case ExtraTable: QVERIFY(rawExec(file, {"CREATE TABLE more(x)"})); break;
+    case OversizedText: QVERIFY(rawExec(file, {"UPDATE orvik_rows SET c2 = c2 || 'x' WHERE rowid = 1"})); break;
+    case OversizedBlob:
+        limits.MaxBlobBytes = 1000; // the rows hold 1024-byte blobs
+        break;
+    case WrongValueType: QVERIFY(rawExec(file, {"UPDATE orvik_rows SET c0 = 'seven' WHERE rowid = 5"})); break;
+    case IntegerOutOfRange: QVERIFY(rawExec(file, {"UPDATE orvik_rows SET c0 = 4294967296 WHERE rowid = 5"})); break;
+    case HugeRowCount:
+        limits.MaxRows = 500; // 600 rows in the file; the default bound works the same way
+        break;
+    case BadFieldType: QVERIFY(rawExec(file, {"UPDATE orvik_fields SET type = 'float' WHERE ord = 0"})); break;
+    case DuplicateField: QVERIFY(rawExec(file, {"UPDATE orvik_fields SET name = 'INT' WHERE ord = 1"})); break;
+    case TextSizeZero: QVERIFY(rawExec(file, {"UPDATE orvik_fields SET size = 0 WHERE ord = 2"})); break;
+    case FieldRowsMismatch: QVERIFY(rawExec(file, {"DELETE FROM orvik_fields WHERE ord = 7"})); break;
+    case TooManyFields: limits.MaxFields = 4; break;
+    case ControlInName: QVERIFY(rawExec(file, {"UPDATE orvik_fields SET name = 'a' || char(10) || 'b' WHERE ord = 0"})); break;
+    }
+
+    const TFieldDefs own{{"No", TFieldType::Integer, 0}};
+    TResultTable t(QStringLiteral("t"), own);
+    fill(t, 3);
+    QString error;
+    QVERIFY(!ResultFile::Load(t, file, &error, nullptr, limits));
+    QVERIFY(!error.isEmpty());
+    QVERIFY(t.IsEmpty());
+    QCOMPARE(t.FieldDefs(), own);
+    QVERIFY(t.AppendRow({1}));
+    QCOMPARE(t.RecordCount(), 1);
+    // Loading never writes beside the file (no journal left behind).
+    QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
+}
+
+void TestResultFile::failedSaveKeepsPrevious_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("read-only folder") << false;
+    QTest::newRow("full disk") << true;
+}
+
+void TestResultFile::failedSaveKeepsPrevious()
+{
+    QFETCH(bool, fullDisk);
+    const bool root = geteuid() == 0;
+    const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
+    if (!root && fullDisk) {
+        if (ci)
+            QFAIL("filling a disk needs a tmpfs mounted as root");
+        QSKIP("filling a disk needs a tmpfs mounted as root");
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TScratchMount> mount;
+    if (root) {
+        mount = std::make_unique<TScratchMount>(dir.path(), QStringLiteral("size=256k,mode=0755"));
+        if (!mount->mounted) {
+            if (ci)
+                QFAIL("cannot mount a tmpfs");
+            QSKIP("cannot mount a tmpfs");
+        }
+    }
+
+    const QString file = dir.filePath(QStringLiteral("x.prd"));
+    TResultTable previous(QStringLiteral("previous"), TPingDataModule::PingFields());
+    fill(previous, 4);
+    QVERIFY(previous.SaveToFile(file));
+
+    TResultTable next(QStringLiteral("next"), TPingDataModule::PingFields());
+    fill(next, fullDisk ? 4000 : 1); // ~2 MB, far beyond the 256 kB disk
+    if (!fullDisk) {
+        if (root)
+            QVERIFY(mount->remountReadOnly());
+        else
+            QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    QString error;
+    QVERIFY(!next.SaveToFile(file, &error));
+    QVERIFY(!error.isEmpty());
+
+    TResultTable check;
+    QVERIFY(check.LoadFromFile(file, &error));
+    QVERIFY(sameTable(previous, check));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.prd"});
+    if (!root)
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+ORVIK_REGISTER_TEST(TestResultFile)
+#include "tst_resultfile.moc"
