@@ -37,7 +37,7 @@ QStringList CollectFiles(const QString &folder, const QStringList &patterns, boo
         if (found.size() >= limit)
             break;
     }
-    found.sort();
+    found.sort(Qt::CaseInsensitive);
     return found;
 }
 

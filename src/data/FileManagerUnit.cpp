@@ -690,9 +690,6 @@ void TLocalFile::keyPressEvent(QKeyEvent *event)
         SearchFileButtonClick();
         return;
     }
-    // Enter in the name editor of the list ends the editing, not the window.
-    if (enter && LocalFileList->IsEditing())
-        return;
     TModalForm::keyPressEvent(event);
 }
 

@@ -67,6 +67,7 @@ private slots:
     void firstShowingStartsInDocuments();
     void historyBackAndForward();
     void windowHistory();
+    void newFolderAndRename();
     void typeNames_data();
     void typeNames();
     void protectedItemsAreLeftAlone();
@@ -271,7 +272,8 @@ void TestLocalFile::okAction()
     showAt(m_dir->path());
     m_window->FileNameEdit->setText(name);
     m_answer = QMessageBox::StandardButton(answer);
-    m_window->OKAction->trigger();
+    // Enter in the list is OK.
+    QTest::keyClick(m_window->LocalFileList->CurrentView(), Qt::Key_Return);
 
     if (name.isEmpty()) {
         QCOMPARE(m_questions.size(), 1);
@@ -397,6 +399,29 @@ void TestLocalFile::windowHistory()
     QVERIFY(m_window->GoToFolder(f[0]));
     m_window->DirectoryUpAction->trigger();
     QCOMPARE(m_window->Directory(), m_dir->path());
+}
+
+void TestLocalFile::newFolderAndRename()
+{
+    showAt(m_dir->path());
+    m_window->activateWindow();
+    m_window->NewFolderAction->trigger();
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("New folder"))).isDir());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // leave the name as it is
+    m_window->NewFolderAction->trigger();
+    QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("New folder (2)"))).isDir());
+
+    // The name editor opened by Rename; Enter renames and keeps the window open.
+    QVERIFY(selectInList(m_dir->filePath(QStringLiteral("New folder"))));
+    m_window->RenameFolderAction->trigger();
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QVERIFY(m_window->LocalFileList->IsEditing());
+    editor->setText(QStringLiteral("Renamed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(m_window->isVisible());
+    QTRY_VERIFY(QFileInfo(m_dir->filePath(QStringLiteral("Renamed"))).isDir());
+    QVERIFY(m_questions.isEmpty());
 }
 
 void TestLocalFile::typeNames_data()
@@ -605,7 +630,9 @@ void TestLocalFile::searchInWindow()
 
     m_window->SearchEdit->setText(QStringLiteral("*.trd"));
     m_window->SubdirectoriesCheckBox->setChecked(true);
-    m_window->SearchFileButton->click();
+    // Enter in the pattern field starts the search and leaves the window open.
+    QTest::keyClick(m_window->SearchEdit, Qt::Key_Return);
+    QVERIFY(m_window->isVisible());
     QVERIFY(m_window->SearchLamp->isEnabled());
     QCOMPARE(m_window->StatusLabel->text(), QStringLiteral("Search"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->SearchRunning(), 10000);
