@@ -1,0 +1,267 @@
+// Start-up, the window set and the main window frame.
+#include "app/MainMenuUnit.h"
+#include "app/WindowSet.h"
+#include "settings/PingSettings.h"
+#include "settings/PingSystemSettingsUnit.h"
+#include "support/IndicatorLamp.h"
+#include "support/Orvik_Edit.h"
+#include "support/Orvik_Net.h"
+#include "support/RichTextPane.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+class TestApp : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QList<QObject *> m_set;
+
+    QAction *act(const char *name) { return MainMenuForm->findChild<QAction *>(QLatin1String(name)); }
+
+    // Actions a key press on the main window can reach: the window's own and
+    // those of its main menu.
+    QList<QAction *> reachable(const QKeySequence &key)
+    {
+        QList<QAction *> all = MainMenuForm->actions();
+        const std::function<void(QMenu *)> walk = [&](QMenu *menu) {
+            for (QAction *a : menu->actions()) {
+                if (a->menu())
+                    walk(a->menu());
+                else
+                    all << a;
+            }
+        };
+        for (QAction *top : MainMenuForm->menuBar()->actions())
+            walk(top->menu());
+        QList<QAction *> hits;
+        for (QAction *a : all)
+            if (a->shortcut() == key && !hits.contains(a))
+                hits << a;
+        return hits;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        m_set = CreateWindowSet();
+        MainMenuForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainMenuForm));
+    }
+
+    void cleanupTestCase() { DestroyWindowSet(); }
+
+    void windowSetInOrder()
+    {
+        const QList<QPair<QString, QString>> expected = {
+            {"MainMenuForm", "Tavi-I"}, {"PingDataModule", ""}, {"RegionForm", ""},
+            {"ReportForm", "Tavi Report"}, {"NetForm", "Zud Ivoravu"},
+            {"TraceAddressForm", QStringLiteral("\u0422racert ")}, {"SystemSettings", ""},
+            {"LocalFile", "LFM"}, {"AddressCheckForm", "Net Calculator"}, {"GeolocationForm", "SGL"},
+            {"GeolocationData", ""}, {"TraceDataModule", ""}, {"AboutUsForm", "About Us"},
+            {"ContactForm", ""}, {"HelpForm", "Help"}, {"UpgradeForm", ""},
+            {"TCPMonitorForm", "TCP Monitor"}, {"DOSConsoleForm", "Cmd Monitor"}, {"ColorForm", "ColorForm"},
+        };
+        QCOMPARE(m_set.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(m_set[i]->objectName(), expected[i].first);
+            if (auto *w = qobject_cast<QWidget *>(m_set[i]))
+                QCOMPARE(w->windowTitle(), expected[i].second);
+            else
+                QVERIFY2(expected[i].second.isEmpty(), qPrintable(expected[i].first));
+        }
+        // Tool windows stay hidden until an action opens them.
+        for (int i = 1; i < m_set.size(); ++i)
+            if (auto *w = qobject_cast<QWidget *>(m_set[i]))
+                QVERIFY(!w->isVisible());
+    }
+
+    void creationValues()
+    {
+        QCOMPARE(MainMenuForm->Ping_No, 0);
+        QCOMPARE(MainMenuForm->Retries_No, 100);
+        QCOMPARE(MainMenuForm->PingTimeOut, 1000);
+        QCOMPARE(MainMenuForm->PingPacketSize, 32);
+        QCOMPARE(MainMenuForm->ErrorMsg, QStringLiteral("N/A"));
+        QVERIFY(Orvik_Edit::DebugFontColor != Orvik_Net::DebugFontColor);
+        QVERIFY(MainMenuForm->PingTimer->interval() == 300 && !MainMenuForm->PingTimer->isActive());
+        QVERIFY(MainMenuForm->ConnectTimer->interval() == 300 && MainMenuForm->ConnectTimer->isActive());
+        QVERIFY(MainMenuForm->ProcessTimer->interval() == 300 && !MainMenuForm->ProcessTimer->isActive());
+        QVERIFY(MainMenuForm->StartPingButton->isVisible() && !MainMenuForm->StopPingButton->isVisible());
+        QVERIFY(!MainMenuForm->AddressPanel->isVisible());
+        QVERIFY(MainMenuForm->AddressEdit->hasFocus());
+        QVERIFY(MainMenuForm->minimumWidth() == 900 && MainMenuForm->minimumHeight() == 620);
+    }
+
+    void actionKeys_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("category");
+        const struct { const char *n, *k, *c; } rows[] = {
+            {"AddressMonitoringAction", "F9", "[ ORVIK PING ]"},
+            {"PingAction", "Alt+P", "[ ORVIK PING ]"},
+            {"StandardPingAction", "F10", "[ ORVIK PING ]"},
+            {"AddressesListPingAction", "Ctrl+Alt+R", "[ ORVIK PING ]"},
+            {"ResultsGeolocationAction", "Alt+G", "[ ORVIK PING ]"},
+            {"LoadAddressesListAction", "Ctrl+Alt+L", "[ ORVIK FILES ]"},
+            {"PreviewAddressesAction", "Alt+V", "[ ORVIK PING ]"},
+            {"LoadResultsAddressesAction", "Ctrl+L", "[ ORVIK FILES ]"},
+            {"TraceAddressAction", "Ctrl+Alt+T", "[ MODULES ]"},
+            {"NetControlExecuteAction", "Ctrl+Alt+N", "[ MODULES ]"},
+            {"SaveResultsAction", "Ctrl+S", "[ ORVIK FILES ]"},
+            {"SystemSettingsAction", "Ctrl+Alt+S", "[ MODULES ]"},
+            {"PortScanerAction", "Ctrl+Alt+P", "[ MODULES ]"},
+            {"SaveTextAction", "Ctrl+Alt+S", "[ ORVIK FILES ]"},
+            {"RefreshAction", "F5", "[ ORVIK FILES ]"},
+            {"CreateReportAction", "Ctrl+P", "[ ORVIK FILES ]"},
+            {"CloseApplicationAction", "Alt+X", "[ ORVIK FILES ]"},
+            {"ProcessAction", "Ctrl+Alt+P", "[ ORVIK PING ]"},
+            {"StopProcessAction", "Esc", "[ ORVIK PING ]"},
+            {"AddressInfoAction", "Alt+Ins", "[ ORVIK PING ]"},
+            {"EditUndo", "Ctrl+Z", "[ EDIT ]"},
+            {"EditCut", "Ctrl+X", "[ EDIT ]"},
+            {"EditCopy", "Ctrl+C", "[ EDIT ]"},
+            {"EditPaste", "Ctrl+V", "[ EDIT ]"},
+            {"EditDelete", "Del", "[ EDIT ]"},
+            {"EditSelectAll", "Ctrl+A", "[ EDIT ]"},
+            {"HelpInformationAction", "F1", "[ HELP ]"},
+            {"CheckForUpdatesAction", "F2", "[ HELP ]"},
+            {"ContactUsAction", "F3", "[ HELP ]"},
+            {"AboutOrvikAction", "F4", "[ HELP ]"},
+            {"NetworkCalculatorAction", "Ctrl+Alt+C", "[ MODULES ]"},
+            {"NetConsoleAction", "Ctrl+Alt+D", "[ MODULES ]"},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.n) << r.n << r.k << r.c;
+    }
+
+    void actionKeys()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QFETCH(QString, category);
+        QAction *a = act(name.toLatin1());
+        QVERIFY(a);
+        QCOMPARE(a->shortcut().toString(QKeySequence::PortableText), key);
+        QCOMPARE(a->property("category").toString(), category);
+    }
+
+    void menuOrder()
+    {
+        QStringList tops;
+        for (QAction *a : MainMenuForm->menuBar()->actions())
+            tops << a->text();
+        QCOMPARE(tops, (QStringList{"File", "Edit", "View", "Analuze", "Tools", "&Help"}));
+
+        const auto entries = [](QMenu *m) {
+            QStringList s;
+            for (QAction *a : m->actions())
+                s << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            return s;
+        };
+        QMenu *analyze = MainMenuForm->menuBar()->actions().at(3)->menu();
+        QCOMPARE(entries(analyze),
+                 (QStringList{"Address range [ OFF ] ... ", "-", QStringLiteral("\u0410ddress monitoring ..."),
+                              "Ping address ...", "-", "Address information ... ", "Address list ping ... ", "-",
+                              "Preview address ... ", "Address geolocation ...", "-"}));
+        QCOMPARE(act("AddressMonitoringAction")->text().at(0).unicode(), ushort(0x0410));
+        QCOMPARE(act("AddressRange")->shortcut(), QKeySequence(Qt::Key_F8));
+    }
+
+    // Two pairs of actions share a key; the one with a main-menu entry wins.
+    void sharedKeys()
+    {
+        QCOMPARE(reachable(QKeySequence(QStringLiteral("Ctrl+Alt+S"))), QList<QAction *>{act("SystemSettingsAction")});
+        QCOMPARE(reachable(QKeySequence(QStringLiteral("Ctrl+Alt+P"))), QList<QAction *>{act("PortScanerAction")});
+
+        bool saw = false;
+        QTimer::singleShot(0, this, [&] {
+            saw = QApplication::activeModalWidget() == SystemSettings;
+            SystemSettings->reject();
+        });
+        QTest::keyClick(MainMenuForm, Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(saw);
+    }
+
+    void viewTogglesPanels()
+    {
+        QAction *control = act("ControlPanelView");
+        QAction *status = act("StatusBarView");
+        QVERIFY(control->isChecked() && status->isChecked());
+        control->trigger();
+        status->trigger();
+        QVERIFY(!MainMenuForm->RzPanel16->isVisible());
+        QVERIFY(!MainMenuForm->BottomPanel->isVisible());
+        control->trigger();
+        status->trigger();
+        QVERIFY(MainMenuForm->RzPanel16->isVisible());
+        QVERIFY(MainMenuForm->BottomPanel->isVisible());
+    }
+
+    // The show step wrote the standard settings on this first start and read them back.
+    void firstStartWritesSettings()
+    {
+        QVERIFY(QFile::exists(PingSettingsFileName()));
+        QVERIFY(PingSettingsFileName().startsWith(m_config.path() + "/Telmar/OrvikPing/System/"));
+        QCOMPARE(SystemSettings->PingTimeOutValue, 4000);
+        QCOMPARE(SystemSettings->PingNBSautValue, 30);
+        QVERIFY(MainMenuForm->DebugMemo->Text().isEmpty());
+    }
+
+    // OK in the settings window hands the colours and numbers to the main window.
+    void settingsTakeOver()
+    {
+        SystemSettings->PingErrorColor->SetSelectedColor(TColor(0, 0, 255));
+        SystemSettings->PingNo->setText(QStringLiteral("250"));
+        SystemSettings->PingRetries->setText(QStringLiteral("x"));
+        QTimer::singleShot(0, this, [] { SystemSettings->accept(); });
+        act("SystemSettingsAction")->trigger();
+        QCOMPARE(Orvik_Net::ErrorFontColor, TColor(0, 0, 255));
+        QCOMPARE(MainMenuForm->Ping_No, 250);
+        QCOMPARE(MainMenuForm->Retries_No, 4);
+        QCOMPARE(MainMenuForm->PingTimeOut, 4000);
+    }
+
+    void editCommandsOnFocusedBox()
+    {
+        QLineEdit *edit = MainMenuForm->AddressEdit;
+        edit->setFocus();
+        edit->setText(QStringLiteral("lab-host"));
+        act("EditSelectAll")->trigger();
+        QCOMPARE(edit->selectedText(), QStringLiteral("lab-host"));
+        act("EditDelete")->trigger();
+        QVERIFY(edit->text().isEmpty());
+        act("EditUndo")->trigger();
+        QCOMPARE(edit->text(), QStringLiteral("lab-host"));
+    }
+
+    // A configuration folder that cannot be made: the program still starts,
+    // with the standard values, and says so once in the results pane.
+    void unwritableSettingsFolder()
+    {
+        DestroyWindowSet();
+        qputenv("XDG_CONFIG_HOME", "/proc/self/orvik-no-such-folder");
+        m_set = CreateWindowSet();
+        MainMenuForm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(MainMenuForm));
+        QCOMPARE(SystemSettings->PingTimeOutValue, 4000);
+        const QString text = MainMenuForm->DebugMemo->Text();
+        QCOMPARE(text.count(QStringLiteral("could not be stored")), 1);
+        QVERIFY2(text.contains(QStringLiteral("/proc/self/orvik-no-such-folder")), qPrintable(text));
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+    }
+};
+
+QTEST_MAIN(TestApp)
+#include "tst_app.moc"
