@@ -13,7 +13,12 @@
 #                                         time-exceeded messages to that address)
 #   203.0.113.40  slow.orvik.test         held ORVIK_LAB_DELAY_MS in r1 each way
 #                                         (orvik-nfdelay on an NFQUEUE queue)
-#   203.0.113.200 unreachable.orvik.test  an unreachable route in r2
+#   203.0.113.200 unreachable.orvik.test  r2 answers "host unreachable"
+#                                         (iptables REJECT: an `unreachable`
+#                                         route would answer the same, but the
+#                                         kernel allows those answers only 5 at
+#                                         once then 1 a second per source, with
+#                                         no per-namespace setting to lift it)
 # r1.orvik.test is 198.51.100.2, r2.orvik.test 198.51.100.10.
 #
 # $NS-closed is a namespace with only lo, where net.ipv4.ping_group_range is
@@ -65,7 +70,6 @@ done
 "${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.0/24 via 198.51.100.10
 "${SUDO[@]}" ip -n "$LAB_R2" route add 198.51.100.0/29 via 198.51.100.9
 "${SUDO[@]}" ip -n "$LAB_R2" route add 203.0.113.0/24 via 198.51.100.14
-"${SUDO[@]}" ip -n "$LAB_R2" route add unreachable 203.0.113.200/32
 "${SUDO[@]}" ip -n "$LAB_DEST" route add 198.51.100.0/28 via 198.51.100.13
 
 for lab_ns in "$LAB_R1" "$LAB_R2"; do
@@ -80,6 +84,7 @@ lab_in "$LAB_CLOSED" sysctl -q -w net.ipv4.ping_group_range="1 0"
 # The cases.
 lab_in "$LAB_R2" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.100.3 -j DROP
 lab_in "$LAB_DEST" iptables -A INPUT -p icmp -d 203.0.113.20 -j DROP
+lab_in "$LAB_R2" iptables -A FORWARD -d 203.0.113.200 -j REJECT --reject-with icmp-host-unreachable
 lab_in "$LAB_R1" iptables -A FORWARD -d 203.0.113.40 -j NFQUEUE --queue-num 0 --queue-bypass
 lab_in "$LAB_R1" iptables -A FORWARD -s 203.0.113.40 -j NFQUEUE --queue-num 0 --queue-bypass
 lab_delay="$BUILD_DIR/tests/lab/orvik-nfdelay"

@@ -79,6 +79,12 @@ QString GetStatusCodeStr(quint32 code)
     return text ? QString::fromLatin1(text) : QStringLiteral("Unknow");
 }
 
+QString IcmpErrorString(quint32 code)
+{
+    const char *text = statusText(code);
+    return text ? QString::fromLatin1(text) : QStringLiteral("ICMP error #%1").arg(code);
+}
+
 TOrvikPing::TOrvikPing(quint32 TimeOut, quint32 TTL, int NBSaut, quint32 Size)
 {
     Open(Platform::IcmpEcho::open(), TimeOut, TTL, NBSaut, Size);
@@ -257,8 +263,4 @@ void TOrvikPing::Trace()
     }
 }
 
-QString TOrvikPing::GetErrorString() const
-{
-    const char *text = statusText(fDwLastError);
-    return text ? QString::fromLatin1(text) : QStringLiteral("ICMP error #%1").arg(fDwLastError);
-}
+QString TOrvikPing::GetErrorString() const { return IcmpErrorString(fDwLastError); }

@@ -62,6 +62,9 @@ constexpr quint32 NoValue = 0xFFFFFFFFu;
 
 // The text of an IP status code; "Unknow" for codes without one.
 QString GetStatusCodeStr(quint32 code);
+// The text GetErrorString gives for a code: "ICMP error #<code>" for codes
+// without one.
+QString IcmpErrorString(quint32 code);
 
 class TOrvikPing {
 public:

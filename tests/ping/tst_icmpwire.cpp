@@ -1,0 +1,312 @@
+// ICMP answers and helper lines, checked without any network: what is taken
+// for the answer to our request, and what the helper protocol lets through.
+#include "MultiTest.h"
+#include "PingTestSupport.h"
+
+#include "platform/IcmpHelperProtocol.h"
+#include "platform/IcmpPacket.h"
+
+#include <QProcess>
+#include <QTest>
+
+using namespace Platform;
+
+namespace {
+
+const QByteArray OurData = QByteArray("Pinging ...") + QByteArray(21, ' ');
+constexpr quint16 OurId = 0x1234;
+constexpr quint16 OurSeq = 0x0042;
+
+quint32 addr(const char *dotted) { return *parseDotted(dotted); }
+
+void put16(QByteArray &b, int at, quint16 v)
+{
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+
+QByteArray icmp(quint8 type, quint8 code, quint16 id, quint16 seq, const QByteArray &body)
+{
+    QByteArray m(8, '\0');
+    m[0] = char(type);
+    m[1] = char(code);
+    put16(m, 4, id);
+    put16(m, 6, seq);
+    m += body;
+    put16(m, 2, icmpChecksum(reinterpret_cast<const uint8_t *>(m.constData()), size_t(m.size())));
+    return m;
+}
+
+QByteArray ip(const char *from, const char *to, const QByteArray &payload, quint8 ttl = 60)
+{
+    QByteArray h(20, '\0');
+    h[0] = 0x45;
+    put16(h, 2, quint16(20 + payload.size()));
+    h[8] = char(ttl);
+    h[9] = 1; // ICMP
+    const quint32 s = addr(from), d = addr(to);
+    memcpy(h.data() + 12, &s, 4);
+    memcpy(h.data() + 16, &d, 4);
+    return h + payload;
+}
+
+// An error from `router` quoting an echo request to `to` with id and seq,
+// quoting `quoteBytes` bytes of the request's ICMP part.
+QByteArray error(const char *router, quint8 type, quint8 code, const char *to, quint16 id, quint16 seq,
+                 int quoteBytes = 8)
+{
+    const QByteArray request = ip("198.51.100.1", to, icmp(8, 0, id, seq, OurData));
+    return ip(router, "198.51.100.1", icmp(type, code, 0, 0, request.left(20 + quoteBytes)));
+}
+
+EchoExpect ours()
+{
+    EchoExpect e;
+    e.destination = addr("203.0.113.10");
+    e.id = OurId;
+    e.seq = OurSeq;
+    e.data = reinterpret_cast<const uint8_t *>(OurData.constData());
+    e.size = size_t(OurData.size());
+    return e;
+}
+
+} // namespace
+
+class TestIcmpWire : public QObject {
+    Q_OBJECT
+private slots:
+    void errorStatus_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("status"); // -1: not an answer to an echo request
+        QTest::newRow("net unreachable") << 3 << 0 << 11002;
+        QTest::newRow("host unreachable") << 3 << 1 << 11003;
+        QTest::newRow("protocol unreachable") << 3 << 2 << 11004;
+        QTest::newRow("port unreachable") << 3 << 3 << 11005;
+        QTest::newRow("fragmentation needed") << 3 << 4 << 11009;
+        QTest::newRow("source route failed") << 3 << 5 << 11012;
+        QTest::newRow("net unknown") << 3 << 6 << 11002;
+        QTest::newRow("host prohibited") << 3 << 10 << 11003;
+        QTest::newRow("communication prohibited") << 3 << 13 << 11003;
+        QTest::newRow("source quench") << 4 << 0 << 11016;
+        QTest::newRow("ttl exceeded in transit") << 11 << 0 << 11013;
+        QTest::newRow("ttl exceeded in reassembly") << 11 << 1 << 11014;
+        QTest::newRow("parameter problem") << 12 << 0 << 11015;
+        QTest::newRow("redirect") << 5 << 1 << -1;
+        QTest::newRow("echo request") << 8 << 0 << -1;
+    }
+    void errorStatus()
+    {
+        QFETCH(int, type);
+        QFETCH(int, code);
+        QFETCH(int, status);
+        const auto got = icmpErrorStatus(uint8_t(type), uint8_t(code));
+        QCOMPARE(got ? int(*got) : -1, status);
+    }
+
+    // Everything a raw socket may see while our request is out.
+    void rawAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("packet");
+        QTest::addColumn<int>("status"); // -1: not ours
+        QTest::addColumn<QString>("from");
+
+        const QByteArray reply = icmp(0, 0, OurId, OurSeq, OurData);
+        QTest::newRow("our reply") << ip("203.0.113.10", "198.51.100.1", reply) << 0 << "203.0.113.10";
+        QTest::newRow("reply, other id")
+            << ip("203.0.113.10", "198.51.100.1", icmp(0, 0, OurId + 1, OurSeq, OurData)) << -1 << "";
+        QTest::newRow("reply, other sequence (late answer)")
+            << ip("203.0.113.10", "198.51.100.1", icmp(0, 0, OurId, OurSeq - 1, OurData)) << -1 << "";
+        QTest::newRow("reply, other data")
+            << ip("203.0.113.10", "198.51.100.1", icmp(0, 0, OurId, OurSeq, QByteArray(32, 'x'))) << -1 << "";
+        QTest::newRow("reply, data cut short")
+            << ip("203.0.113.10", "198.51.100.1", icmp(0, 0, OurId, OurSeq, OurData.left(31))) << -1 << "";
+        QTest::newRow("reply from another address") << ip("203.0.113.99", "198.51.100.1", reply) << -1 << "";
+        QByteArray corrupt = ip("203.0.113.10", "198.51.100.1", reply);
+        corrupt[30] = 'X';
+        QTest::newRow("reply with bad checksum") << corrupt << -1 << "";
+        QTest::newRow("reply longer than the bytes read")
+            << ip("203.0.113.10", "198.51.100.1", reply).left(40) << -1 << "";
+        QByteArray notIcmp = ip("203.0.113.10", "198.51.100.1", reply);
+        notIcmp[9] = 17;
+        QTest::newRow("not ICMP") << notIcmp << -1 << "";
+        QTest::newRow("empty") << QByteArray() << -1 << "";
+
+        QTest::newRow("ttl exceeded about ours")
+            << error("198.51.100.2", 11, 0, "203.0.113.10", OurId, OurSeq) << 11013 << "198.51.100.2";
+        QTest::newRow("host unreachable about ours, long quote")
+            << error("198.51.100.10", 3, 1, "203.0.113.10", OurId, OurSeq, 40) << 11003 << "198.51.100.10";
+        QTest::newRow("ttl exceeded about another id")
+            << error("198.51.100.2", 11, 0, "203.0.113.10", OurId ^ 0x8000, OurSeq) << -1 << "";
+        QTest::newRow("ttl exceeded about another sequence")
+            << error("198.51.100.2", 11, 0, "203.0.113.10", OurId, OurSeq + 1) << -1 << "";
+        QTest::newRow("ttl exceeded about another destination")
+            << error("198.51.100.2", 11, 0, "203.0.113.20", OurId, OurSeq) << -1 << "";
+        QTest::newRow("quote too short for the echo header")
+            << error("198.51.100.2", 11, 0, "203.0.113.10", OurId, OurSeq, 4) << -1 << "";
+        QTest::newRow("redirect about ours")
+            << error("198.51.100.2", 5, 1, "203.0.113.10", OurId, OurSeq) << -1 << "";
+    }
+    void rawAnswer()
+    {
+        QFETCH(QByteArray, packet);
+        QFETCH(int, status);
+        QFETCH(QString, from);
+        const auto answer =
+            matchRawAnswer(reinterpret_cast<const uint8_t *>(packet.constData()), size_t(packet.size()), ours());
+        QCOMPARE(answer ? int(answer->status) : -1, status);
+        if (answer)
+            QCOMPARE(QString::fromStdString(dottedText(answer->from)), from);
+    }
+
+    // The datagram socket: the kernel hands over the ICMP message alone, and
+    // errors with the quoted request.
+    void datagramAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("errorType"); // -1: a normal message, else an error-queue entry
+        QTest::addColumn<QString>("quotedTo");
+        QTest::addColumn<int>("status");
+        const QByteArray reply = icmp(0, 0, OurId, OurSeq, OurData);
+        const QByteArray quote = icmp(8, 0, OurId, OurSeq, OurData);
+        QTest::newRow("our reply") << reply << "203.0.113.10" << -1 << "" << 0;
+        QTest::newRow("reply, other sequence")
+            << icmp(0, 0, OurId, OurSeq + 1, OurData) << "203.0.113.10" << -1 << "" << -1;
+        QTest::newRow("reply from another address") << reply << "203.0.113.11" << -1 << "" << -1;
+        QTest::newRow("truncated reply") << reply.left(6) << "203.0.113.10" << -1 << "" << -1;
+        QTest::newRow("ttl exceeded about ours") << quote << "198.51.100.2" << 11 << "203.0.113.10" << 11013;
+        QTest::newRow("ttl exceeded, other sequence")
+            << icmp(8, 0, OurId, OurSeq - 1, OurData) << "198.51.100.2" << 11 << "203.0.113.10" << -1;
+        QTest::newRow("ttl exceeded, other destination")
+            << quote << "198.51.100.2" << 11 << "203.0.113.40" << -1;
+        QTest::newRow("ttl exceeded, quote cut short") << quote.left(7) << "198.51.100.2" << 11 << "203.0.113.10" << -1;
+    }
+    void datagramAnswer()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QString, sender);
+        QFETCH(int, errorType);
+        QFETCH(QString, quotedTo);
+        QFETCH(int, status);
+        const auto *bytes = reinterpret_cast<const uint8_t *>(message.constData());
+        const quint32 senderAddress = addr(sender.toLatin1().constData());
+        const auto answer = errorType < 0
+            ? matchDatagramReply(bytes, size_t(message.size()), senderAddress, 60, ours())
+            : matchDatagramError(uint8_t(errorType), 0, senderAddress, addr(quotedTo.toLatin1().constData()),
+                                 bytes, size_t(message.size()), ours());
+        QCOMPARE(answer ? int(answer->status) : -1, status);
+        if (answer)
+            QCOMPARE(answer->from, senderAddress);
+    }
+
+    void helperRequestLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("echo with data") << QByteArray("ECHO 203.0.113.10 128 0 4000 3 50690a\n") << true;
+        QTest::newRow("echo without data, df") << QByteArray("ECHO 127.0.0.1 1 1 0 0\n") << true;
+        QTest::newRow("largest values")
+            << QByteArray("ECHO 255.255.255.254 255 1 600000 0\n") << true;
+        QTest::newRow("ttl 0") << QByteArray("ECHO 127.0.0.1 0 0 100 0\n") << false;
+        QTest::newRow("ttl 256") << QByteArray("ECHO 127.0.0.1 256 0 100 0\n") << false;
+        QTest::newRow("leading zero") << QByteArray("ECHO 127.0.0.1 064 0 100 0\n") << false;
+        QTest::newRow("sign") << QByteArray("ECHO 127.0.0.1 +64 0 100 0\n") << false;
+        QTest::newRow("df 2") << QByteArray("ECHO 127.0.0.1 64 2 100 0\n") << false;
+        QTest::newRow("time-out too long") << QByteArray("ECHO 127.0.0.1 64 0 600001 0\n") << false;
+        QTest::newRow("size too large") << QByteArray("ECHO 127.0.0.1 64 0 100 65508\n") << false;
+        QTest::newRow("size without data") << QByteArray("ECHO 127.0.0.1 64 0 100 2\n") << false;
+        QTest::newRow("data without size") << QByteArray("ECHO 127.0.0.1 64 0 100 0 41\n") << false;
+        QTest::newRow("data shorter than size") << QByteArray("ECHO 127.0.0.1 64 0 100 2 41\n") << false;
+        QTest::newRow("upper-case hex") << QByteArray("ECHO 127.0.0.1 64 0 100 1 4A\n") << false;
+        QTest::newRow("not hex") << QByteArray("ECHO 127.0.0.1 64 0 100 1 zz\n") << false;
+        QTest::newRow("short address") << QByteArray("ECHO 127.0.1 64 0 100 0\n") << false;
+        QTest::newRow("address with leading zero") << QByteArray("ECHO 127.0.0.01 64 0 100 0\n") << false;
+        QTest::newRow("name instead of address") << QByteArray("ECHO localhost 64 0 100 0\n") << false;
+        QTest::newRow("double space") << QByteArray("ECHO  127.0.0.1 64 0 100 0\n") << false;
+        QTest::newRow("trailing space") << QByteArray("ECHO 127.0.0.1 64 0 100 0 \n") << false;
+        QTest::newRow("carriage return") << QByteArray("ECHO 127.0.0.1 64 0 100 0\r\n") << false;
+        QTest::newRow("no line end") << QByteArray("ECHO 127.0.0.1 64 0 100 0") << false;
+        QTest::newRow("extra field") << QByteArray("ECHO 127.0.0.1 64 0 100 1 41 41\n") << false;
+        QTest::newRow("other verb") << QByteArray("SEND 127.0.0.1 64 0 100 0\n") << false;
+        QTest::newRow("empty line") << QByteArray("\n") << false;
+    }
+    void helperRequestLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, valid);
+        IcmpRequest request;
+        std::vector<uint8_t> data;
+        const std::string_view text(line.constData(), size_t(line.size()));
+        QCOMPARE(IcmpHelperProtocol::parseEcho(text, &request, &data), valid);
+        if (valid) // what parses is what the program writes
+            QCOMPARE(QByteArray::fromStdString(IcmpHelperProtocol::formatEcho(request)), line);
+    }
+
+    void helperResultLine_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("reply") << QByteArray("RESULT 1 0 12 203.0.113.10 61\n") << true;
+        QTest::newRow("time-out") << QByteArray("RESULT 0 11010 0 0.0.0.0 0\n") << true;
+        QTest::newRow("general failure") << QByteArray("RESULT 0 11050 0 0.0.0.0 0\n") << true;
+        QTest::newRow("count 2") << QByteArray("RESULT 2 0 12 203.0.113.10 61\n") << false;
+        QTest::newRow("status outside the table") << QByteArray("RESULT 1 12000 12 203.0.113.10 61\n") << false;
+        QTest::newRow("status below the table") << QByteArray("RESULT 1 500 12 203.0.113.10 61\n") << false;
+        QTest::newRow("bad address") << QByteArray("RESULT 1 0 12 203.0.113 61\n") << false;
+        QTest::newRow("ttl 300") << QByteArray("RESULT 1 0 12 203.0.113.10 300\n") << false;
+        QTest::newRow("missing field") << QByteArray("RESULT 1 0 12 203.0.113.10\n") << false;
+        QTest::newRow("huge number") << QByteArray("RESULT 1 0 99999999999 203.0.113.10 61\n") << false;
+        QTest::newRow("reject") << QByteArray("REJECT\n") << false;
+    }
+    void helperResultLine()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, valid);
+        IcmpResult result;
+        const std::string_view text(line.constData(), size_t(line.size()));
+        QCOMPARE(IcmpHelperProtocol::parseResult(text, &result), valid);
+        if (valid)
+            QCOMPARE(QByteArray::fromStdString(IcmpHelperProtocol::formatResult(result)), line);
+    }
+
+    // The helper program itself: a malformed request is refused and ends it
+    // before anything is sent; a good one is answered.
+    void helperProgram_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("echo to loopback, then end of input")
+            << QByteArray("ECHO 127.0.0.1 64 0 2000 2 4f4b\n") << QByteArray("READY\nRESULT 1 0 ") << 0;
+        QTest::newRow("malformed request") << QByteArray("ECHO 127.0.0.1 64 0 2000 2 4f\n")
+                                           << QByteArray("READY\nREJECT\n") << 2;
+        QTest::newRow("malformed after a good one")
+            << QByteArray("ECHO 127.0.0.1 64 0 2000 0\nECHO 127.0.0.1 0 0 2000 0\n")
+            << QByteArray("READY\nRESULT 1 0 ") << 2;
+        QTest::newRow("endless line") << QByteArray(200000, 'A') << QByteArray("READY\nREJECT\n") << 2;
+        QTest::newRow("unfinished line") << QByteArray("ECHO 127.0.0.1") << QByteArray("READY\n") << 2;
+    }
+    void helperProgram()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, output);
+        QFETCH(int, exitCode);
+        const QString helper = QString::fromStdString(IcmpEcho::helperPath());
+        PING_REQUIRE(!helper.isEmpty(), "the orvik-icmp helper is not built");
+        QProcess process;
+        process.start(helper, {});
+        QVERIFY(process.waitForStarted());
+        process.write(input);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(10000));
+        const QByteArray got = process.readAllStandardOutput();
+        PING_REQUIRE(got != "UNAVAILABLE\n", "the helper has no cap_net_raw (run scripts/build.sh)");
+        QVERIFY2(got.startsWith(output), got.constData());
+        QCOMPARE(process.exitCode(), exitCode);
+    }
+};
+
+ORVIK_REGISTER_TEST(TestIcmpWire)
+#include "tst_icmpwire.moc"

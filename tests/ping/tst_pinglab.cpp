@@ -1,0 +1,316 @@
+// TOrvikPing against the routed lab of the test rig (scripts/testnet.d/ping-lab.sh),
+// through each of the three ways of sending: datagram socket, raw socket,
+// orvik-icmp helper.
+#include "MultiTest.h"
+#include "PingTestSupport.h"
+
+#include "ping/Orvik_Ping.h"
+#include "platform/NameService.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using Platform::IcmpMethod;
+Q_DECLARE_METATYPE(Platform::IcmpMethod)
+
+namespace {
+
+constexpr IcmpMethod AllMethods[] = {IcmpMethod::Datagram, IcmpMethod::Raw, IcmpMethod::Helper};
+
+int labDelayMs() { return qEnvironmentVariableIntValue("ORVIK_LAB_DELAY_MS"); }
+
+std::unique_ptr<TOrvikPing> makePinger(IcmpMethod method)
+{
+    try {
+        return std::make_unique<TOrvikPing>(method);
+    } catch (const TICMPException &) {
+        return nullptr;
+    }
+}
+
+// What one ping gave, in one comparable line.
+QString outcome(int count, const TOrvikPing &ping)
+{
+    return QStringLiteral("%1 %2 %3").arg(count).arg(ping.ErrorCode()).arg(ping.StrAddressReply());
+}
+
+// "<status> <reply>" of every exchange that Trace made.
+QStringList traceHops(TOrvikPing &ping)
+{
+    QStringList hops;
+    ping.SetOnEchoReply([&](TOrvikPing *sender, int error) {
+        hops << QStringLiteral("%1 %2").arg(error).arg(sender->StrAddressReply());
+    });
+    ping.Trace();
+    return hops;
+}
+
+} // namespace
+
+#define MAKE_PINGER(name, method)                                                     \
+    auto name = makePinger(method);                                                   \
+    PING_REQUIRE(name != nullptr, "this way of sending ICMP is not available here")
+
+class TestPingLab : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { PING_REQUIRE_LAB(); }
+
+    void exchange_data()
+    {
+        QTest::addColumn<IcmpMethod>("method");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("ttl");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QString>("expected"); // count, status, StrAddressReply
+        QTest::addColumn<int>("minRtt");       // -1: RTT must read -1
+
+        for (IcmpMethod m : AllMethods) {
+            const auto row = [m](const char *what) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(PingTest::methodName(m), what)));
+            };
+            *row("reply from dest") << m << "dest.orvik.test" << 64 << 2000 << "1 0 203.0.113.10" << 0;
+            *row("ttl 1 answered by r1") << m << "dest.orvik.test" << 1 << 2000 << "1 11013 198.51.100.2" << 0;
+            *row("ttl 2 answered by r2") << m << "dest.orvik.test" << 2 << 2000 << "1 11013 198.51.100.10" << 0;
+            *row("unreachable route") << m << "unreachable.orvik.test" << 64 << 2000
+                                      << "1 11003 Destination Host Unreachable" << -1;
+            *row("black hole") << m << "blackhole.orvik.test" << 64 << 300 << "0 11010 Request Timed Out" << -1;
+            *row("silent hop") << m << "silent.orvik.test" << 2 << 300 << "0 11010 Request Timed Out" << -1;
+            *row("past the silent hop") << m << "silent.orvik.test" << 3 << 2000 << "1 0 203.0.113.30" << 0;
+            *row("delayed link") << m << "slow.orvik.test" << 64 << 2000 << "1 0 203.0.113.40" << 2 * labDelayMs();
+        }
+    }
+    void exchange()
+    {
+        QFETCH(IcmpMethod, method);
+        QFETCH(QString, address);
+        QFETCH(int, ttl);
+        QFETCH(int, timeout);
+        QFETCH(QString, expected);
+        QFETCH(int, minRtt);
+        MAKE_PINGER(ping, method);
+        QCOMPARE(ping->Method(), method);
+        QStringList events;
+        ping->SetOnEchoRequest([&](TOrvikPing *) { events << "request"; });
+        ping->SetOnEchoReply([&](TOrvikPing *, int error) { events << QString::number(error); });
+        ping->SetAddress(address);
+        ping->SetTTL(uint(ttl));
+        ping->SetTimeOut(uint(timeout));
+
+        QElapsedTimer clock;
+        clock.start();
+        const int count = ping->Ping();
+        const qint64 elapsed = clock.elapsed();
+
+        QCOMPARE(outcome(count, *ping), expected);
+        QCOMPARE(events, QStringList() << "request" << QString::number(ping->ErrorCode()));
+        QCOMPARE(ping->ErrorString(), GetStatusCodeStr(ping->ErrorCode()));
+        QCOMPARE(ping->TTL(), uint(ttl));
+        if (minRtt < 0)
+            QCOMPARE(ping->RTT(), -1);
+        else
+            QVERIFY2(ping->RTT() >= minRtt, qPrintable(QString::number(ping->RTT())));
+        if (count == 0) // a time-out is reported only once the time is up
+            QVERIFY(elapsed >= timeout);
+    }
+
+    void resolution_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("hostName");
+        QTest::addColumn<QStringList>("hostIPs"); // the one it must be, or any of these
+        QTest::newRow("dotted address is its own host name")
+            << "203.0.113.10" << "203.0.113.10" << QStringList{"203.0.113.10"};
+        QTest::newRow("lab name") << "dest.orvik.test" << "dest.orvik.test" << QStringList{"203.0.113.10"};
+        // The name server turns the list round from one answer to the next.
+        QTest::newRow("name with several addresses")
+            << "multi.orvik.test" << "multi.orvik.test" << QStringList{"192.0.2.21", "192.0.2.22"};
+    }
+    void resolution()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, hostName);
+        QFETCH(QStringList, hostIPs);
+        MAKE_PINGER(ping, IcmpMethod::Datagram);
+        ping->SetTimeOut(300);
+        ping->SetAddress(address);
+        ping->Ping();
+        QCOMPARE(ping->HostName(), hostName);
+        QVERIFY2(hostIPs.contains(ping->HostIP()), qPrintable(ping->HostIP()));
+    }
+
+    void trace_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("reaches dest in three hops")
+            << "dest.orvik.test" << 30 << 2000
+            << QStringList{"11013 198.51.100.2", "11013 198.51.100.10", "0 203.0.113.10"};
+        QTest::newRow("goes on past a silent hop")
+            << "silent.orvik.test" << 30 << 300
+            << QStringList{"11013 198.51.100.2", "11010 Request Timed Out", "0 203.0.113.30"};
+        QTest::newRow("stops at an unreachable destination")
+            << "unreachable.orvik.test" << 30 << 2000
+            << QStringList{"11013 198.51.100.2", "11013 198.51.100.10", "11003 Destination Host Unreachable"};
+        QTest::newRow("ends at the hop limit")
+            << "blackhole.orvik.test" << 4 << 300
+            << QStringList{"11013 198.51.100.2", "11013 198.51.100.10", "11010 Request Timed Out",
+                           "11010 Request Timed Out"};
+    }
+    void trace()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, hops);
+        QFETCH(int, timeout);
+        QFETCH(QStringList, expected);
+        MAKE_PINGER(ping, IcmpMethod::Datagram);
+        ping->SetAddress(address);
+        ping->SetintNBSaut(hops);
+        ping->SetTimeOut(uint(timeout));
+        ping->SetSize(100);
+        QCOMPARE(traceHops(*ping), expected);
+        QCOMPARE(ping->Size(), 32u);
+    }
+
+    // Pingers in several threads at once: each gets the answer to its own
+    // request, although a raw socket sees every answer.
+    void concurrentPingers_data()
+    {
+        QTest::addColumn<IcmpMethod>("method");
+        for (IcmpMethod m : AllMethods)
+            QTest::newRow(PingTest::methodName(m)) << m;
+    }
+    void concurrentPingers()
+    {
+        QFETCH(IcmpMethod, method);
+        struct Job {
+            QString address;
+            int ttl;
+            QString expected;
+            QStringList got;
+        };
+        std::vector<Job> jobs{{"dest.orvik.test", 64, "1 0 203.0.113.10", {}},
+                              {"dest.orvik.test", 1, "1 11013 198.51.100.2", {}},
+                              {"203.0.113.40", 64, "1 0 203.0.113.40", {}},
+                              {"unreachable.orvik.test", 64, "1 11003 Destination Host Unreachable", {}},
+                              {"silent.orvik.test", 2, "0 11010 Request Timed Out", {}}};
+        std::vector<std::unique_ptr<TOrvikPing>> pingers;
+        for (const Job &job : jobs) {
+            MAKE_PINGER(ping, method);
+            ping->SetAddress(job.address);
+            ping->SetTTL(uint(job.ttl));
+            ping->SetTimeOut(500);
+            pingers.push_back(std::move(ping));
+        }
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            threads.emplace_back([&, i] {
+                for (int n = 0; n < 3; ++n) {
+                    const int count = pingers[i]->Ping();
+                    jobs[i].got << outcome(count, *pingers[i]);
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        for (const Job &job : jobs)
+            QCOMPARE(job.got, QStringList() << job.expected << job.expected << job.expected);
+    }
+
+    // Another program's pings to the same destination run meanwhile: their
+    // answers reach our sockets (a raw one sees them all) and must never be
+    // taken for ours, which gets none.
+    void otherProcessTraffic_data()
+    {
+        QTest::addColumn<IcmpMethod>("method");
+        QTest::addColumn<QString>("ours");         // address and TTL that get no answer
+        QTest::addColumn<int>("ttl");
+        QTest::addColumn<QStringList>("theirs");   // the other program's arguments
+        QTest::addColumn<QString>("theirAnswers"); // what their summary must show
+        for (IcmpMethod m : AllMethods) {
+            const QString name = PingTest::methodName(m);
+            QTest::newRow(qPrintable(name + ": their time-exceeded about the same destination"))
+                << m << "203.0.113.20" << 64 << QStringList{"-t", "1", "203.0.113.20"} << "errors";
+            QTest::newRow(qPrintable(name + ": their replies from the same address"))
+                << m << "203.0.113.30" << 2 << QStringList{"203.0.113.30"} << "received";
+        }
+    }
+    void otherProcessTraffic()
+    {
+        QFETCH(IcmpMethod, method);
+        QFETCH(QString, ours);
+        QFETCH(int, ttl);
+        QFETCH(QStringList, theirs);
+        QFETCH(QString, theirAnswers);
+        const QString pingProgram = QStandardPaths::findExecutable("ping");
+        PING_REQUIRE(!pingProgram.isEmpty(), "needs iputils ping");
+        MAKE_PINGER(ping, method);
+        ping->SetAddress(ours);
+        ping->SetTTL(uint(ttl));
+        ping->SetTimeOut(800);
+
+        QProcess other;
+        other.start(pingProgram, QStringList{"-n", "-q", "-i", "0.2", "-c", "8"} + theirs);
+        QVERIFY(other.waitForStarted());
+        QTest::qWait(300);
+        const int count = ping->Ping();
+        QVERIFY(other.state() == QProcess::NotRunning || other.waitForFinished(5000));
+
+        QCOMPARE(outcome(count, *ping), QString("0 11010 Request Timed Out"));
+        const QString summary = QString::fromLatin1(other.readAllStandardOutput());
+        const QRegularExpression answered(QStringLiteral("\\+?([1-9][0-9]*) %1").arg(theirAnswers));
+        QVERIFY2(answered.match(summary).hasMatch(), qPrintable(summary));
+    }
+
+    // The program as an ordinary user: the datagram socket where
+    // ping_group_range admits it, else the helper, else the pinger cannot start.
+    void unprivilegedProcess_data()
+    {
+        QTest::addColumn<QString>("netns");  // empty: the test namespace itself
+        QTest::addColumn<QString>("helper"); // ORVIK_ICMP_HELPER for the process, empty: unset
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected"); // regular expression for the probe's line
+        const QString closed = qEnvironmentVariable("ORVIK_LAB_CLOSED_NS");
+        QTest::newRow("datagram socket where ICMP sockets are open")
+            << "" << "" << "dest.orvik.test" << "^datagram 1 0 \\d+ 203\\.0\\.113\\.10\n$";
+        QTest::newRow("helper where ICMP sockets are closed")
+            << closed << "" << "127.0.0.1" << "^helper 1 0 \\d+ 127\\.0\\.0\\.1\n$";
+        QTest::newRow("no way at all") << closed << "/nonexistent/orvik-icmp" << "127.0.0.1"
+                                       << "^exception Can not have the Ping handle\\.\n$";
+    }
+    void unprivilegedProcess()
+    {
+        QFETCH(QString, netns);
+        QFETCH(QString, helper);
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
+        PING_REQUIRE_ROOT();
+        QStringList command;
+        if (!netns.isEmpty())
+            command << "ip" << "netns" << "exec" << netns;
+        command << "setpriv" << "--reuid=nobody" << "--regid=nogroup" << "--clear-groups" << PING_PROBE << address;
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (helper.isEmpty())
+            env.remove("ORVIK_ICMP_HELPER");
+        else
+            env.insert("ORVIK_ICMP_HELPER", helper);
+        probe.setProcessEnvironment(env);
+        probe.start(command.takeFirst(), command);
+        QVERIFY(probe.waitForFinished(15000));
+        const QString line = QString::fromLocal8Bit(probe.readAllStandardOutput());
+        QVERIFY2(QRegularExpression(expected).match(line).hasMatch(),
+                 qPrintable(line + QString::fromLocal8Bit(probe.readAllStandardError())));
+    }
+};
+
+ORVIK_REGISTER_TEST(TestPingLab)
+#include "tst_pinglab.moc"
