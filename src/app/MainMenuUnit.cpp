@@ -511,6 +511,7 @@ QWidget *TMainMenuForm::buildWorkArea()
     ProcessAxisX->setLabelFormat(QStringLiteral("%d"));
     auto *tripY = new QValueAxis;
     tripY->setLabelFormat(QStringLiteral("%d"));
+    tripY->setRange(0, 100);
     trip->addAxis(ProcessAxisX, Qt::AlignBottom);
     trip->addAxis(tripY, Qt::AlignLeft);
     ProcessSeries->attachAxis(ProcessAxisX);

@@ -1,4 +1,5 @@
 #include "data/FileManagerUnit.h"
+#include "support/IndicatorLamp.h"
 #include "data/FileManagerSearch.h"
 #include "support/Orvik_File.h"
 #include "support/RichTextPane.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -42,18 +42,6 @@ const QString ProcessingStatus = QStringLiteral("Processing status");
 const TColor SearchLineColor(192, 192, 192);
 // Lines the search adds to its pane per turn of the event loop.
 constexpr int SearchSliceSize = 250;
-
-QPixmap lampPixmap(bool lit)
-{
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(20, 20, 20), 1));
-    painter.setBrush(lit ? QColor(60, 220, 80) : QColor(40, 70, 45));
-    painter.drawEllipse(QRectF(1.5, 1.5, 11, 11));
-    return pixmap;
-}
 
 QMessageBox::StandardButton askWithMessageBox(QMessageBox::Icon icon, const QString &text,
                                               QMessageBox::StandardButtons buttons)
@@ -288,7 +276,7 @@ void TLocalFile::BuildControls()
     auto *searchRow = new QHBoxLayout;
     SearchEdit = new QLineEdit(SearchPanel);
     SearchEdit->setObjectName(QStringLiteral("SearchEdit"));
-    SearchLamp = new QLabel(SearchPanel);
+    SearchLamp = new TIndicatorLamp(QString(), SearchPanel);
     SearchLamp->setObjectName(QStringLiteral("SearchLamp"));
     SearchFileButton = new QPushButton(QStringLiteral("Search"), SearchPanel);
     SearchFileButton->setObjectName(QStringLiteral("SearchFileButton"));
@@ -668,8 +656,7 @@ void TLocalFile::EndSearch()
 
 void TLocalFile::SetSearchLamp(bool lit)
 {
-    SearchLamp->setEnabled(lit);
-    SearchLamp->setPixmap(lampPixmap(lit));
+    SearchLamp->setLit(lit);
 }
 
 void TLocalFile::SetBusy(bool busy)

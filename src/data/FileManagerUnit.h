@@ -11,6 +11,7 @@ class QActionGroup;
 class QCheckBox;
 class QFileSystemModel;
 class QLabel;
+class TIndicatorLamp;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -84,7 +85,7 @@ public:
     QLineEdit *SearchEdit;
     QPushButton *SearchFileButton;
     QCheckBox *SubdirectoriesCheckBox;
-    QLabel *SearchLamp;
+    TIndicatorLamp *SearchLamp;
     QLabel *ResultCountLabel;
     QLabel *HintLabel;
     TFileListView *LocalFileList;

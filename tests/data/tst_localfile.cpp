@@ -3,6 +3,7 @@
 #include "data/FileManagerKinds.h"
 #include "data/FileManagerSearch.h"
 #include "data/FileManagerUnit.h"
+#include "support/IndicatorLamp.h"
 #include "support/Orvik_File.h"
 #include "support/RichTextPane.h"
 
