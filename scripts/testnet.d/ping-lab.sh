@@ -19,7 +19,9 @@
 #                                         kernel allows those answers only 5 at
 #                                         once then 1 a second per source, with
 #                                         no per-namespace setting to lift it)
-# r1.orvik.test is 198.51.100.2, r2.orvik.test 198.51.100.10.
+# r1.orvik.test is 198.51.100.2, r2.orvik.test 198.51.100.10. The link
+# r1-r2 has an MTU of 1400, so r1 answers "fragmentation needed" to larger
+# packets that may not be fragmented.
 #
 # $NS-closed is a namespace with only lo, where net.ipv4.ping_group_range is
 # closed ("1 0"), for sending through the orvik-icmp helper.
@@ -61,6 +63,8 @@ for lab_ns in "$LAB_R1" "$LAB_R2"; do
   "${SUDO[@]}" ip -n "$lab_ns" link set down0 up
 done
 "${SUDO[@]}" ip -n "$LAB_DEST" link set up0 up
+"${SUDO[@]}" ip -n "$LAB_R1" link set down0 mtu 1400
+"${SUDO[@]}" ip -n "$LAB_R2" link set up0 mtu 1400
 
 # Explicit routes only.
 "${SUDO[@]}" ip -n "$NS" route add 198.51.100.8/29 via 198.51.100.2

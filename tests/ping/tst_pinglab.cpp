@@ -120,6 +120,42 @@ private slots:
             QVERIFY(elapsed >= timeout);
     }
 
+    // 1450 bytes do not fit the 1400-byte link between r1 and r2: with the
+    // don't-fragment flag r1 answers (or, once the path's MTU is known, the
+    // system refuses at once) "Packet Too Big"; without it dest replies.
+    void dontFragment_data()
+    {
+        QTest::addColumn<IcmpMethod>("method");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<uint>("status");
+        for (IcmpMethod m : AllMethods) {
+            const QString name = PingTest::methodName(m);
+            QTest::newRow(qPrintable(name + ": don't fragment")) << m << Orvik_Ping::IP_FLAG_DF << 11009u;
+            QTest::newRow(qPrintable(name + ": may fragment")) << m << 0 << 0u;
+        }
+    }
+    void dontFragment()
+    {
+        QFETCH(IcmpMethod, method);
+        QFETCH(int, flags);
+        QFETCH(uint, status);
+        MAKE_PINGER(ping, method);
+        ping->SetAddress("dest.orvik.test");
+        ping->SetTimeOut(2000);
+        ping->SetSize(1450);
+        ping->SetFlags(flags);
+        const int count = ping->Ping();
+        QCOMPARE(ping->ErrorCode(), status);
+        if (status == 0) {
+            QCOMPARE(count, 1);
+            QCOMPARE(ping->StrAddressReply(), QString("203.0.113.10"));
+            QCOMPARE(uint(ping->Reply().DataSize), 1450u);
+        } else {
+            QCOMPARE(ping->RTT(), -1);
+            QCOMPARE(ping->StrAddressReply(), QString("Packet Too Big"));
+        }
+    }
+
     void resolution_data()
     {
         QTest::addColumn<QString>("address");
