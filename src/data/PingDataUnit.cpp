@@ -1,6 +1,9 @@
 #include "data/PingDataUnit.h"
 #include "address/Classification.h"
 #include "data/ResultFile.h"
+#include "settings/ServiceSettings.h"
+
+#include <QUrl>
 
 TPingDataModule *PingDataModule = nullptr;
 
@@ -202,4 +205,80 @@ bool TPingDataModule::LoadNetResults(const QString &fileName, QString *error)
     const bool second = loadOne(*InterfaceDataSet, InterfaceFields(),
                                 ResultFile::CompanionFileName(fileName, QStringLiteral(".idi")), error);
     return first && second;
+}
+
+namespace {
+
+// Cookies of the keyed service live as long as the program.
+const THttpClient &geolocationClient()
+{
+    static THttpClient client;
+    return client;
+}
+
+QString urlPart(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+} // namespace
+
+TGeoAnswer TPingDataModule::RequestGeolocation(const QString &ipv4)
+{
+    const TServiceSettings services = LoadServiceSettings();
+    const QString url = ServiceAddress(services.KeyedHost, false,
+                                       QLatin1Char('/') + urlPart(ipv4) + QStringLiteral("?access_key=")
+                                           + urlPart(services.AccessKey) + QStringLiteral("&output=xml"));
+    static const QStringList elements = {
+        QStringLiteral("country_code"), QStringLiteral("country_name"), QStringLiteral("region_code"),
+        QStringLiteral("region_name"),  QStringLiteral("city"),         QStringLiteral("zip"),
+        QStringLiteral("latitude"),     QStringLiteral("longitude"),
+    };
+    TGeoAnswer answer = GetXmlAnswer(geolocationClient(), url, elements, services.HttpOptions());
+    for (qsizetype i = 6; i < answer.Values.size(); ++i) {
+        if (!IsPlainDecimal(answer.Values[i]))
+            answer.Values[i].clear();
+    }
+    return answer;
+}
+
+void TPingDataModule::ApplyGeolocation(const TGeoAnswer &answer)
+{
+    QString *const fields[] = {&CountryCode, &CountryName, &RegionCode, &RegionName,
+                               &City,        &ZipCode,     &Latitude,   &Longitude};
+    GetError.clear();
+    const qsizetype n = qMin<qsizetype>(answer.Values.size(), std::size(fields));
+    for (qsizetype i = 0; i < n; ++i)
+        *fields[i] = answer.Values[i];
+    GetError = answer.ErrorText();
+    GetStatus = true;
+}
+
+void TPingDataModule::GetGeolocationInfo(const QString &ipv4)
+{
+    ApplyGeolocation(RequestGeolocation(ipv4));
+}
+
+void TPingDataModule::ClearGeolocation()
+{
+    for (QString *f : {&CountryCode, &CountryName, &RegionCode, &RegionName, &City, &ZipCode, &Latitude, &Longitude})
+        f->clear();
+}
+
+QStringList TPingDataModule::GeolocationLines() const
+{
+    QStringList lines;
+    lines << QStringLiteral("Country code:\t") + CountryCode;
+    lines << QStringLiteral("Country name:\t") + CountryName;
+    if (!RegionCode.isEmpty())
+        lines << QStringLiteral("Region code:\t") + RegionCode;
+    if (!RegionName.isEmpty())
+        lines << QStringLiteral("Region name:\t") + RegionName;
+    if (!City.isEmpty())
+        lines << QStringLiteral("City:\t\t") + City;
+    if (!ZipCode.isEmpty())
+        lines << QStringLiteral("Zip code:\t\t") + ZipCode;
+    lines << QStringLiteral("Latitude:\t\t") + Latitude;
+    lines << QStringLiteral("Longitude:\t") + Longitude;
+    return lines;
 }

@@ -2,7 +2,15 @@
 #include "address/IPv4Address.h"
 #include "data/DataSource.h"
 #include "data/ResultTable.h"
+#include "support/XmlAnswer.h"
 #include <QObject>
+#include <QStringList>
+
+// The answer of the keyed geolocation service: Values hold, in this order,
+// country code, country name, region code, region name, city, zip code,
+// latitude and longitude, as far as they were read (all eight on success);
+// ErrorText() is what GetError becomes.
+using TGeoAnswer = TXmlAnswer;
 
 // Data module of the ping workbench: the ping, address, traffic and interface
 // tables with their data sources. Lives for the whole run as one global
@@ -43,6 +51,39 @@ public:
     // (".idi" companion), the same way.
     bool SaveNetResults(const QString &fileName, QString *error = nullptr);
     bool LoadNetResults(const QString &fileName, QString *error = nullptr);
+
+    // Keyed geolocation. The result fields keep their values from one
+    // request to the next; only a request's own values overwrite them.
+    QString CountryCode;
+    QString CountryName;
+    QString RegionCode;
+    QString RegionName;
+    QString City;
+    QString ZipCode;
+    QString Latitude;
+    QString Longitude;
+    QString GetError;       // empty after a successful request
+    bool GetStatus = false; // true once a request has ended, whatever its outcome
+    QString TimezoneName;   // declared for the other clients; not set here
+    QString GmtOffset;
+    QString IsDst;
+
+    // One request to the keyed service for the IPv4 text, with the host and
+    // access key of Services.ini. Blocking; keeps no module state, so any
+    // thread may call it. Coordinates that are not plain decimal numbers
+    // come back empty.
+    static TGeoAnswer RequestGeolocation(const QString &ipv4);
+    // Assigns the answer's values in their order (only those read before a
+    // failure), sets GetError and GetStatus := true. UI thread.
+    void ApplyGeolocation(const TGeoAnswer &answer);
+    // RequestGeolocation + ApplyGeolocation, blocking the calling thread.
+    void GetGeolocationInfo(const QString &ipv4);
+    // Empties the eight location fields (GetError and GetStatus stay).
+    void ClearGeolocation();
+    // The location lines the main window prints, in order: country code and
+    // name always, region code, region name, city and zip code only when not
+    // empty, latitude and longitude always.
+    QStringList GeolocationLines() const;
 
     static TFieldDefs PingFields();
     static TFieldDefs AddressFields();

@@ -1,0 +1,139 @@
+#include "settings/ServiceSettings.h"
+#include "settings/IniFile.h"
+#include "settings/PingSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+struct TextEntry {
+    const char *section;
+    const char *key;
+    QString TServiceSettings::*field;
+};
+
+struct NumberEntry {
+    const char *section;
+    const char *key;
+    int TServiceSettings::*field;
+};
+
+const TextEntry textEntries[] = {
+    {ServiceIni::GeolocationSection, "IpApi Host", &TServiceSettings::IpApiHost},
+    {ServiceIni::GeolocationSection, "IpLookup Host", &TServiceSettings::IpLookupHost},
+    {ServiceIni::GeolocationSection, "Geoplugin Host", &TServiceSettings::GeopluginHost},
+    {ServiceIni::GeolocationSection, "Freegeoip Host", &TServiceSettings::FreegeoipHost},
+    {ServiceIni::GeolocationSection, "Keyed Host", &TServiceSettings::KeyedHost},
+    {ServiceIni::GeolocationSection, "Access Key", &TServiceSettings::AccessKey},
+    {ServiceIni::MapSection, "Map Host", &TServiceSettings::MapHost},
+    {ServiceIni::MapSection, "Map Key", &TServiceSettings::MapKey},
+    {ServiceIni::MapSection, "Marker Image", &TServiceSettings::MarkerImage},
+    {ServiceIni::WebSection, "Preview Address", &TServiceSettings::PreviewAddress},
+    {ServiceIni::NetworkSection, "CA File", &TServiceSettings::CaFile},
+};
+
+const NumberEntry numberEntries[] = {
+    {ServiceIni::NetworkSection, "Connect Timeout", &TServiceSettings::ConnectTimeout},
+    {ServiceIni::NetworkSection, "Total Timeout", &TServiceSettings::TotalTimeout},
+    {ServiceIni::NetworkSection, "Max Answer Size", &TServiceSettings::MaxAnswerSize},
+};
+
+QString fileOrDefault(const QString &fileName)
+{
+    return fileName.isEmpty() ? ServiceSettingsFileName() : fileName;
+}
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+THttpOptions TServiceSettings::HttpOptions() const
+{
+    THttpOptions o;
+    o.ConnectTimeoutMs = ConnectTimeout;
+    o.TotalTimeoutMs = TotalTimeout;
+    o.MaxAnswerSize = MaxAnswerSize;
+    o.CaFile = CaFile;
+    return o;
+}
+
+QString ServiceSettingsFileName()
+{
+    const QString folder = PingSettingsFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("Services.ini");
+}
+
+TServiceSettings ServiceSettingsFromIni(const TIniFile &ini)
+{
+    TServiceSettings s;
+    for (const TextEntry &e : textEntries)
+        s.*e.field = ini.ReadString(QLatin1String(e.section), QLatin1String(e.key), s.*e.field);
+    for (const NumberEntry &e : numberEntries) {
+        const int v = ini.ReadInteger(QLatin1String(e.section), QLatin1String(e.key), s.*e.field);
+        if (v > 0)
+            s.*e.field = v;
+    }
+    return s;
+}
+
+void ServiceSettingsToIni(const TServiceSettings &settings, TIniFile &ini)
+{
+    for (const TextEntry &e : textEntries)
+        ini.WriteString(QLatin1String(e.section), QLatin1String(e.key), settings.*e.field);
+    for (const NumberEntry &e : numberEntries)
+        ini.WriteInteger(QLatin1String(e.section), QLatin1String(e.key), settings.*e.field);
+}
+
+TServiceSettings LoadServiceSettings(const QString &fileName)
+{
+    TIniFile ini(fileOrDefault(fileName));
+    if (ini.FileName().isEmpty() || !ini.Load())
+        return TServiceSettings();
+    return ServiceSettingsFromIni(ini);
+}
+
+bool SaveServiceSettings(const TServiceSettings &settings, const QString &fileName, QString *error)
+{
+    TIniFile ini(fileOrDefault(fileName));
+    if (ini.FileName().isEmpty()) {
+        if (error)
+            *error = QStringLiteral("There is no folder for the service settings");
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(ini.FileName()).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("Cannot create the folder of %1").arg(QDir::toNativeSeparators(ini.FileName()));
+        return false;
+    }
+    ini.Load(); // keeps entries that other parts of the program added
+    ServiceSettingsToIni(settings, ini);
+    ini.SetFilePermissions(OwnerOnly);
+    if (!ini.Save()) {
+        if (error)
+            *error = ini.ErrorString();
+        return false;
+    }
+    return true;
+}
+
+bool CreateServiceSettingsIfMissing(const QString &fileName, QString *error)
+{
+    const QString name = fileOrDefault(fileName);
+    if (!name.isEmpty() && QFileInfo::exists(name))
+        return true;
+    return SaveServiceSettings(TServiceSettings(), name, error);
+}
+
+QString ServiceAddress(const QString &host, bool https, const QString &rest)
+{
+    const QString h = host.trimmed();
+    if (h.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || h.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        QString base = h;
+        while (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        return base + rest;
+    }
+    return (https ? QStringLiteral("https://") : QStringLiteral("http://")) + h + rest;
+}

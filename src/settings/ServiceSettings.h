@@ -1,0 +1,72 @@
+#pragma once
+#include "support/HttpClient.h"
+#include <QString>
+
+class TIniFile;
+
+// Hosts, keys and addresses of the outside services, and the limits of web
+// requests. Kept in Services.ini beside the ping settings file; a missing file
+// or key gives the built-in value below.
+//
+// A host is "name" or "name:port"; the request form of each service decides
+// between http and https. A host written with its own "http://" or "https://"
+// in front uses that scheme instead (e.g. a local stand-in of a service).
+struct TServiceSettings {
+    // [GEOLOCATION]
+    QString IpApiHost = QStringLiteral("ip-api.com");
+    QString IpLookupHost = QStringLiteral("extreme-ip-lookup.com");
+    QString GeopluginHost = QStringLiteral("www.geoplugin.net");
+    QString FreegeoipHost = QStringLiteral("freegeoip.app");
+    QString KeyedHost = QStringLiteral("api.ipstack.com");
+    QString AccessKey = QStringLiteral("7c1e5a0b93f8d2641e7b0c5a9d3f8e21");
+
+    // [MAP]
+    QString MapHost = QStringLiteral("maps.googleapis.com");
+    QString MapKey;      // none built in: without one the map library reports its own error
+    QString MarkerImage; // address of the marker picture; empty: the library's own marker
+
+    // [WEB]
+    QString PreviewAddress = QStringLiteral("https://www.debian.org/");
+
+    // [NETWORK]
+    int ConnectTimeout = 10000;     // ms
+    int TotalTimeout = 30000;       // ms
+    int MaxAnswerSize = 1048576;    // bytes
+    QString CaFile;                 // certificate authorities for TLS peers; empty: the system's
+
+    // Request options built from the [NETWORK] values.
+    THttpOptions HttpOptions() const;
+
+    bool operator==(const TServiceSettings &) const = default;
+};
+
+namespace ServiceIni {
+inline const char GeolocationSection[] = "GEOLOCATION";
+inline const char MapSection[] = "MAP";
+inline const char WebSection[] = "WEB";
+inline const char NetworkSection[] = "NETWORK";
+} // namespace ServiceIni
+
+// PingSettingsFolder() + "Services.ini"; empty when there is no config folder.
+QString ServiceSettingsFileName();
+
+// Every value from the INI contents; absent keys, and numbers that are not
+// positive integers, give the built-in value.
+TServiceSettings ServiceSettingsFromIni(const TIniFile &ini);
+void ServiceSettingsToIni(const TServiceSettings &settings, TIniFile &ini);
+
+// Reads the file (ServiceSettingsFileName() when empty); built-in values when
+// it is missing or unreadable. Reads the file on each call and keeps no
+// state, so any thread may call it.
+TServiceSettings LoadServiceSettings(const QString &fileName = QString());
+// Writes every value, creating the folder when missing; the file is readable
+// and writable by its owner only. False with *error when it cannot be written.
+bool SaveServiceSettings(const TServiceSettings &settings, const QString &fileName = QString(),
+                         QString *error = nullptr);
+// Writes the file with the built-in values when it does not exist yet (keys
+// already in an existing file are left alone). False only on a write failure.
+bool CreateServiceSettingsIfMissing(const QString &fileName = QString(), QString *error = nullptr);
+
+// scheme + "://" + host + rest, where scheme is https or http as the service's
+// request form says, unless host carries its own scheme.
+QString ServiceAddress(const QString &host, bool https, const QString &rest);
