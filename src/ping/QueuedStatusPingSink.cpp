@@ -1,0 +1,70 @@
+#include "ping/QueuedStatusPingSink.h"
+
+#include <QMetaObject>
+
+TQueuedStatusPingSink::TQueuedStatusPingSink(QObject *Context, IStatusPingSink *Target, const std::atomic_bool *Drop)
+    : m_context(Context), m_target(Target), m_drop(Drop)
+{
+}
+
+template <class Call>
+void TQueuedStatusPingSink::post(Call call)
+{
+    QObject *context = m_context.data();
+    if (!context)
+        return;
+    IStatusPingSink *target = m_target;
+    const std::atomic_bool *drop = m_drop;
+    // Posted events to one receiver from one thread are delivered in order.
+    QMetaObject::invokeMethod(
+        context,
+        [target, drop, call = std::move(call)] {
+            if (drop && drop->load())
+                return;
+            call(*target);
+        },
+        Qt::QueuedConnection);
+}
+
+void TQueuedStatusPingSink::WriteReport(const QString &Line)
+{
+    post([Line](IStatusPingSink &t) { t.WriteReport(Line); });
+}
+
+void TQueuedStatusPingSink::ClearDebugMemo()
+{
+    post([](IStatusPingSink &t) { t.ClearDebugMemo(); });
+}
+
+void TQueuedStatusPingSink::SetResultIPv4(const QString &Address)
+{
+    post([Address](IStatusPingSink &t) { t.SetResultIPv4(Address); });
+}
+
+void TQueuedStatusPingSink::AddPingChartBar(int Value, const QString &Label, TColor Color)
+{
+    post([Value, Label, Color](IStatusPingSink &t) { t.AddPingChartBar(Value, Label, Color); });
+}
+
+void TQueuedStatusPingSink::SetPacketLabels(const QString &Sent, const QString &Received, const QString &Lost)
+{
+    post([Sent, Received, Lost](IStatusPingSink &t) { t.SetPacketLabels(Sent, Received, Lost); });
+}
+
+void TQueuedStatusPingSink::SetRoundTripResults(const QString &Min, const QString &Max, const QString &Averange,
+                                                const QString &Date, const QString &Time)
+{
+    post([Min, Max, Averange, Date, Time](IStatusPingSink &t) {
+        t.SetRoundTripResults(Min, Max, Averange, Date, Time);
+    });
+}
+
+void TQueuedStatusPingSink::SetTraceBar(int Index, int Value)
+{
+    post([Index, Value](IStatusPingSink &t) { t.SetTraceBar(Index, Value); });
+}
+
+void TQueuedStatusPingSink::AddProcessPoint(int X, int Y)
+{
+    post([X, Y](IStatusPingSink &t) { t.AddProcessPoint(X, Y); });
+}
