@@ -10,14 +10,11 @@ TQueuedStatusPingSink::TQueuedStatusPingSink(QObject *Context, IStatusPingSink *
 template <class Call>
 void TQueuedStatusPingSink::post(Call call)
 {
-    QObject *context = m_context.data();
-    if (!context)
-        return;
     IStatusPingSink *target = m_target;
     const std::atomic_bool *drop = m_drop;
     // Posted events to one receiver from one thread are delivered in order.
     QMetaObject::invokeMethod(
-        context,
+        m_context,
         [target, drop, call = std::move(call)] {
             if (drop && drop->load())
                 return;

@@ -4,13 +4,13 @@
 #include "ping/StandardPing.h"
 
 #include <QObject>
-#include <QPointer>
 #include <atomic>
 
 // Forwards every call to Target on Context's thread, queued, in the order it
 // was made; the calling thread never waits. A call that reaches Context's
 // thread after *Drop was set (when given), or after Context was destroyed, is
-// dropped. Target and the Drop flag must live as long as Context.
+// dropped. Context must outlive the run that calls this sink; Target and the
+// Drop flag must live as long as Context.
 class TQueuedStatusPingSink : public IStatusPingSink {
 public:
     TQueuedStatusPingSink(QObject *Context, IStatusPingSink *Target, const std::atomic_bool *Drop = nullptr);
@@ -29,7 +29,7 @@ private:
     template <class Call>
     void post(Call call);
 
-    QPointer<QObject> m_context;
+    QObject *m_context;
     IStatusPingSink *m_target;
     const std::atomic_bool *m_drop;
 };
