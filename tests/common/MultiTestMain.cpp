@@ -1,25 +1,41 @@
 #include "MultiTest.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QTest>
 #include <memory>
 
-// Qt 6.4's test library keeps the skip state of a test class whose
-// initTestCase skipped, and every later class of the process then runs
-// nothing. Its (exported) setter clears that state between classes.
-class Q_TESTLIB_EXPORT QTestResult {
-public:
-    static void setSkipCurrentTest(bool value);
-};
-
+// Runs every registered test class, each in a process of its own: the test
+// library keeps per-process state (a class that skipped in initTestCase
+// would silence the classes after it), so classes must not share a process.
+// "--orvik-class N" runs class N alone; further arguments go to the test library.
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    const auto &registry = OrvikTest::registry();
+    if (argc >= 3 && qstrcmp(argv[1], "--orvik-class") == 0) {
+        QApplication app(argc, argv);
+        const int index = QByteArray(argv[2]).toInt();
+        if (index < 0 || index >= int(registry.size()))
+            return 2;
+        std::unique_ptr<QObject> test(registry[index]());
+        char *rest[64];
+        int n = 0;
+        rest[n++] = argv[0];
+        for (int i = 3; i < argc && n < 63; ++i)
+            rest[n++] = argv[i];
+        rest[n] = nullptr;
+        return QTest::qExec(test.get(), n, rest);
+    }
+
+    QStringList passOn;
+    for (int i = 1; i < argc; ++i)
+        passOn << QString::fromLocal8Bit(argv[i]);
     int failures = 0;
-    for (const auto &make : OrvikTest::registry()) {
-        std::unique_ptr<QObject> test(make());
-        QTestResult::setSkipCurrentTest(false);
-        failures += QTest::qExec(test.get(), argc, argv);
+    for (size_t i = 0; i < registry.size(); ++i) {
+        const int rc = QProcess::execute(QString::fromLocal8Bit(argv[0]),
+                                         QStringList{QStringLiteral("--orvik-class"), QString::number(i)} + passOn);
+        if (rc != 0)
+            ++failures;
     }
     return failures == 0 ? 0 : 1;
 }
