@@ -1,5 +1,7 @@
 #include "app/MainMenuUnit.h"
 
+#include "app/BackgroundWorker.h"
+#include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
 #include "data/TraceDataUnit.h"
 #include "platform/Connectivity.h"
@@ -10,6 +12,7 @@
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_File.h"
 #include "support/Orvik_Net.h"
+#include "report/RtfWriter.h"
 #include "support/RichTextPane.h"
 
 #include <QAction>
@@ -17,6 +20,8 @@
 #include <QBarSeries>
 #include <QChart>
 #include <QChartView>
+#include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,7 +39,10 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <QTextList>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -143,6 +151,9 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
     PingTimer = new QTimer(this);
     PingTimer->setObjectName(QStringLiteral("PingTimer"));
     PingTimer->setInterval(300);
+    // Precise, so that monitoring pings start no less than 300 ms apart.
+    PingTimer->setTimerType(Qt::PreciseTimer);
+    connect(PingTimer, &QTimer::timeout, this, &TMainMenuForm::PingTimerTimer);
     ConnectTimer = new QTimer(this);
     ConnectTimer->setObjectName(QStringLiteral("ConnectTimer"));
     ConnectTimer->setInterval(300);
@@ -151,6 +162,19 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
     ProcessTimer = new QTimer(this);
     ProcessTimer->setObjectName(QStringLiteral("ProcessTimer"));
     ProcessTimer->setInterval(300);
+
+    m_worker = new TBackgroundWorker(this);
+    Ask = [this](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
+        QMessageBox box(icon, windowTitle(), text, buttons, this);
+        return QMessageBox::StandardButton(box.exec());
+    };
+    ShowMessage = [this](QMessageBox::Icon icon, const QString &text) {
+        // Not modal: monitoring goes on behind the notice.
+        auto *box = new QMessageBox(icon, windowTitle(), text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+    };
 
     setMinimumSize(900, 620);
     resize(qMax(884, 900), qMax(561 + menuBar()->sizeHint().height(), 620));
@@ -180,28 +204,35 @@ void TMainMenuForm::buildActions()
     using K = QKeySequence;
     const auto ctrlAlt = [](Qt::Key k) { return K(Qt::CTRL | Qt::ALT | k); };
 
-    makeAction("AddressMonitoringAction", QStringLiteral("\u0410ddress monitoring ..."), CatPing, K(Qt::Key_F9), false);
-    makeAction("PingAction", QStringLiteral("Ping ..."), CatPing, K(Qt::ALT | Qt::Key_P), false);
+    const auto built = [this](const char *name, const QString &text, const QString &category, const K &key,
+                              void (TMainMenuForm::*slot)()) {
+        QAction *a = makeAction(name, text, category, key, true);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    built("AddressMonitoringAction", QStringLiteral("\u0410ddress monitoring ..."), CatPing, K(Qt::Key_F9), &TMainMenuForm::AddressMonitoringActionExecute);
+    built("PingAction", QStringLiteral("Ping ..."), CatPing, K(Qt::ALT | Qt::Key_P), &TMainMenuForm::PingActionExecute);
+    // Comes with the status-record ping.
     makeAction("StandardPingAction", QStringLiteral("Ping address ..."), CatPing, K(Qt::Key_F10), false);
-    makeAction("AddressesListPingAction", QStringLiteral("Address list ping ... "), CatPing, ctrlAlt(Qt::Key_R), false);
+    built("AddressesListPingAction", QStringLiteral("Address list ping ... "), CatPing, ctrlAlt(Qt::Key_R), &TMainMenuForm::AddressesListPingActionExecute);
     makeAction("ResultsGeolocationAction", QStringLiteral("Address geolocation ..."), CatPing, K(Qt::ALT | Qt::Key_G), false);
-    makeAction("NewPingAction", QStringLiteral("Refresh"), CatPing, K(), false);
-    makeAction("LoadAddressesListAction", QStringLiteral("Load addresses list ..."), CatFiles, ctrlAlt(Qt::Key_L), false);
+    built("NewPingAction", QStringLiteral("Refresh"), CatPing, K(), &TMainMenuForm::NewPingActionExecute);
+    built("LoadAddressesListAction", QStringLiteral("Load addresses list ..."), CatFiles, ctrlAlt(Qt::Key_L), &TMainMenuForm::LoadAddressesListActionExecute);
     makeAction("PreviewAddressesAction", QStringLiteral("Preview address ... "), CatPing, K(Qt::ALT | Qt::Key_V), false);
-    makeAction("LoadResultsAddressesAction", QStringLiteral("Load ping results ..."), CatFiles, K(Qt::CTRL | Qt::Key_L), false);
+    built("LoadResultsAddressesAction", QStringLiteral("Load ping results ..."), CatFiles, K(Qt::CTRL | Qt::Key_L), &TMainMenuForm::LoadResultsAddressesActionExecute);
     makeAction("TraceAddressAction", QStringLiteral("Tracert address ... "), CatModules, ctrlAlt(Qt::Key_T), false);
     makeAction("NetControlExecuteAction", QStringLiteral("Traphic scaner ... "), CatModules, ctrlAlt(Qt::Key_N), false);
-    makeAction("SaveResultsAction", QStringLiteral("Save ping results ... "), CatFiles, K(Qt::CTRL | Qt::Key_S), false);
-    auto *settings = makeAction("SystemSettingsAction", QStringLiteral("System settings ..."), CatModules, ctrlAlt(Qt::Key_S), true);
-    connect(settings, &QAction::triggered, this, &TMainMenuForm::SystemSettingsActionExecute);
+    built("SaveResultsAction", QStringLiteral("Save ping results ... "), CatFiles, K(Qt::CTRL | Qt::Key_S), &TMainMenuForm::SaveResultsActionExecute);
+    built("SystemSettingsAction", QStringLiteral("System settings ..."), CatModules, ctrlAlt(Qt::Key_S), &TMainMenuForm::SystemSettingsActionExecute);
     makeAction("PortScanerAction", QStringLiteral("TCP port scaner ... "), CatModules, ctrlAlt(Qt::Key_P), false);
-    makeAction("SaveTextAction", QStringLiteral("Save resultas ... "), CatFiles, ctrlAlt(Qt::Key_S), false);
-    makeAction("RefreshAction", QStringLiteral("Refresh ..."), CatFiles, K(Qt::Key_F5), false);
+    built("SaveTextAction", QStringLiteral("Save resultas ... "), CatFiles, ctrlAlt(Qt::Key_S), &TMainMenuForm::SaveTextActionExecute);
+    // "Refresh ..." does what the "Refresh" button does.
+    built("RefreshAction", QStringLiteral("Refresh ..."), CatFiles, K(Qt::Key_F5), &TMainMenuForm::NewPingActionExecute);
+    // Opens the report window once reports exist.
     makeAction("CreateReportAction", QStringLiteral("Create report ... "), CatFiles, K(Qt::CTRL | Qt::Key_P), false);
-    auto *close = makeAction("CloseApplicationAction", QStringLiteral("Close application ..."), CatFiles, K(Qt::ALT | Qt::Key_X), true);
-    connect(close, &QAction::triggered, this, &TMainMenuForm::CloseApplicationActionExecute);
-    makeAction("ProcessAction", QStringLiteral("Process"), CatPing, ctrlAlt(Qt::Key_P), false);
-    makeAction("StopProcessAction", QStringLiteral("Stop"), CatPing, K(Qt::Key_Escape), false);
+    built("CloseApplicationAction", QStringLiteral("Close application ..."), CatFiles, K(Qt::ALT | Qt::Key_X), &TMainMenuForm::CloseApplicationActionExecute);
+    built("ProcessAction", QStringLiteral("Process"), CatPing, ctrlAlt(Qt::Key_P), &TMainMenuForm::ProcessActionExecute);
+    built("StopProcessAction", QStringLiteral("Stop"), CatPing, K(Qt::Key_Escape), &TMainMenuForm::StopProcessActionExecute);
     makeAction("AddressInfoAction", QStringLiteral("Address information ... "), CatPing, K(Qt::ALT | Qt::Key_Insert), false);
     makeAction("NetControlAction", QStringLiteral("Net control"), CatModules, K(), false);
     const struct { const char *name; const char *text; K key; } edits[] = {
@@ -221,7 +252,7 @@ void TMainMenuForm::buildActions()
     makeAction("CheckForUpdatesAction", QStringLiteral("Check for updates ... "), CatHelp, K(Qt::Key_F2), false);
     makeAction("ContactUsAction", QStringLiteral("Contact us ... "), CatHelp, K(Qt::Key_F3), false);
     makeAction("AboutOrvikAction", QStringLiteral("About Zud Ivoravu ... "), CatHelp, K(Qt::Key_F4), false);
-    makeAction("ScanIntervalAction", QStringLiteral("Scan interval"), CatPing, K(), false);
+    built("ScanIntervalAction", QStringLiteral("Scan interval"), CatPing, K(), &TMainMenuForm::ScanIntervalActionExecute);
     makeAction("NetworkCalculatorAction", QStringLiteral("Network calculator ..."), CatModules, ctrlAlt(Qt::Key_C), false);
     makeAction("NetConsoleAction", QStringLiteral("Cmd monitor ... "), CatModules, ctrlAlt(Qt::Key_D), false);
 
@@ -289,7 +320,7 @@ void TMainMenuForm::buildMenus()
     AddressRange = analyze->addAction(QStringLiteral("Address range [ OFF ] ... "));
     AddressRange->setObjectName(QStringLiteral("AddressRange"));
     AddressRange->setShortcut(QKeySequence(Qt::Key_F8));
-    AddressRange->setEnabled(false);
+    connect(AddressRange, &QAction::triggered, this, &TMainMenuForm::AddressRangeClick);
     analyze->addSeparator();
     analyze->addAction(action("AddressMonitoringAction"));
     analyze->addAction(action("StandardPingAction"));
@@ -509,13 +540,13 @@ QWidget *TMainMenuForm::buildWorkArea()
     ProcessAxisX->setTitleText(QStringLiteral("Ping No"));
     ProcessAxisX->setRange(0, 60);
     ProcessAxisX->setLabelFormat(QStringLiteral("%d"));
-    auto *tripY = new QValueAxis;
-    tripY->setLabelFormat(QStringLiteral("%d"));
-    tripY->setRange(0, 100);
+    ProcessAxisY = new QValueAxis;
+    ProcessAxisY->setLabelFormat(QStringLiteral("%d"));
+    ProcessAxisY->setRange(0, 100);
     trip->addAxis(ProcessAxisX, Qt::AlignBottom);
-    trip->addAxis(tripY, Qt::AlignLeft);
+    trip->addAxis(ProcessAxisY, Qt::AlignLeft);
     ProcessSeries->attachAxis(ProcessAxisX);
-    ProcessSeries->attachAxis(tripY);
+    ProcessSeries->attachAxis(ProcessAxisY);
     ProcessGraph = new QChartView(trip, pingResults);
     ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
     ProcessGraph->setRenderHint(QPainter::Antialiasing);
@@ -713,4 +744,600 @@ void TMainMenuForm::TakeOverPingSettings()
 void TMainMenuForm::CloseApplicationActionExecute()
 {
     close();
+}
+
+TMainMenuForm::~TMainMenuForm()
+{
+    // Results that are still out go nowhere.
+    m_worker->Cancel();
+}
+
+void TMainMenuForm::closeEvent(QCloseEvent *event)
+{
+    // Closing ends every run at once, without a summary.
+    PingTimer->stop();
+    ProcessTimer->stop();
+    m_worker->Cancel();
+    m_pingOut = false;
+    m_state = TRunState::Idle;
+    QMainWindow::closeEvent(event);
+}
+
+bool TMainMenuForm::isChecked(const char *name) const
+{
+    const QAction *a = findChild<QAction *>(QLatin1String(name));
+    return a && a->isChecked();
+}
+
+TPingViewOptions TMainMenuForm::ViewOptions() const
+{
+    TPingViewOptions o;
+    o.Detailed = isChecked("OrvikStandardInformationView");
+    o.CurrentDate = isChecked("CurrentDateView");
+    o.CurrentTime = isChecked("CurrentTimeView");
+    o.SystemInformation = isChecked("SystemInformationView");
+    o.DNSInformation = isChecked("DNSInformationView");
+    o.ViewIPAddress = isChecked("ViewIPAddress");
+    o.Graph = isChecked("GraphView");
+    o.ClearGraph = isChecked("ClearGraph");
+    return o;
+}
+
+// While a run goes on, the actions that would start another one (or pull
+// the tables from under it) are off.
+void TMainMenuForm::updateActions()
+{
+    const bool idle = m_state == TRunState::Idle;
+    const bool monitoring = m_state == TRunState::Monitoring;
+    action("AddressMonitoringAction")->setEnabled(idle || monitoring);
+    action("PingAction")->setEnabled(idle || monitoring);
+    for (const char *name : {"AddressesListPingAction", "ProcessAction", "ScanIntervalAction", "LoadResultsAddressesAction"})
+        action(name)->setEnabled(idle);
+    for (const char *name : {"NewPingAction", "RefreshAction", "LoadAddressesListAction"})
+        action(name)->setEnabled(idle || monitoring);
+}
+
+void TMainMenuForm::showFirstPages()
+{
+    ResultsPageControl->setCurrentIndex(0);
+    AddressPageControl->setCurrentIndex(0);
+}
+
+// ---- Output -------------------------------------------------------------
+
+void TMainMenuForm::writePane(const TPaneLines &lines)
+{
+    for (const TPaneLine &line : lines) {
+        DebugMemo->AddLine(line.Text, line.Color);
+        // A new paragraph takes over the one before it, list included: bullet
+        // lines join (or start) a list, other lines leave it.
+        QTextCursor cursor(DebugMemo->document());
+        cursor.movePosition(QTextCursor::End);
+        const QTextBlock block = cursor.block();
+        if (line.Bullet) {
+            if (!block.textList()) {
+                QTextListFormat list;
+                list.setStyle(QTextListFormat::ListDisc);
+                list.setIndent(1);
+                cursor.createList(list);
+            }
+            QTextBlockFormat format;
+            format.setRightMargin(10);
+            cursor.mergeBlockFormat(format);
+        } else if (QTextList *list = block.textList()) {
+            list->remove(block);
+            cursor.setBlockFormat(QTextBlockFormat());
+        }
+    }
+}
+
+void TMainMenuForm::fitChartHeight(double y)
+{
+    if (y <= ProcessAxisY->max())
+        return;
+    // Room above the highest point, in round steps.
+    const double step = y < 100 ? 10 : y < 1000 ? 50 : 500;
+    ProcessAxisY->setMax(std::ceil(y * 1.1 / step) * step);
+}
+
+void TMainMenuForm::addChartPoint(int rtt)
+{
+    const QPointF point = PingProcessGraph(PositionX, rtt, m_axis);
+    ProcessSeries->append(point);
+    ProcessAxisX->setRange(m_axis.Minimum, m_axis.Maximum);
+    fitChartHeight(point.y());
+    // Points that scrolled far out of sight are dropped, so a long
+    // monitoring does not slow the chart down.
+    if (ProcessSeries->count() > 2000) {
+        int gone = 0;
+        while (gone < ProcessSeries->count() && ProcessSeries->at(gone).x() < m_axis.Minimum - 1)
+            ++gone;
+        if (gone > 0)
+            ProcessSeries->removePoints(0, gone);
+    }
+}
+
+void TMainMenuForm::clearChart()
+{
+    ProcessSeries->clear();
+    ProcessAxisY->setRange(0, 100);
+}
+
+void TMainMenuForm::rebuildChart()
+{
+    TResultTable *table = PingDataModule->PingDataSet;
+    PositionX = 0;
+    clearChart();
+    QList<QPointF> points;
+    points.reserve(table->RecordCount());
+    double top = 0;
+    table->First();
+    while (!table->Eof()) {
+        const QPointF p = PingProcessGraph(PositionX, int(table->AsInteger(QStringLiteral("ReplayTime"))), m_axis);
+        points.append(p);
+        top = qMax(top, p.y());
+        table->Next();
+    }
+    table->First();
+    ProcessSeries->replace(points);
+    ProcessAxisX->setRange(m_axis.Minimum, m_axis.Maximum);
+    fitChartHeight(top);
+}
+
+// ---- One ping -------------------------------------------------------------
+
+void TMainMenuForm::OrvikPingAddress(const QString &address, std::function<void(bool)> next)
+{
+    const QDateTime started = QDateTime::currentDateTime();
+    const TPingViewOptions o = ViewOptions();
+    TPingRequest request;
+    request.Address = address;
+    request.TimeOut = quint32(SystemSettings->PingTimeOutValue);
+    request.TTL = quint32(SystemSettings->PingTTLValue);
+    request.NBSaut = SystemSettings->PingNBSautValue;
+    request.Size = quint32(SystemSettings->PingBufferSizeValue);
+    request.WantName = o.Detailed && o.DNSInformation;
+    request.CurrentIPv4 = ResultIPv4;
+    request.KnownIP = m_nameIp;
+    request.KnownName = m_name;
+
+    m_pingOut = true;
+    emit PingStarted();
+    const auto pinger = Pinger;
+    m_worker->Run<TPingAnswer>([pinger, request] { return pinger(request); },
+                               [this, started, next = std::move(next)](TPingAnswer answer) {
+                                   m_pingOut = false;
+                                   const bool recorded = applyPing(answer, started);
+                                   next(recorded);
+                               });
+}
+
+bool TMainMenuForm::applyPing(const TPingAnswer &answer, const QDateTime &started)
+{
+    BeginPing(started);
+    if (answer.Failed) {
+        // The pinger could not start: this ping records nothing.
+        pingerFailed(answer.FailureMessage);
+        return false;
+    }
+    TakeAnswer(answer);
+    if (answer.HasName) {
+        m_nameIp = answer.NameIP;
+        m_name = answer.Name;
+    }
+    const TPingViewOptions o = ViewOptions();
+    const QString dns = m_nameIp == ResultIPv4 ? m_name : QString();
+    writePane(PingReport(*this, o, TPaneColors::Current(), PingDataModule->PingDataSet->RecordCount() + 1, dns));
+    DebugMemo->ScrollToEnd();
+    if (o.Graph)
+        addChartPoint(ResultRTT);
+    AddPingResultsToDatabase(*PingDataModule->PingDataSet, *this, o, QDateTime::currentDateTime());
+    PingProgressBar->setValue(MonitoringPercent());
+    RemaningLabel->setText(MonitoringProgressText());
+    emit PingApplied();
+    return true;
+}
+
+void TMainMenuForm::pingerFailed(const QString &message)
+{
+    // Once per run: monitoring keeps ticking, and the notice would come
+    // again on every tick.
+    if (m_failureShown)
+        return;
+    m_failureShown = true;
+    if (ShowMessage)
+        ShowMessage(QMessageBox::Critical, message);
+}
+
+void TMainMenuForm::singlePing()
+{
+    showFirstPages();
+    const QString text = StripScheme(AddressEdit->text());
+    if (WebPageInfo)
+        DebugMemo->Clear();
+    OrvikPingAddress(text, [this](bool) { WebPageInfo = false; });
+}
+
+void TMainMenuForm::PingActionExecute()
+{
+    if (m_pingOut || (m_state != TRunState::Idle && m_state != TRunState::Monitoring))
+        return;
+    // A ping of its own is a run of its own; during monitoring it is an
+    // extra ping of that run.
+    if (m_state == TRunState::Idle)
+        m_failureShown = false;
+    singlePing();
+}
+
+// ---- Monitoring -----------------------------------------------------------
+
+void TMainMenuForm::AddressMonitoringActionExecute()
+{
+    showFirstPages();
+    if (m_state == TRunState::Monitoring)
+        stopMonitoring();
+    else if (m_state == TRunState::Idle)
+        startMonitoring();
+}
+
+void TMainMenuForm::startMonitoring()
+{
+    PingProgressBar->setValue(0);
+    SendPackets = 0;
+    ReceivedPackets = 0;
+    ProcessIndicator->setLit(true);
+    DebugMemo->Clear();
+    if (isChecked("ClearGraph")) {
+        PositionX = 0;
+        clearChart();
+    }
+    StartPingButton->hide();
+    StopPingButton->show();
+    // The program scrolls the pane after each report.
+    DebugMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    DebugMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Ping_No = 1;
+    ResetCounters();
+    StartTime = PingTimeText(QDateTime::currentDateTime());
+    m_failureShown = false;
+    m_state = TRunState::Monitoring;
+    updateActions();
+    PingTimer->start();
+}
+
+void TMainMenuForm::PingTimerTimer()
+{
+    // One ping at a time: a tick that falls due while one is out is skipped.
+    if (m_state != TRunState::Monitoring || m_pingOut)
+        return;
+    singlePing();
+}
+
+void TMainMenuForm::stopMonitoring()
+{
+    // The ping still out is dropped: the summary counts what came back.
+    m_worker->Cancel();
+    m_pingOut = false;
+    ProcessIndicator->setLit(false);
+    StartPingButton->show();
+    StopPingButton->hide();
+    PingTimer->stop();
+    DebugMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    DebugMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    EndTime = PingTimeText(QDateTime::currentDateTime());
+    m_state = TRunState::Summary;
+    updateActions();
+    writeMonitoringSummary([this] {
+        RefreshAddressMap();
+        PingProgressBar->setValue(0);
+        m_state = TRunState::Idle;
+        updateActions();
+        emit RunFinished();
+    });
+}
+
+void TMainMenuForm::writeMonitoringSummary(std::function<void()> next)
+{
+    ClassifyResult(*this);
+    lookupName(ResultIPv4, [this, next = std::move(next)](const QString &dns) {
+        writePane(MonitoringSummaryHead(*this, ViewOptions(), TPaneColors::Current(), QDate::currentDate(), dns));
+        DebugMemo->ScrollToEnd();
+        GetIPGeolocation([this, next, dns] {
+            const TPingViewOptions o = ViewOptions();
+            ComputeAverage();
+            writePane(MonitoringSummaryTail(*this, o, TPaneColors::Current()));
+            DebugMemo->ScrollToEnd();
+            AddAddressToDatabase(*PingDataModule->AddressDataSet, *this, o, dns, MainMenuGeolocation::Fields(),
+                                 QDateTime::currentDateTime());
+            next();
+        });
+    });
+}
+
+void TMainMenuForm::lookupName(const QString &address, std::function<void(const QString &)> next)
+{
+    if (!address.isEmpty() && address == m_nameIp) {
+        next(m_name);
+        return;
+    }
+    const auto lookup = NameLookup;
+    m_worker->Run<QString>([lookup, address] { return lookup(address); },
+                           [this, address, next = std::move(next)](QString name) {
+                               m_nameIp = address;
+                               m_name = name;
+                               next(name);
+                           });
+}
+
+void TMainMenuForm::GetIPGeolocation(std::function<void()> next)
+{
+    MainMenuGeolocation::Clear();
+    const auto request = GeolocationRequest;
+    const QString address = ResultIPv4;
+    m_worker->Run<std::any>([request, address] { return request(address); },
+                            [this, next = std::move(next)](std::any answer) {
+                                MainMenuGeolocation::Apply(answer);
+                                writePane(ResultLines(MainMenuGeolocation::Lines(), TPaneColors::Current()));
+                                DebugMemo->ScrollToEnd();
+                                next();
+                            });
+}
+
+void TMainMenuForm::RefreshAddressMap() {}
+
+// ---- List and range runs --------------------------------------------------
+
+void TMainMenuForm::AddressesListPingActionExecute()
+{
+    if (m_state != TRunState::Idle)
+        return;
+    startListRun(ListLines(AddressesMemo->Text()));
+}
+
+void TMainMenuForm::startListRun(const QStringList &addresses)
+{
+    showFirstPages();
+    ProcessIndicator->setLit(true);
+    PingDataModule->AddressDataSet->EmptyDataSet();
+    DebugMemo->Clear();
+    PingProgressBar->setValue(0);
+    m_list = addresses;
+    m_listIndex = 0;
+    m_failureShown = false;
+    m_state = TRunState::ListRun;
+    updateActions();
+    listStep();
+}
+
+void TMainMenuForm::listStep()
+{
+    if (m_state != TRunState::ListRun)
+        return;
+    if (m_listIndex >= m_list.size()) {
+        finishListRun();
+        return;
+    }
+    const int i = m_listIndex;
+    const TPaneColors c = TPaneColors::Current();
+    StartTime = PingTimeText(QDateTime::currentDateTime());
+    // Each address has statistics of its own.
+    ResetCounters();
+    writePane({{QStringLiteral("Address No: ") + QString::number(i + 1), c.Debug}, {QString(), c.Debug}});
+    OrvikPingAddress(m_list.at(i), [this, i](bool recorded) {
+        if (!recorded) {
+            // The pinger could not start: the run ends here.
+            finishListRun();
+            return;
+        }
+        const TPaneColors c = TPaneColors::Current();
+        writePane({{QStringLiteral("GEOLOCATION"), c.Results}, {QString(), c.Results}});
+        GetIPGeolocation([this, i] {
+            const TPaneColors c = TPaneColors::Current();
+            writePane({{QString(), c.Results}, {QString(61, QLatin1Char('-')), c.Results}, {QString(), c.Results}});
+            DebugMemo->ScrollToEnd();
+            EndTime = PingTimeText(QDateTime::currentDateTime());
+            ClassifyResult(*this);
+            ComputeAverage();
+            lookupName(ResultIPv4, [this, i](const QString &dns) {
+                AddAddressToDatabase(*PingDataModule->AddressDataSet, *this, ViewOptions(), dns,
+                                     MainMenuGeolocation::Fields(), QDateTime::currentDateTime());
+                PingProgressBar->setValue(ListPercent(i, int(m_list.size())));
+                RemaningLabel->setText(QStringLiteral("%1 of %2").arg(i + 1).arg(m_list.size()));
+                ++m_listIndex;
+                listStep();
+            });
+        });
+    });
+}
+
+void TMainMenuForm::finishListRun()
+{
+    m_worker->Cancel();
+    m_pingOut = false;
+    m_list.clear();
+    RefreshAddressMap();
+    ProcessIndicator->setLit(false);
+    PingProgressBar->setValue(0);
+    m_state = TRunState::Idle;
+    updateActions();
+    emit RunFinished();
+}
+
+void TMainMenuForm::AddressRangeClick()
+{
+    const bool on = AddressPanel->isHidden();
+    AddressPanel->setVisible(on);
+    PingAddressPanel->setVisible(!on);
+    AddressRange->setText(on ? QStringLiteral("Address range [ ON ] ... ") : QStringLiteral("Address range [ OFF ] ... "));
+}
+
+void TMainMenuForm::ProcessActionExecute()
+{
+    if (!AddressPanel->isHidden())
+        ScanIntervalActionExecute();
+}
+
+void TMainMenuForm::ScanIntervalActionExecute()
+{
+    if (m_state != TRunState::Idle)
+        return;
+    AddressesMemo->Clear();
+    const TAddressRange range = ParseAddressRange(StartIPEdit->text(), EndIPEdit->text());
+    if (!range.Valid) {
+        ShowMessage(QMessageBox::Warning, range.Error);
+        return;
+    }
+    const QString span = QStringLiteral("%1 to %2").arg(TIPv4Address(range.Start).AsString(),
+                                                        TIPv4Address(range.End).AsString());
+    if (range.Count > RangeRefuseLimit) {
+        ShowMessage(QMessageBox::Warning,
+                    QStringLiteral("The range %1 holds %2 addresses; a range run takes at most %3.")
+                        .arg(span).arg(range.Count).arg(RangeRefuseLimit));
+        return;
+    }
+    if (range.Count > RangeConfirmLimit
+        && Ask(QMessageBox::Question,
+               QStringLiteral("The range %1 holds %2 addresses.\nDo you want to ping them all?").arg(span).arg(range.Count),
+               QMessageBox::Yes | QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    const QStringList addresses = ExpandRange(range);
+    AddressesMemo->setPlainText(addresses.join(QLatin1Char('\n')));
+    startListRun(addresses);
+}
+
+void TMainMenuForm::StopProcessActionExecute()
+{
+    ProcessTimer->stop();
+    if (m_state == TRunState::Monitoring)
+        stopMonitoring();
+    else if (m_state == TRunState::ListRun)
+        finishListRun();
+}
+
+// ---- Tables, files and panes ------------------------------------------------
+
+void TMainMenuForm::NewPingActionExecute()
+{
+    DebugMemo->Clear();
+    AddressesMemo->Clear();
+    AddressPingMemo->Clear();
+    clearChart();
+    PingChartSeries->clear();
+    PingDataModule->PingDataSet->EmptyDataSet();
+    PingDataModule->AddressDataSet->EmptyDataSet();
+    WebPageInfo = false;
+    PositionX = 0;
+    ErrorCode = 0;
+    ErrorMsg = QStringLiteral("N/A");
+    unsetCursor();
+}
+
+void TMainMenuForm::SaveResultsActionExecute()
+{
+    LocalFile->FunctionIndex = 2;
+    if (LocalFile->Execute() && !LocalFile->FileName.isEmpty())
+        PingDataModule->SavePingResults(LocalFile->FileName);
+}
+
+void TMainMenuForm::LoadResultsAddressesActionExecute()
+{
+    LocalFile->FunctionIndex = 1;
+    if (!LocalFile->Execute() || LocalFile->FileName.isEmpty())
+        return;
+    PingDataModule->LoadPingResults(LocalFile->FileName);
+    rebuildChart();
+}
+
+namespace {
+
+// While the file window is up for an address list, its list offers text
+// files and every other file.
+class TAddressListKind : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched == LocalFile) {
+            // After the window's own show step, which sets the kind's filter.
+            QTimer::singleShot(0, this, [] {
+                LocalFile->setWindowTitle(QStringLiteral("Load addresses list"));
+                LocalFile->LocalFileList->SetFilter(QStringLiteral("*.txt;*"));
+                LocalFile->HintLabel->setText(QStringLiteral("Select [*.txt] file or any other file"));
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void TMainMenuForm::LoadAddressesListActionExecute()
+{
+    AddressesMemo->Clear();
+    TempMemo->Clear();
+    Orvik_Edit::SelectedEditingMemo = TempMemo;
+    LocalFile->FunctionIndex = 1;
+    TAddressListKind kind;
+    LocalFile->installEventFilter(&kind);
+    const bool ok = LocalFile->Execute();
+    LocalFile->removeEventFilter(&kind);
+    if (!ok || LocalFile->FileName.isEmpty())
+        return;
+    QFile file(LocalFile->FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    TempMemo->setPlainText(QString::fromUtf8(file.readAll()));
+    AddressesMemo->setPlainText(CleanAddressList(TempMemo->Text()));
+}
+
+namespace {
+
+// The lines of a pane with their colours; text without a colour of its own
+// is in the document's colour.
+QList<TRtfLine> paneLines(IRichPane *pane, TColor textColor)
+{
+    QList<TRtfLine> lines;
+    if (auto *rich = dynamic_cast<TRichTextPane *>(pane)) {
+        for (QTextBlock b = rich->document()->begin(); b.isValid(); b = b.next()) {
+            TColor color = textColor;
+            for (auto it = b.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat f = it.fragment().charFormat();
+                if (f.hasProperty(QTextFormat::ForegroundBrush))
+                    color = toTColor(f.foreground().color());
+                break;
+            }
+            if (b.begin().atEnd() && b.charFormat().hasProperty(QTextFormat::ForegroundBrush))
+                color = toTColor(b.charFormat().foreground().color());
+            lines.append({b.text(), color, b.textList() != nullptr});
+        }
+        if (lines.size() == 1 && lines.first().Text.isEmpty())
+            lines.clear();
+    } else if (auto *plain = dynamic_cast<TLinePane *>(pane)) {
+        for (const TLinePane::Line &l : plain->lines)
+            lines.append({l.text, l.color, false});
+    } else {
+        for (const QString &l : ListLines(pane->Text()))
+            lines.append({l, textColor, false});
+    }
+    return lines;
+}
+
+} // namespace
+
+void TMainMenuForm::SaveTextActionExecute()
+{
+    IRichPane *pane = Orvik_Edit::SelectedEditingMemo;
+    if (!pane)
+        return;
+    LocalFile->FunctionIndex = 7;
+    if (!LocalFile->Execute() || LocalFile->FileName.isEmpty())
+        return;
+    // Written with black as the document's colour; each line keeps its own.
+    TRtfWriter writer;
+    writer.DefaultColor = TColor(0, 0, 0);
+    writer.AddLines(paneLines(pane, writer.DefaultColor));
+    writer.SaveToFile(LocalFile->FileName);
 }

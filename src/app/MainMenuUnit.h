@@ -1,6 +1,13 @@
 #pragma once
+#include "app/MainMenuGeolocation.h"
+#include "app/PingOutput.h"
+#include "app/PingWorkbench.h"
+
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QString>
+#include <any>
+#include <functional>
 
 class QAction;
 class QActionGroup;
@@ -19,25 +26,48 @@ class QChartView;
 class QLineSeries;
 class QBarSeries;
 class QValueAxis;
+class TBackgroundWorker;
 class TIndicatorLamp;
 class TRichTextPane;
 
 // The main window: the ping workbench's frame with its menus, tool bar,
-// action list, panes, grids, charts, timers and connection lamp.
-class TMainMenuForm : public QMainWindow {
+// action list, panes, grids, charts, timers and connection lamp, and the
+// runs it drives (single ping, monitoring, list and range runs).
+//
+// The run fields (Ping_No, SendPackets, ResultIPv4, ...) come from
+// TPingRunFields. Every blocking step of a run (echo request, reverse name,
+// geolocation) runs on a worker thread; its effects are applied here, in
+// order. One step is out at a time: a PingTimer tick that falls due while a
+// ping is out is skipped.
+class TMainMenuForm : public QMainWindow, public TPingRunFields {
     Q_OBJECT
 public:
     explicit TMainMenuForm(QWidget *parent = nullptr);
+    ~TMainMenuForm() override;
 
-    // Run fields set at creation.
-    qint32 Ping_No = 0;
-    qint32 Retries_No = 100;
-    qint32 PingTimeOut = 1000;
-    qint32 PingPacketSize = 32;
-    double PositionX = 0;
-    bool WebPageInfo = false;
-    qint32 ErrorCode = 0;
-    QString ErrorMsg = QStringLiteral("N/A");
+    enum class TRunState {
+        Idle,
+        Monitoring, // PingTimer on
+        ListRun,    // list or range run
+        Summary,    // monitoring stopped, summary being written
+    };
+    TRunState RunState() const { return m_state; }
+    // An echo request is out.
+    bool PingOut() const { return m_pingOut; }
+
+    // The View items as the output reads them.
+    TPingViewOptions ViewOptions() const;
+
+    // Hooks, replaced by tests. Ask asks a question and waits for the
+    // answer; ShowMessage shows a notice without waiting.
+    using AskFunction = std::function<QMessageBox::StandardButton(
+        QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)>;
+    AskFunction Ask;
+    std::function<void(QMessageBox::Icon icon, const QString &text)> ShowMessage;
+    // The blocking steps, called on the worker thread.
+    std::function<TPingAnswer(const TPingRequest &)> Pinger = ExchangeEcho;
+    std::function<QString(const QString &)> NameLookup = IPAddrToName;
+    std::function<std::any(const QString &)> GeolocationRequest = MainMenuGeolocation::Request;
 
     // Tool bar and indicators.
     QWidget *RzPanel16 = nullptr;
@@ -59,6 +89,7 @@ public:
     QChartView *ProcessGraph = nullptr;
     QLineSeries *ProcessSeries = nullptr;
     QValueAxis *ProcessAxisX = nullptr;
+    QValueAxis *ProcessAxisY = nullptr;
     QTableView *PingDBGrid = nullptr;
     QLabel *SentLabel = nullptr;
     QLabel *ReceivedLabel = nullptr;
@@ -92,12 +123,39 @@ public:
     // Sets the "Connect" lamp from the connected-state query.
     void ConnectTimerTimer();
 
+    // Locates ResultIPv4 and writes its location lines to DebugMemo; the
+    // request runs on the worker, next runs after the lines are written.
+    void GetIPGeolocation(std::function<void()> next);
+    // Puts the address table on the map; wired by the map window's owner.
+    void RefreshAddressMap();
+
 public slots:
     void SystemSettingsActionExecute();
     void CloseApplicationActionExecute();
+    void PingActionExecute();
+    void AddressMonitoringActionExecute();
+    void PingTimerTimer();
+    void AddressesListPingActionExecute();
+    void AddressRangeClick();
+    void ProcessActionExecute();
+    void ScanIntervalActionExecute();
+    void NewPingActionExecute();
+    void SaveResultsActionExecute();
+    void LoadResultsAddressesActionExecute();
+    void LoadAddressesListActionExecute();
+    void SaveTextActionExecute();
+    void StopProcessActionExecute();
+
+signals:
+    // An echo request went to the worker / its effects are in the window.
+    void PingStarted();
+    void PingApplied();
+    // A monitoring summary is written or a list run has ended.
+    void RunFinished();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QAction *makeAction(const char *name, const QString &text, const QString &category,
@@ -111,8 +169,41 @@ private:
     QWidget *buildStatusBar();
     void runEditCommand(const char *name);
     void FormShow();
+    bool isChecked(const char *name) const;
+    void updateActions();
+    void showFirstPages();
+
+    // The ping runs.
+    void singlePing();
+    void OrvikPingAddress(const QString &address, std::function<void(bool recorded)> next);
+    bool applyPing(const TPingAnswer &answer, const QDateTime &started);
+    void pingerFailed(const QString &message);
+    void startMonitoring();
+    void stopMonitoring();
+    void writeMonitoringSummary(std::function<void()> next);
+    void startListRun(const QStringList &addresses);
+    void listStep();
+    void finishListRun();
+    void lookupName(const QString &address, std::function<void(const QString &)> next);
+
+    // Output.
+    void writePane(const TPaneLines &lines);
+    void addChartPoint(int rtt);
+    void clearChart();
+    void rebuildChart();
+    void fitChartHeight(double y);
 
     bool m_shown = false;
+    TBackgroundWorker *m_worker = nullptr;
+    TRunState m_state = TRunState::Idle;
+    bool m_pingOut = false;
+    bool m_failureShown = false;
+    QStringList m_list;
+    int m_listIndex = 0;
+    TScrollingAxis m_axis;
+    // The last reverse name looked up and its address.
+    QString m_nameIp;
+    QString m_name;
 };
 
 extern TMainMenuForm *MainMenuForm;

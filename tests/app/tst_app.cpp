@@ -1,4 +1,5 @@
 // Start-up, the window set and the main window frame.
+#include "MultiTest.h"
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
 #include "settings/PingSettings.h"
@@ -263,5 +264,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestApp)
+ORVIK_REGISTER_TEST(TestApp)
 #include "tst_app.moc"

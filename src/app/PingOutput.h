@@ -1,0 +1,106 @@
+#pragma once
+// What a ping, a list address or a monitoring run leaves behind: the report
+// lines of the results pane with their colours, the rows of the ping and
+// address tables, the round-trip chart point with its scrolling axis and the
+// monitoring summary. Everything here works without a window.
+#include "app/PingWorkbench.h"
+#include "support/OrvikColor.h"
+#include "support/RichPane.h"
+
+#include <QDate>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+class TResultTable;
+
+// One line of a results pane. A bullet line belongs to a bulleted
+// paragraph with a right indent.
+struct TPaneLine {
+    QString Text;
+    TColor Color;
+    bool Bullet = false;
+    bool operator==(const TPaneLine &) const = default;
+};
+using TPaneLines = QList<TPaneLine>;
+
+// The shared text colours the lines are written in.
+struct TPaneColors {
+    TColor Results;
+    TColor Debug;
+    TColor Error;
+    TColor TimeOut;
+    // The program's current shared colours.
+    static TPaneColors Current();
+};
+
+// The View items that shape the output.
+struct TPingViewOptions {
+    bool Detailed = false;         // "Orvik Standard Information [ORVIKSI]"
+    bool CurrentDate = true;
+    bool CurrentTime = true;
+    bool SystemInformation = true; // off: no Timeout and Packet size lines
+    bool DNSInformation = true;    // off: no DNS lines in reports and summary
+    bool ViewIPAddress = true;     // off: addresses masked
+    bool Graph = true;             // "Graph ": chart points
+    bool ClearGraph = false;       // monitoring start clears the chart
+};
+
+// Masked forms used when "View IP address" is off.
+inline constexpr const char *MaskedIPv4 = "****.****.****.****";
+inline constexpr const char *MaskedIPv6Row = "0:0:0:0:0:ffff:****:****";
+inline constexpr const char *MaskedIPv6Summary = "0:0:0:0:0:FFFF:****:****";
+
+// Detailed report of the last ping; nextNo is the number its row will get,
+// dns the reverse name of ResultIPv4.
+TPaneLines OrvikPingReport(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c,
+                           int nextNo, const QString &dns);
+// One-line report of the last ping.
+TPaneLines StandardPingReport(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c);
+// The report the options ask for.
+TPaneLines PingReport(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c, int nextNo,
+                      const QString &dns);
+
+// Classifies ResultIPv4 into the classification fields (ResultIPv6, class,
+// sizes, start and end address, mask, CIDR).
+void ClassifyResult(TPingRunFields &f);
+
+// The monitoring summary up to its DNS line (classification done first),
+// and from its Timeout line to the end (average computed first). The
+// geolocation lines go between them.
+TPaneLines MonitoringSummaryHead(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c,
+                                 const QDate &today, const QString &dns);
+TPaneLines MonitoringSummaryTail(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c);
+// Geolocation lines in the results colour.
+TPaneLines ResultLines(const QStringList &lines, const TPaneColors &c);
+
+// The geolocation values an address row takes.
+struct TGeoFields {
+    QString CountryCode;
+    QString CountryName;
+    QString City;
+    QString ZipCode;
+    QString Latitude;
+    QString Longitude;
+};
+
+// Appends the ping row for the last ping and advances the run fields
+// (RecordPosted). False when the table refused the row.
+bool AddPingResultsToDatabase(TResultTable &table, TPingRunFields &f, const TPingViewOptions &o,
+                              const QDateTime &now);
+// Appends the address row of a monitoring or of a list address.
+bool AddAddressToDatabase(TResultTable &table, const TPingRunFields &f, const TPingViewOptions &o,
+                          const QString &dns, const TGeoFields &geo, const QDateTime &now);
+
+// Bottom axis of the round-trip chart; it starts at 0 to 60 and scrolls one
+// point at a time.
+struct TScrollingAxis {
+    double Minimum = 0;
+    double Maximum = 60;
+};
+// The point (PositionX, rtt); PositionX moves on by one and the axis follows
+// when the position passes its maximum.
+QPointF PingProcessGraph(double &PositionX, int rtt, TScrollingAxis &axis);
+
+// Appends the lines to a pane (bullets are a matter of the window's pane).
+void WriteLines(IRichPane &pane, const TPaneLines &lines);

@@ -1,0 +1,185 @@
+#include "app/PingWorkbench.h"
+
+#include "address/IPv4Address.h"
+#include "ping/Orvik_Ping.h"
+#include "platform/NameService.h"
+
+#include <cmath>
+
+TPingAnswer ExchangeEcho(const TPingRequest &request)
+{
+    TPingAnswer a;
+    try {
+        TOrvikPing pinger(request.TimeOut, request.TTL, request.NBSaut, request.Size);
+        pinger.SetAddress(request.Address);
+        a.Count = pinger.Ping();
+        a.Address = pinger.Address();
+        a.HostIP = pinger.HostIP();
+        a.ErrorString = pinger.ErrorString();
+        a.LastError = pinger.DwLastError();
+        a.TTL = qint32(pinger.TTL());
+        a.RTT = pinger.RTT();
+    } catch (const TICMPException &e) {
+        a.Failed = true;
+        a.FailureMessage = e.Message();
+        return a;
+    } catch (const std::exception &e) {
+        a.Failed = true;
+        a.FailureMessage = QString::fromLocal8Bit(e.what());
+        return a;
+    }
+    if (request.WantName) {
+        a.HasName = true;
+        a.NameIP = a.Count == 1 ? a.HostIP : request.CurrentIPv4;
+        a.Name = !a.NameIP.isEmpty() && a.NameIP == request.KnownIP ? request.KnownName : IPAddrToName(a.NameIP);
+    }
+    return a;
+}
+
+QString IPAddrToName(const QString &Address)
+{
+    const std::optional<quint32> ip = Platform::parseIPv4(Address);
+    return ip ? Platform::reverseLookup(*ip) : QString();
+}
+
+void TPingRunFields::ResetCounters()
+{
+    SendPackets = 0;
+    ReceivedPackets = 0;
+    TotalErrors = 0;
+    TimeOutNo = 0;
+    TimeCount = 0;
+    TotalTime = 0;
+    MinTripTime = 1000;
+    MaxTripTime = 0;
+}
+
+void TPingRunFields::BeginPing(const QDateTime &now)
+{
+    ErrorCode = 0;
+    SendPackets += 1;
+    ResultDate = PingDateText(now);
+    ResultTime = PingTimeText(now);
+}
+
+void TPingRunFields::TakeAnswer(const TPingAnswer &a)
+{
+    if (a.Count == 1) {
+        ResultAddress = a.Address.isEmpty() ? QStringLiteral("local") : a.Address;
+        ResultIPv4 = a.HostIP;
+        ResultStatus = a.ErrorString;
+        ResultTTL = a.TTL;
+        ResultRTT = a.RTT < 0 ? 0 : a.RTT;
+        if (ResultRTT > 0 && ResultRTT < MinTripTime)
+            MinTripTime = ResultRTT;
+        if (MaxTripTime < ResultRTT && ResultRTT < 1000)
+            MaxTripTime = ResultRTT;
+        TotalTime += ResultRTT;
+        TimeCount += 1;
+        ReceivedPackets += 1;
+    } else {
+        ResultStatus = a.ErrorString;
+        ErrorCode = qint32(a.LastError);
+        ErrorMsg = a.ErrorString;
+        if (ErrorCode == 11010)
+            TimeOutNo += 1;
+        TotalErrors += 1;
+    }
+}
+
+void TPingRunFields::RecordPosted()
+{
+    Ping_No += 1;
+    ErrorCode = 0;
+    ErrorMsg = QStringLiteral("N/A");
+}
+
+void TPingRunFields::ComputeAverage()
+{
+    MidTripTime = TimeCount == 0 ? 0 : TotalTime / TimeCount;
+}
+
+int TPingRunFields::MonitoringPercent() const
+{
+    const int done = (Ping_No - 1) & 0xFFFF;
+    return qBound(0, done, 100);
+}
+
+QString TPingRunFields::MonitoringProgressText() const
+{
+    return QStringLiteral("%1 of %2").arg(Ping_No - 1).arg(Retries_No);
+}
+
+QString PingDateText(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QString PingTimeText(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms");
+}
+
+QString StripScheme(const QString &text)
+{
+    QString s = text;
+    if (s.startsWith(QLatin1String("http://")))
+        s.remove(0, 7);
+    if (s.startsWith(QLatin1String("https://")))
+        s.remove(0, 8);
+    return s;
+}
+
+QStringList ListLines(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString CleanAddressList(const QString &text)
+{
+    QString s = text;
+    s.remove(QLatin1Char('\r'));
+    for (const char *part : {"https://", "http://", "www."})
+        s.remove(QLatin1String(part), Qt::CaseInsensitive);
+    return s;
+}
+
+TAddressRange ParseAddressRange(const QString &startText, const QString &endText)
+{
+    TAddressRange r;
+    TIPv4Address start, end;
+    if (!start.SetAsString(startText.trimmed(), &r.Error) || !end.SetAsString(endText.trimmed(), &r.Error))
+        return r;
+    r.Valid = true;
+    r.Start = start.AsDoubleWord();
+    r.End = end.AsDoubleWord();
+    const qint64 s = qint32(r.Start);
+    const qint64 e = qint32(r.End);
+    r.Count = e >= s ? e - s + 1 : 0;
+    return r;
+}
+
+QStringList ExpandRange(const TAddressRange &range)
+{
+    QStringList lines;
+    if (!range.Valid || range.Count <= 0)
+        return lines;
+    lines.reserve(int(qMin<qint64>(range.Count, RangeRefuseLimit)));
+    for (qint64 i = 0; i < range.Count; ++i)
+        lines << TIPv4Address(quint32(range.Start + quint32(i))).AsString();
+    return lines;
+}
+
+int ListPercent(int i, int count)
+{
+    const int last = count - 1;
+    if (last <= 0)
+        return 100;
+    // Rounded half to even, as the progress figures have always been.
+    return int(std::nearbyint(double(i) / double(last) * 100.0));
+}

@@ -1,0 +1,144 @@
+#pragma once
+// The ping workbench without a window: the run fields of the main window,
+// the bookkeeping of one ping, the blocking echo exchange that a worker
+// thread performs, and the small text rules of the runs (scheme removal,
+// address lists, ranges, progress).
+#include "address/Classification.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What one echo request brought back. Produced on a worker thread, applied
+// on the window's thread.
+struct TPingAnswer {
+    int Count = 0;          // what TOrvikPing::Ping returned: 1 for an answer
+    QString Address;        // the pinger's Address (the text pinged)
+    QString HostIP;         // dotted address the text resolved to
+    QString ErrorString;    // status text of the request
+    quint32 LastError = 0;  // IP status code of the request
+    qint32 TTL = 0;         // the TTL that was sent
+    qint32 RTT = -1;        // round-trip time, -1 when none
+    // The pinger could not start (TICMPException): nothing else is valid.
+    bool Failed = false;
+    QString FailureMessage;
+    // Reverse name of NameIP, when the request asked for it.
+    bool HasName = false;
+    QString NameIP;
+    QString Name;
+};
+
+// What the worker needs to send one echo request; copied from the ping
+// settings on the window's thread.
+struct TPingRequest {
+    QString Address;
+    quint32 TimeOut = 4000;
+    quint32 TTL = 128;
+    int NBSaut = 30;
+    quint32 Size = 32;
+    // Look up the reverse name of the address that ResultIPv4 will hold
+    // after this ping: the answer's address, or CurrentIPv4 without one.
+    bool WantName = false;
+    QString CurrentIPv4;
+    // A name already known: no lookup when the address is this one.
+    QString KnownIP;
+    QString KnownName;
+};
+
+// One echo request with a TOrvikPing created and released here. Blocks up
+// to the time-out; safe on any thread.
+TPingAnswer ExchangeEcho(const TPingRequest &request);
+
+// Host name of a dotted IPv4 address by reverse lookup; empty when there is
+// none, the lookup fails or the text is not an address. Blocks.
+QString IPAddrToName(const QString &Address);
+
+// The run fields of the main window and the bookkeeping of its pings. The
+// classification fields (ResultIPv4, ResultIPv6, ResultNetworkClass, ...)
+// come from TClassificationResult.
+struct TPingRunFields : TClassificationResult {
+    qint32 Ping_No = 0;
+    qint32 Retries_No = 100;
+    qint32 PingTimeOut = 1000;
+    qint32 PingPacketSize = 32;
+    double PositionX = 0;
+    bool WebPageInfo = false;
+    qint32 ErrorCode = 0;
+    QString ErrorMsg = QStringLiteral("N/A");
+
+    quint32 SendPackets = 0;
+    quint32 ReceivedPackets = 0;
+    quint32 TotalErrors = 0;
+    quint32 TimeOutNo = 0;
+    qint32 MinTripTime = 0;
+    qint32 MaxTripTime = 0;
+    qint32 TotalTime = 0;
+    qint32 TimeCount = 0;
+    qint32 MidTripTime = 0;
+    QString StartTime;
+    QString EndTime;
+    QString ResultDate;
+    QString ResultTime;
+    QString ResultAddress;
+    QString ResultStatus;
+    qint32 ResultTTL = 0;
+    qint32 ResultRTT = 0;
+
+    // Monitoring start (and, for a list run, the start of each address):
+    // sent, received, errors, time-outs, sums 0; minimum 1000, maximum 0.
+    void ResetCounters();
+    // Step 1 of a ping: error code 0, one more request sent, date and time
+    // of the ping.
+    void BeginPing(const QDateTime &now);
+    // Steps 3 and 4 of a ping: the answer's values and the counters.
+    void TakeAnswer(const TPingAnswer &answer);
+    // After the ping record is posted: the next number, no error.
+    void RecordPosted();
+    // MidTripTime := TotalTime / TimeCount (fraction dropped), 0 without replies.
+    void ComputeAverage();
+
+    // Monitoring progress: pings done as a percentage, kept within 0..100.
+    int MonitoringPercent() const;
+    // "<pings done> of <Retries_No>".
+    QString MonitoringProgressText() const;
+};
+
+// Date and time texts of rows and reports: "dd.MM.yyyy" and
+// "hh:mm:ss.zzz ms".
+QString PingDateText(const QDateTime &t);
+QString PingTimeText(const QDateTime &t);
+
+// The address box text as pinged: a leading "http://" (exact case) is
+// removed, then a leading "https://".
+QString StripScheme(const QString &text);
+
+// The lines of a list pane's text: one per line, a final line break ends
+// the last line rather than starting an empty one; no text gives no lines.
+QStringList ListLines(const QString &text);
+
+// An address list file as the list pane takes it: every "https://",
+// "http://" and "www." removed (in that order, any case), carriage returns
+// dropped.
+QString CleanAddressList(const QString &text);
+
+// Range of a range run. Start and end are compared as signed 32-bit values,
+// so a range crossing 127.255.255.255/128.0.0.0 is empty.
+struct TAddressRange {
+    bool Valid = false;    // both texts are dotted IPv4 addresses
+    QString Error;         // why not, when not
+    quint32 Start = 0;
+    quint32 End = 0;
+    qint64 Count = 0;      // addresses from start to end, 0 when end < start
+};
+TAddressRange ParseAddressRange(const QString &startText, const QString &endText);
+// The addresses of a range as dotted texts, in increasing order.
+QStringList ExpandRange(const TAddressRange &range);
+
+// Ranges above this many addresses ask for confirmation; above the second
+// limit they are refused.
+inline constexpr qint64 RangeConfirmLimit = 65536;
+inline constexpr qint64 RangeRefuseLimit = 16777216;
+
+// Progress of a list run after address i (0-based) of count addresses.
+int ListPercent(int i, int count);
