@@ -857,9 +857,13 @@ void TMainMenuForm::addChartPoint(int rtt)
     }
 }
 
+// Removing the points starts the chart over, axis included: new points
+// begin at 0 again and would otherwise fall left of a scrolled axis.
 void TMainMenuForm::clearChart()
 {
     ProcessSeries->clear();
+    m_axis = TScrollingAxis();
+    ProcessAxisX->setRange(m_axis.Minimum, m_axis.Maximum);
     ProcessAxisY->setRange(0, 100);
 }
 

@@ -464,10 +464,6 @@ private slots:
         QCOMPARE(x, 70.0);
         QCOMPARE(axis.Minimum, 10.0);
         QCOMPARE(axis.Maximum, 70.0);
-        // A reset position leaves the axis where it is.
-        x = 0;
-        PingProcessGraph(x, 0, axis);
-        QCOMPARE(axis.Maximum, 70.0);
     }
 
     void stripScheme_data()

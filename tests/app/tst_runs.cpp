@@ -1,0 +1,672 @@
+// The main window's runs, driven through its actions offscreen: monitoring,
+// single pings, list and range runs, result and list files, the pane save.
+// A scripted pinger stands in for the network (nothing leaves the process);
+// the lab tests at the end ping the routed test lab for real.
+#include "MultiTest.h"
+#include "app/MainMenuUnit.h"
+#include "app/WindowSet.h"
+#include "data/FileManagerUnit.h"
+#include "data/PingDataUnit.h"
+#include "report/RtfWriter.h"
+#include "settings/PingSystemSettingsUnit.h"
+#include "support/IndicatorLamp.h"
+#include "support/Orvik_Edit.h"
+#include "support/Orvik_Net.h"
+#include "support/RichTextPane.h"
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMutex>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextList>
+#include <QThread>
+#include <QTimer>
+#include <QValueAxis>
+
+namespace {
+
+bool inCi()
+{
+    return qgetenv("CI") == "true";
+}
+
+// The scripted pinger: the address text says what comes back.
+//   "late"          a reply of 5 ms after 700 ms
+//   "timeout"       no reply, "Request Timed Out"
+//   "unreachable"   an error answer without a time
+//   "broken"        the pinger cannot start
+//   a dotted text   a reply of (last octet) ms from that address
+//   anything else   a reply of 10 ms from 192.0.2.10 ("" answers as local)
+struct TScript {
+    QMutex lock;
+    int inside = 0;
+    int most = 0;
+    int calls = 0;
+    QList<qint64> starts; // ms since the script was reset
+
+    QElapsedTimer clock;
+    void reset()
+    {
+        QMutexLocker l(&lock);
+        inside = most = calls = 0;
+        starts.clear();
+        clock.start();
+    }
+};
+TScript Script;
+
+TPingAnswer scriptedPing(const TPingRequest &rq)
+{
+    {
+        QMutexLocker l(&Script.lock);
+        Script.most = qMax(Script.most, ++Script.inside);
+        ++Script.calls;
+        Script.starts << Script.clock.elapsed();
+    }
+    TPingAnswer a;
+    a.Address = rq.Address;
+    a.TTL = qint32(rq.TTL);
+    const QString t = rq.Address;
+    if (t == QLatin1String("broken")) {
+        a.Failed = true;
+        a.FailureMessage = QStringLiteral("Can not have the Ping handle.");
+    } else if (t == QLatin1String("timeout")) {
+        QThread::msleep(20);
+        a.LastError = 11010;
+        a.ErrorString = QStringLiteral("Request Timed Out");
+    } else if (t == QLatin1String("unreachable")) {
+        a.Count = 1;
+        a.HostIP = QStringLiteral("192.0.2.200");
+        a.LastError = 11003;
+        a.ErrorString = QStringLiteral("Destination Host Unreachable");
+    } else {
+        if (t == QLatin1String("late"))
+            QThread::msleep(700);
+        a.Count = 1;
+        a.ErrorString = QStringLiteral("Success");
+        quint32 ip = 0;
+        if (TIPv4Address::Parse(t, &ip)) {
+            a.HostIP = t;
+            a.RTT = qint32(ip & 0xFF);
+        } else {
+            a.HostIP = t.isEmpty() ? QStringLiteral("127.0.0.1") : QStringLiteral("192.0.2.10");
+            a.RTT = t == QLatin1String("late") ? 5 : 10;
+        }
+    }
+    QMutexLocker l(&Script.lock);
+    --Script.inside;
+    return a;
+}
+
+} // namespace
+
+// Lab tests ping and look up the lab's names: only inside the test rig.
+#define REQUIRE_LAB()                                                      \
+    do {                                                                   \
+        if (!qEnvironmentVariableIsSet("ORVIK_LAB")) {                     \
+            if (inCi())                                                    \
+                QFAIL("needs the lab (run inside scripts/testnet.sh)");    \
+            QSKIP("needs the lab (run inside scripts/testnet.sh)");        \
+        }                                                                  \
+    } while (0)
+
+class TestRuns : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_files;
+    QStringList m_messages;
+    QStringList m_questions;
+    QMessageBox::StandardButton m_answer = QMessageBox::No;
+
+    TMainMenuForm *M() const { return MainMenuForm; }
+    QAction *act(const char *name) const { return M()->findChild<QAction *>(QLatin1String(name)); }
+    TResultTable *pings() const { return PingDataModule->PingDataSet; }
+    TResultTable *addresses() const { return PingDataModule->AddressDataSet; }
+    QVariant pingValue(int row, const char *field) const { return pings()->Value(row, pings()->FieldIndex(QLatin1String(field))); }
+    QVariant addressValue(int row, const char *field) const
+    {
+        return addresses()->Value(row, addresses()->FieldIndex(QLatin1String(field)));
+    }
+    QStringList paneLines() const { return M()->DebugMemo->Text().split(QLatin1Char('\n')); }
+
+    void useScript()
+    {
+        Script.reset();
+        M()->Pinger = scriptedPing;
+        M()->NameLookup = [](const QString &ip) {
+            return ip == QLatin1String("192.0.2.10") ? QStringLiteral("lab-host.orvik.test") : QString();
+        };
+    }
+
+    // Answers the next file window with a file of the folder m_files, once
+    // the window has gone through `passes` rounds of its event loop.
+    void answerFileWindow(const QString &name, int passes = 1)
+    {
+        QTimer::singleShot(0, this, [this, name, passes] {
+            if (passes > 1) {
+                answerFileWindow(name, passes - 1);
+                return;
+            }
+            QVERIFY(LocalFile->isVisible());
+            QVERIFY(LocalFile->GoToFolder(m_files.path()));
+            LocalFile->FileNameEdit->setText(name);
+            LocalFile->OKAction->trigger();
+        });
+    }
+
+    void monitor(const QString &address, int replies)
+    {
+        M()->AddressEdit->setText(address);
+        QSignalSpy applied(M(), &TMainMenuForm::PingApplied);
+        act("AddressMonitoringAction")->trigger();
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Monitoring);
+        QTRY_VERIFY_WITH_TIMEOUT(applied.count() >= replies, 20000);
+    }
+
+    void stopAndWait()
+    {
+        QSignalSpy finished(M(), &TMainMenuForm::RunFinished);
+        act("AddressMonitoringAction")->trigger();
+        QVERIFY(finished.count() == 1 || finished.wait(20000));
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+    }
+
+    void runList(const QString &list)
+    {
+        M()->AddressesMemo->setPlainText(list);
+        QSignalSpy finished(M(), &TMainMenuForm::RunFinished);
+        act("AddressesListPingAction")->trigger();
+        QVERIFY(finished.count() == 1 || finished.wait(20000));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid() && m_files.isValid());
+        qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
+        CreateWindowSet();
+        M()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(M()));
+        M()->ShowMessage = [this](QMessageBox::Icon, const QString &text) { m_messages << text; };
+        M()->Ask = [this](QMessageBox::Icon, const QString &text, QMessageBox::StandardButtons) {
+            m_questions << text;
+            return m_answer;
+        };
+        // No geolocation service in tests: the request brings nothing back.
+        M()->GeolocationRequest = [](const QString &) { return std::any(); };
+    }
+
+    void cleanupTestCase() { DestroyWindowSet(); }
+
+    void init()
+    {
+        useScript();
+        m_messages.clear();
+        m_questions.clear();
+        act("NewPingAction")->trigger();
+    }
+
+    void cleanup()
+    {
+        if (M()->RunState() == TMainMenuForm::TRunState::Monitoring)
+            stopAndWait();
+        SystemSettings->PingTimeOutValue = 4000;
+    }
+
+    // First reply of a monitoring: progress, row, report; stop: summary,
+    // address row, lamps and buttons back.
+    void monitoring()
+    {
+        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
+        monitor(QStringLiteral("http://lab-host.orvik.test"), 1);
+        QCOMPARE(M()->RemaningLabel->text(), QStringLiteral("1 of 100"));
+        QCOMPARE(M()->PingProgressBar->value(), 1);
+        QVERIFY(M()->ProcessIndicator->isLit());
+        QVERIFY(M()->StopPingButton->isVisible() && !M()->StartPingButton->isVisible());
+        QVERIFY(!act("AddressesListPingAction")->isEnabled());
+        QCOMPARE(pingValue(0, "URL").toString(), QStringLiteral("lab-host.orvik.test"));
+        QCOMPARE(pingValue(0, "No").toInt(), 1);
+        QCOMPARE(paneLines().at(1), QStringLiteral("Pinging lab-host.orvik.test [ 192.0.2.10 ] width 32 Bytes of data"));
+        QCOMPARE(M()->ProcessSeries->count(), 1);
+
+        stopAndWait();
+        const QStringList lines = paneLines();
+        QVERIFY(lines.contains(QStringLiteral("ORVIK-PING ANALYZE RESULTS")));
+        QVERIFY(lines.contains(QStringLiteral("DNS:\t\tlab-host.orvik.test")));
+        QVERIFY(lines.contains(QStringLiteral("Country code:\t")));
+        QVERIFY(lines.contains(QStringLiteral("RTT Average:\t10 ms")));
+        QVERIFY(lines.contains(QStringLiteral("Send Packets:\t%1").arg(M()->SendPackets)));
+        QCOMPARE(M()->SendPackets, M()->ReceivedPackets);
+        QCOMPARE(int(M()->SendPackets), pings()->RecordCount());
+        QCOMPARE(addresses()->RecordCount(), 1);
+        QCOMPARE(addressValue(0, "IPv4Address").toString(), QStringLiteral("192.0.2.10"));
+        QCOMPARE(addressValue(0, "NetworkClass").toString(), QStringLiteral("C"));
+        QCOMPARE(addressValue(0, "DNS").toString(), QStringLiteral("lab-host.orvik.test"));
+        QVERIFY(!M()->ProcessIndicator->isLit());
+        QVERIFY(M()->StartPingButton->isVisible());
+        QCOMPARE(M()->PingProgressBar->value(), 0);
+        QVERIFY(act("AddressesListPingAction")->isEnabled());
+        // The summary's class lines are a bulleted list.
+        int bullets = 0;
+        for (QTextBlock b = M()->DebugMemo->document()->begin(); b.isValid(); b = b.next())
+            bullets += b.textList() ? 1 : 0;
+        QCOMPARE(bullets, 10);
+    }
+
+    // One ping at a time: ticks that fall due while a ping is out are
+    // skipped, pings start at least a tick apart, and a ping still out at
+    // Stop is dropped.
+    void ticksWhileAPingIsOut()
+    {
+        monitor(QStringLiteral("late"), 2);
+        QTRY_VERIFY(M()->PingOut());
+        stopAndWait();
+        const int rows = pings()->RecordCount();
+        QCOMPARE(rows, 2);
+        QTest::qWait(900); // the dropped reply comes back meanwhile
+        QCOMPARE(pings()->RecordCount(), rows);
+        QCOMPARE(int(M()->SendPackets), rows);
+        QMutexLocker l(&Script.lock);
+        QCOMPARE(Script.most, 1);
+        QCOMPARE(Script.calls, 3);
+        for (int i = 1; i < Script.starts.size(); ++i)
+            QVERIFY2(Script.starts[i] - Script.starts[i - 1] >= 700, qPrintable(QString::number(Script.starts[i] - Script.starts[i - 1])));
+    }
+
+    void pingerFailureShownOncePerRun()
+    {
+        monitor(QStringLiteral("broken"), 0);
+        QTRY_VERIFY(Script.calls >= 3);
+        QCOMPARE(m_messages, QStringList{QStringLiteral("Can not have the Ping handle.")});
+        QCOMPARE(pings()->RecordCount(), 0);
+        // Monitoring goes on, and stops.
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Monitoring);
+        QTest::keyClick(M(), Qt::Key_Escape);
+        QTRY_COMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+        QVERIFY(paneLines().contains(QStringLiteral("Total errors:\t0")));
+        // A new run shows it again.
+        M()->AddressEdit->setText(QStringLiteral("broken"));
+        act("PingAction")->trigger();
+        QTRY_COMPARE(m_messages.size(), 2);
+    }
+
+    // A list run: one ping, the geolocation block and an address row per
+    // line, with statistics of its own for each address.
+    void listRun()
+    {
+        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
+        M()->AddressesMemo->setPlainText(QStringLiteral("timeout\n192.0.2.7\n"));
+        act("AddressesListPingAction")->trigger();
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::ListRun);
+        for (const char *name : {"AddressMonitoringAction", "PingAction", "AddressesListPingAction", "ProcessAction",
+                                 "LoadResultsAddressesAction", "NewPingAction"})
+            QVERIFY2(!act(name)->isEnabled(), name);
+        QVERIFY(!M()->StartPingButton->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(M()->RunState(), TMainMenuForm::TRunState::Idle, 20000);
+
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(addresses()->RecordCount(), 2);
+        QCOMPARE(addressValue(0, "TotalTimeout").toInt(), 1);
+        QCOMPARE(addressValue(0, "SendPackets").toInt(), 1);
+        QCOMPARE(addressValue(0, "ReceivedPackets").toInt(), 0);
+        QCOMPARE(addressValue(1, "TotalTimeout").toInt(), 0);
+        QCOMPARE(addressValue(1, "ReceivedPackets").toInt(), 1);
+        QCOMPARE(addressValue(1, "Averange").toInt(), 7);
+        QCOMPARE(addressValue(1, "MinimumTime").toInt(), 7);
+        QCOMPARE(addressValue(1, "IPv4Address").toString(), QStringLiteral("192.0.2.7"));
+        const QStringList lines = paneLines();
+        QCOMPARE(lines.first(), QStringLiteral("Address No: 1"));
+        QVERIFY(lines.contains(QStringLiteral("Address No: 2")));
+        QCOMPARE(lines.count(QStringLiteral("GEOLOCATION")), 2);
+        QCOMPARE(lines.count(QString(61, QLatin1Char('-'))), 2);
+        QCOMPARE(M()->RemaningLabel->text(), QStringLiteral("2 of 2"));
+        QCOMPARE(M()->PingProgressBar->value(), 0);
+        QVERIFY(act("AddressesListPingAction")->isEnabled());
+    }
+
+    void emptyListRun()
+    {
+        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
+        runList(QString());
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+    }
+
+    void stopEndsAListRun()
+    {
+        M()->AddressesMemo->setPlainText(QStringLiteral("late\nlate\nlate\n"));
+        act("AddressesListPingAction")->trigger();
+        QTRY_VERIFY(M()->PingOut());
+        act("StopProcessAction")->trigger();
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+        QTest::qWait(900);
+        QCOMPARE(addresses()->RecordCount(), 0);
+        QCOMPARE(pings()->RecordCount(), 0);
+        QVERIFY(!M()->ProcessIndicator->isLit());
+    }
+
+    void rangeRun_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QStringList>("list");
+        QTest::newRow("three") << "192.0.2.1" << "192.0.2.3" << QStringList{"192.0.2.1", "192.0.2.2", "192.0.2.3"};
+        QTest::newRow("across the sign") << "127.255.255.255" << "128.0.0.0" << QStringList();
+    }
+
+    void rangeRun()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QStringList, list);
+        // The range bar takes the address bar's place.
+        act("AddressRange")->trigger();
+        QVERIFY(M()->AddressPanel->isVisible() && !M()->PingAddressPanel->isVisible());
+        QCOMPARE(act("AddressRange")->text(), QStringLiteral("Address range [ ON ] ... "));
+        M()->StartIPEdit->setText(start);
+        M()->EndIPEdit->setText(end);
+        QSignalSpy finished(M(), &TMainMenuForm::RunFinished);
+        act("ProcessAction")->trigger();
+        QVERIFY(finished.count() == 1 || finished.wait(20000));
+        act("AddressRange")->trigger();
+        QVERIFY(!M()->AddressPanel->isVisible() && M()->PingAddressPanel->isVisible());
+        QCOMPARE(act("AddressRange")->text(), QStringLiteral("Address range [ OFF ] ... "));
+
+        QCOMPARE(ListLines(M()->AddressesMemo->Text()), list);
+        QCOMPARE(addresses()->RecordCount(), list.size());
+        for (int i = 0; i < list.size(); ++i)
+            QCOMPARE(addressValue(i, "IPv4Address").toString(), list[i]);
+        // Off range mode, "Process" does nothing.
+        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
+        act("ProcessAction")->trigger();
+        QCOMPARE(started.count(), 0);
+    }
+
+    void largeRanges_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("refused") << "11.0.0.0" << int(QMessageBox::Yes) << 0
+                                 << "The range 10.0.0.0 to 11.0.0.0 holds 16777217 addresses; a range run takes at most 16777216.";
+        QTest::newRow("not confirmed") << "10.1.0.0" << int(QMessageBox::No) << 1 << "";
+        QTest::newRow("not an address") << "10.0.0.x" << int(QMessageBox::Yes) << 0
+                                        << "The string 10.0.0.x does not translate into a valid IP.";
+    }
+
+    void largeRanges()
+    {
+        QFETCH(QString, end);
+        QFETCH(int, answer);
+        QFETCH(int, questions);
+        QFETCH(QString, message);
+        m_answer = QMessageBox::StandardButton(answer);
+        M()->StartIPEdit->setText(QStringLiteral("10.0.0.0"));
+        M()->EndIPEdit->setText(end);
+        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
+        act("ScanIntervalAction")->trigger();
+        QCOMPARE(m_questions.size(), questions);
+        if (questions)
+            QCOMPARE(m_questions[0], QStringLiteral("The range 10.0.0.0 to 10.1.0.0 holds 65537 addresses.\nDo you want to ping them all?"));
+        QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+        QVERIFY(M()->AddressesMemo->Text().isEmpty());
+    }
+
+    // Saved results load back with the chart rebuilt; the next row goes on
+    // from the loaded ones.
+    void resultFiles_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("axisMin");
+        QTest::addColumn<double>("axisMax");
+        QTest::newRow("5 rows") << 5 << 0.0 << 60.0;
+        QTest::newRow("70 rows") << 70 << 10.0 << 70.0;
+    }
+
+    void resultFiles()
+    {
+        QFETCH(int, rows);
+        for (int i = 1; i <= rows; ++i)
+            QVERIFY(pings()->AppendRow({i, "lab-host.orvik.test", "192.0.2.10", 128, i % 17, 0, "N/A", "09.03.2024",
+                                        "07:05:03.042 ms"}));
+        answerFileWindow(QStringLiteral("run"));
+        act("SaveResultsAction")->trigger();
+        QVERIFY(QFile::exists(m_files.filePath(QStringLiteral("run.prd"))));
+        QVERIFY(QFile::exists(m_files.filePath(QStringLiteral("run.pra"))));
+
+        act("NewPingAction")->trigger();
+        QCOMPARE(pings()->RecordCount(), 0);
+        answerFileWindow(QStringLiteral("run.prd"));
+        act("LoadResultsAddressesAction")->trigger();
+        QCOMPARE(pings()->RecordCount(), rows);
+        QCOMPARE(M()->ProcessSeries->count(), rows);
+        QCOMPARE(M()->ProcessSeries->at(rows - 1), QPointF(rows - 1, rows % 17));
+        QCOMPARE(M()->PositionX, double(rows));
+        QTEST(M()->ProcessAxisX->min(), "axisMin");
+        QTEST(M()->ProcessAxisX->max(), "axisMax");
+        QCOMPARE(pings()->RecNo(), 0);
+
+        M()->AddressEdit->setText(QStringLiteral("192.0.2.4"));
+        QSignalSpy applied(M(), &TMainMenuForm::PingApplied);
+        act("PingAction")->trigger();
+        QVERIFY(applied.wait(5000));
+        QCOMPARE(pingValue(rows, "No").toInt(), rows + 1);
+
+        // A cancelled file window loads nothing.
+        QTimer::singleShot(0, this, [] { LocalFile->CancelAction->trigger(); });
+        act("LoadResultsAddressesAction")->trigger();
+        QCOMPARE(pings()->RecordCount(), rows + 1);
+    }
+
+    void addressListFile()
+    {
+        QFile f(m_files.filePath(QStringLiteral("hosts.txt")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("http://www.Lab-Host.orvik.test\r\nHTTPS://192.0.2.1\nwww.dest.orvik.test\n");
+        f.close();
+        M()->AddressesMemo->setPlainText(QStringLiteral("old"));
+        answerFileWindow(QStringLiteral("hosts.txt"), 2);
+        act("LoadAddressesListAction")->trigger();
+        QCOMPARE(ListLines(M()->AddressesMemo->Text()),
+                 (QStringList{"Lab-Host.orvik.test", "192.0.2.1", "dest.orvik.test"}));
+        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(M()->TempMemo));
+        QCOMPARE(LocalFile->LocalFileList->Filter(), QStringLiteral("*.txt;*"));
+    }
+
+    // The selected pane is saved as rich text with its lines' colours.
+    void savePaneText()
+    {
+        monitor(QStringLiteral("timeout"), 1);
+        stopAndWait();
+        M()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(M()));
+        M()->DebugMemo->setFocus();
+        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(M()->DebugMemo));
+        answerFileWindow(QStringLiteral("pane"));
+        act("SaveTextAction")->trigger();
+        QFile f(m_files.filePath(QStringLiteral("pane.rtf")));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        bool ok = false;
+        const QList<TRtfLine> lines = ReadRtfLines(f.readAll(), &ok);
+        QVERIFY(ok);
+        QStringList texts;
+        for (const TRtfLine &l : lines)
+            texts << l.Text;
+        QCOMPARE(texts, paneLines());
+        const auto line = [&lines](const QString &text) {
+            for (const TRtfLine &l : lines)
+                if (l.Text == text)
+                    return l;
+            return TRtfLine{};
+        };
+        QCOMPARE(line(QStringLiteral("Ping error 11010 [ Request Timed Out ]")).Color, Orvik_Net::ErrorFontColor);
+        QCOMPARE(line(QStringLiteral("Total Timeout:\t1")).Color, Orvik_Edit::TimeOutFontColor);
+        QVERIFY(line(QStringLiteral("RTT Average:\t0 ms")).Bullet);
+        QVERIFY(!line(QStringLiteral("Send Packets:\t1")).Bullet);
+    }
+
+    void refreshClears()
+    {
+        monitor(QStringLiteral("192.0.2.9"), 1);
+        stopAndWait();
+        const quint32 sent = M()->SendPackets;
+        M()->AddressesMemo->setPlainText(QStringLiteral("192.0.2.1"));
+        act("RefreshAction")->trigger();
+        QVERIFY(M()->DebugMemo->Text().isEmpty());
+        QVERIFY(M()->AddressesMemo->Text().isEmpty());
+        QCOMPARE(pings()->RecordCount(), 0);
+        QCOMPARE(addresses()->RecordCount(), 0);
+        QCOMPARE(M()->ProcessSeries->count(), 0);
+        QCOMPARE(M()->PositionX, 0.0);
+        QCOMPARE(M()->SendPackets, sent);
+        // The chart starts over, so the next points are in sight.
+        QCOMPARE(M()->ProcessAxisX->min(), 0.0);
+        QCOMPARE(M()->ProcessAxisX->max(), 60.0);
+    }
+
+    // ---- In the lab: real echo requests and reverse names. ----
+
+    void labSinglePing_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("ipv4");
+        QTest::addColumn<int>("errorCode");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("https stripped") << "https://dest.orvik.test" << "dest.orvik.test" << "203.0.113.10" << 0
+                                        << "Pinging dest.orvik.test [ 203.0.113.10 ] width 32 Bytes of data";
+        QTest::newRow("capital scheme") << "HTTPS://dest.orvik.test" << "" << "" << 11018
+                                        << "Ping error 11018 [ Bad Destination ]";
+        QTest::newRow("empty box") << "" << "local" << "127.0.0.1" << 0
+                                   << "Pinging local [ 127.0.0.1 ] width 32 Bytes of data";
+    }
+
+    void labSinglePing()
+    {
+        REQUIRE_LAB();
+        QFETCH(QString, box);
+        M()->Pinger = ExchangeEcho;
+        M()->NameLookup = IPAddrToName;
+        // Fresh run fields: no earlier reply to carry over.
+        static_cast<TPingRunFields &>(*M()) = TPingRunFields();
+        M()->AddressEdit->setText(box);
+        QSignalSpy applied(M(), &TMainMenuForm::PingApplied);
+        act("PingAction")->trigger();
+        QVERIFY(applied.wait(10000));
+        QTEST(pingValue(0, "URL").toString(), "url");
+        QTEST(pingValue(0, "IPv4Address").toString(), "ipv4");
+        QTEST(pingValue(0, "ErrorCode").toInt(), "errorCode");
+        QTEST(paneLines().at(1), "report");
+        QFETCH(int, errorCode);
+        QCOMPARE(M()->TotalErrors, errorCode ? 1u : 0u);
+        QCOMPARE(M()->TimeOutNo, 0u);
+    }
+
+    void labMonitoring_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("received");
+        QTest::addColumn<int>("timeouts");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("ipv4");
+        QTest::newRow("reply") << "dest.orvik.test" << 1 << 0 << "Success" << "203.0.113.10";
+        QTest::newRow("time-out") << "blackhole.orvik.test" << 0 << 1 << "Request Timed Out" << "";
+        QTest::newRow("error answer") << "unreachable.orvik.test" << 1 << 0 << "Destination Host Unreachable"
+                                      << "203.0.113.200";
+    }
+
+    void labMonitoring()
+    {
+        REQUIRE_LAB();
+        QFETCH(QString, host);
+        QFETCH(int, received);
+        QFETCH(int, timeouts);
+        M()->Pinger = ExchangeEcho;
+        M()->NameLookup = IPAddrToName;
+        SystemSettings->PingTimeOutValue = 300;
+        monitor(host, 1);
+        QCOMPARE(M()->RemaningLabel->text(), QStringLiteral("1 of 100"));
+        QCOMPARE(M()->PingProgressBar->value(), 1);
+        QCOMPARE(int(M()->ReceivedPackets), received);
+        QCOMPARE(int(M()->TimeOutNo), timeouts);
+        QCOMPARE(int(M()->TotalErrors), timeouts);
+        QTEST(M()->ResultStatus, "status");
+        if (received) {
+            QTEST(M()->ResultIPv4, "ipv4");
+            if (host.startsWith(QLatin1String("unreachable"))) {
+                QCOMPARE(M()->ResultRTT, 0);
+                QCOMPARE(pingValue(0, "ReplayTime").toInt(), 0);
+                QCOMPARE(M()->ProcessSeries->at(0).y(), 0.0);
+            }
+        } else {
+            QCOMPARE(pingValue(0, "ErrorCode").toInt(), 11010);
+            QVERIFY(paneLines().contains(QStringLiteral("Ping error 11010 [ Request Timed Out ]")));
+        }
+        stopAndWait();
+        // Without a reply the row names the last address that answered.
+        if (received)
+            QCOMPARE(addressValue(0, "URL").toString(), host);
+        if (host == QLatin1String("dest.orvik.test"))
+            QVERIFY(paneLines().contains(QStringLiteral("DNS:\t\tdest.orvik.test")));
+    }
+
+    // The picture: a monitoring in the lab whose address box changes on the
+    // way (each tick reads it anew), so replies, time-outs and error answers
+    // all show in the pane, the tables, the chart and the summary.
+    void labPicture()
+    {
+        REQUIRE_LAB();
+        M()->Pinger = ExchangeEcho;
+        M()->NameLookup = IPAddrToName;
+        SystemSettings->PingTimeOutValue = 300;
+        Orvik_Net::ResultsFontColor = TColor(110, 190, 240);
+        M()->resize(1280, 800);
+        const struct { const char *host; int pings; } steps[] = {
+            {"slow.orvik.test", 8}, {"blackhole.orvik.test", 2}, {"dest.orvik.test", 6},
+            {"unreachable.orvik.test", 2}, {"slow.orvik.test", 8},
+        };
+        QSignalSpy applied(M(), &TMainMenuForm::PingApplied);
+        int total = 0;
+        for (const auto &step : steps) {
+            M()->AddressEdit->setText(QLatin1String(step.host));
+            if (M()->RunState() == TMainMenuForm::TRunState::Idle)
+                act("AddressMonitoringAction")->trigger();
+            total += step.pings;
+            QTRY_VERIFY_WITH_TIMEOUT(applied.count() >= total, 20000);
+        }
+        stopAndWait();
+        QCOMPARE(M()->TimeOutNo, 2u);
+        QTest::qWait(200);
+        const QString file = qEnvironmentVariable("ORVIK_PICTURE", QStringLiteral("/tmp/workbench.png"));
+        QVERIFY(M()->grab().save(file));
+    }
+
+    // Closing during monitoring ends it without a summary.
+    void closingStopsMonitoring()
+    {
+        monitor(QStringLiteral("late"), 1);
+        const int rows = addresses()->RecordCount();
+        M()->close();
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+        QVERIFY(!M()->PingTimer->isActive());
+        QTest::qWait(900);
+        QCOMPARE(addresses()->RecordCount(), rows);
+        QVERIFY(!paneLines().contains(QStringLiteral("ORVIK-PING ANALYZE RESULTS")));
+    }
+};
+
+ORVIK_REGISTER_TEST(TestRuns)
+#include "tst_runs.moc"
