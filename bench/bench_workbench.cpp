@@ -1,0 +1,76 @@
+// The window never freezes: the main window monitors the lab's black-holed
+// host (blackhole.orvik.test) with a 4000 ms time-out for 30 s while a 10 ms
+// timer measures how late the event loop runs it. Prints the pings started
+// (one per time-out, as the ticks that fall due meanwhile are skipped) and,
+// last, the largest stall. Run inside the test rig:
+//   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_workbench [SECONDS]
+#include "app/MainMenuUnit.h"
+#include "app/WindowSet.h"
+#include "settings/PingSystemSettingsUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 30;
+    if (!qEnvironmentVariableIsSet("ORVIK_LAB")) {
+        std::fprintf(stderr, "run inside the test rig: bash scripts/testnet.sh %s [SECONDS]\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    CreateWindowSet();
+    MainMenuForm->show();
+    // No geolocation service here: the summary's request brings nothing back.
+    MainMenuForm->GeolocationRequest = [](const QString &) { return std::any(); };
+
+    int started = 0;
+    QObject::connect(MainMenuForm, &TMainMenuForm::PingStarted, [&started] { ++started; });
+
+    // The probe: a 10 ms timer whose lateness is the time the loop was held.
+    qint64 worst = 0;
+    qint64 last = -1;
+    QElapsedTimer clock;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0)
+            worst = std::max(worst, now - last - 10);
+        last = now;
+    });
+
+    QTimer::singleShot(200, [&] {
+        SystemSettings->PingTimeOutValue = 4000;
+        MainMenuForm->AddressEdit->setText(QStringLiteral("blackhole.orvik.test"));
+        clock.start();
+        probe.start();
+        MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"))->trigger();
+        QTimer::singleShot(seconds * 1000, [&] {
+            // Stop writes the summary; the ping still out is dropped.
+            MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"))->trigger();
+        });
+    });
+    QObject::connect(MainMenuForm, &TMainMenuForm::RunFinished, [&] {
+        QTimer::singleShot(100, [&] {
+            probe.stop();
+            std::printf("monitoring blackhole.orvik.test, time-out 4000 ms, %d s\n", seconds);
+            std::printf("pings started: %d (summary: sent %u, time-outs %u)\n", started, MainMenuForm->SendPackets,
+                        MainMenuForm->TimeOutNo);
+            std::printf("ui-stall-ms: %lld (target <= 50)\n", static_cast<long long>(worst));
+            app.quit();
+        });
+    });
+    const int rc = app.exec();
+    DestroyWindowSet();
+    return rc;
+}
