@@ -1,28 +1,40 @@
 #include "app/MainMenuGeolocation.h"
 
-// The keyed client of the ping data module is not there yet: the steps
-// behave as a request that failed, which prints the unconditional lines
-// with empty values and leaves the fields empty.
+#include "data/PingDataUnit.h"
+
+// The keyed client of the ping data module, split into the steps of a run.
 namespace MainMenuGeolocation {
 
-std::any Request(const QString &)
+std::any Request(const QString &ipv4)
 {
-    return {};
+    return TPingDataModule::RequestGeolocation(ipv4);
 }
 
-void Clear() {}
+void Clear()
+{
+    if (PingDataModule)
+        PingDataModule->ClearGeolocation();
+}
 
-void Apply(const std::any &) {}
+void Apply(const std::any &answer)
+{
+    if (!PingDataModule)
+        return;
+    if (const auto *a = std::any_cast<TGeoAnswer>(&answer))
+        PingDataModule->ApplyGeolocation(*a);
+}
 
 QStringList Lines()
 {
-    return {QStringLiteral("Country code:\t"), QStringLiteral("Country name:\t"), QStringLiteral("Latitude:\t\t"),
-            QStringLiteral("Longitude:\t")};
+    return PingDataModule ? PingDataModule->GeolocationLines() : QStringList();
 }
 
 TGeoFields Fields()
 {
-    return {};
+    if (!PingDataModule)
+        return {};
+    const TPingDataModule &m = *PingDataModule;
+    return {m.CountryCode, m.CountryName, m.City, m.ZipCode, m.Latitude, m.Longitude};
 }
 
 } // namespace MainMenuGeolocation

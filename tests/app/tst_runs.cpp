@@ -211,6 +211,7 @@ private slots:
     void init()
     {
         useScript();
+        M()->GeolocationRequest = [](const QString &) { return std::any(); };
         m_messages.clear();
         m_questions.clear();
         act("NewPingAction")->trigger();
@@ -227,7 +228,14 @@ private slots:
     // address row, lamps and buttons back.
     void monitoring()
     {
-        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
+        // The location service's answer, as the data module reads it.
+        QStringList asked;
+        M()->GeolocationRequest = [&asked](const QString &ip) {
+            asked << ip;
+            TGeoAnswer answer;
+            answer.Values = QStringList{"XX", "Testland", "", "", "Labtown", "", "1.5", "-2.25"};
+            return std::any(answer);
+        };
         monitor(QStringLiteral("http://lab-host.orvik.test"), 1);
         QCOMPARE(M()->RemaningLabel->text(), QStringLiteral("1 of 100"));
         QCOMPARE(M()->PingProgressBar->value(), 1);
@@ -243,7 +251,12 @@ private slots:
         const QStringList lines = paneLines();
         QVERIFY(lines.contains(QStringLiteral("ORVIK-PING ANALYZE RESULTS")));
         QVERIFY(lines.contains(QStringLiteral("DNS:\t\tlab-host.orvik.test")));
-        QVERIFY(lines.contains(QStringLiteral("Country code:\t")));
+        QCOMPARE(asked, QStringList{QStringLiteral("192.0.2.10")});
+        const qsizetype geo = lines.indexOf(QStringLiteral("Country code:\tXX"));
+        QVERIFY(geo > 0);
+        QCOMPARE(lines.mid(geo - 1, 6), (QStringList{"DNS:\t\tlab-host.orvik.test", "Country code:\tXX",
+                                                     "Country name:\tTestland", "City:\t\tLabtown",
+                                                     "Latitude:\t\t1.5", "Longitude:\t-2.25"}));
         QVERIFY(lines.contains(QStringLiteral("RTT Average:\t10 ms")));
         QVERIFY(lines.contains(QStringLiteral("Send Packets:\t%1").arg(M()->SendPackets)));
         QCOMPARE(M()->SendPackets, M()->ReceivedPackets);
@@ -252,6 +265,8 @@ private slots:
         QCOMPARE(addressValue(0, "IPv4Address").toString(), QStringLiteral("192.0.2.10"));
         QCOMPARE(addressValue(0, "NetworkClass").toString(), QStringLiteral("C"));
         QCOMPARE(addressValue(0, "DNS").toString(), QStringLiteral("lab-host.orvik.test"));
+        QCOMPARE(addressValue(0, "City").toString(), QStringLiteral("Labtown"));
+        QCOMPARE(addressValue(0, "AddressLongitude").toString(), QStringLiteral("-2.25"));
         QVERIFY(!M()->ProcessIndicator->isLit());
         QVERIFY(M()->StartPingButton->isVisible());
         QCOMPARE(M()->PingProgressBar->value(), 0);
