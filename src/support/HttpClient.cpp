@@ -42,9 +42,17 @@ size_t readHeader(char *data, size_t size, size_t count, void *user)
     return n;
 }
 
+int progress(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *cancel = static_cast<const std::atomic_bool *>(user);
+    return cancel->load() ? 1 : 0; // non-zero aborts the transfer
+}
+
 THttpErrorKind kindOf(CURLcode code, bool overflow)
 {
     switch (code) {
+    case CURLE_ABORTED_BY_CALLBACK:
+        return THttpErrorKind::Cancelled;
     case CURLE_OK:
         return THttpErrorKind::None;
     case CURLE_OPERATION_TIMEDOUT:
@@ -107,6 +115,8 @@ QString HttpErrorKindName(THttpErrorKind kind)
         return QStringLiteral("EHttpAnswerTooLarge");
     case THttpErrorKind::HttpStatus:
         return QStringLiteral("EHttpProtocol");
+    case THttpErrorKind::Cancelled:
+        return QStringLiteral("EHttpCancelled");
     }
     return {};
 }
@@ -204,6 +214,11 @@ THttpAnswer THttpClient::Get(const QString &url, const THttpOptions &options) co
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &readHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    if (options.Cancel) {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &progress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic_bool *>(options.Cancel));
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(h);
 

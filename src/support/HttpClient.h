@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 // What one GET may do: time-outs, answer size, redirects and the certificate
@@ -13,6 +14,8 @@ struct THttpOptions {
     qint64 MaxAnswerSize = 1024 * 1024; // bytes of body
     int MaxRedirects = 5;               // followed only to http and https
     QString CaFile;                     // empty: the system's certificate store
+    // When given, setting it to true ends a running request at once.
+    const std::atomic_bool *Cancel = nullptr;
     // Request headers; the defaults are the browser-like ones the web
     // services expect.
     QList<QPair<QByteArray, QByteArray>> Headers = DefaultHeaders();
@@ -29,6 +32,7 @@ enum class THttpErrorKind {
     Redirect,     // too many redirects, or one to another scheme
     TooLarge,     // body bigger than MaxAnswerSize
     HttpStatus,   // status 400 or above
+    Cancelled,    // ended through THttpOptions::Cancel
 };
 
 // The kind's name as written in "Error <kind> [ <message> ]".

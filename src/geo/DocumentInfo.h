@@ -1,0 +1,44 @@
+#pragma once
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the browser tells of the document it shows. An item that could not be
+// read is absent (nullopt); one that was read may be empty.
+struct TDocumentInfo {
+    std::optional<QString> Title, FullUrl, Domain, Protocol, DefaultCharset, Charset, CreatedDate, ModifiedDate,
+        UpdateDate, UniqueId, Directory, BaseUrl, Media, UnencodedUrl, CompatMode, Cookie;
+    QString IpAddress; // of the domain by name lookup
+    QString Host;      // of that address by reverse lookup
+
+    // Items from the object DocumentInfoScript() returns: a string value is
+    // read, anything else (missing, null, a number) could not be read.
+    static TDocumentInfo FromJson(const QJsonObject &object);
+};
+
+// Script run in the document (best in a world of its own, away from the
+// page's scripts) that returns an object with one string per item it could
+// read.
+QString DocumentInfoScript();
+
+// The shared texts of the current page; nothing in the program sets the
+// last three, so they show "-".
+namespace WebDocument {
+extern QString CurrentDomain;
+extern bool DomainReadable;
+extern QString CurrentPath;
+extern QString CurrentURI;
+extern QString URLSecureLevel;
+} // namespace WebDocument
+
+// Fills IpAddress and Host: the domain's IPv4 address ("0.0.0.0" when the
+// domain is empty or unreadable or does not resolve) and that address's host
+// name. Blocks on the name service.
+void ResolveDocumentHost(TDocumentInfo &info);
+
+// The document-information lines in their order: "N/A" for an item that
+// could not be read, "-" for an empty one (the domain is written as read),
+// and "Server: \t\tThe server not found" after the shared texts when the
+// domain could not be read.
+QStringList DocumentInformationLines(const TDocumentInfo &info);

@@ -1,0 +1,97 @@
+#include "geo/WebSheet.h"
+#include "geo/DocumentInfo.h"
+#include "geo/MapPages.h"
+#include "geo/WebBrowser.h"
+#include "settings/ServiceSettings.h"
+#include "support/Orvik_Net.h"
+
+#include <QCoreApplication>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <memory>
+
+namespace WebSheet {
+
+int ResultsGeolocation(TWebBrowser *browser, const TResultTable &addresses)
+{
+    if (!browser)
+        return 0;
+    const TServiceSettings services = LoadServiceSettings();
+    int located = 0;
+    const QString page = MapPages::BuildAddressPage(
+        addresses, MapPages::MapTemplate(false, services.MapHost, services.MapKey), services.MarkerImage, &located);
+    browser->LoadPage(page);
+    return located;
+}
+
+void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> done)
+{
+    if (!browser) {
+        if (done)
+            done();
+        return;
+    }
+    const QPointer<TWebBrowser> guard(browser);
+    browser->RunJavaScript(DocumentInfoScript(), [guard, done](const QVariant &result) {
+        TDocumentInfo info = TDocumentInfo::FromJson(result.toJsonObject());
+        if (!guard) {
+            if (done)
+                done();
+            return;
+        }
+        // The lookups block on the name service: they run on a thread of
+        // their own and the lines are written back here.
+        QThread *lookup = QThread::create([guard, done, info]() mutable {
+            ResolveDocumentHost(info);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, done, info] {
+                if (guard) {
+                    WebDocument::DomainReadable = info.Domain.has_value();
+                    WebDocument::CurrentDomain = info.Domain.value_or(QString());
+                    for (const QString &line : DocumentInformationLines(info))
+                        Orvik_Net::WriteReport(line);
+                }
+                if (done)
+                    done();
+            }, Qt::QueuedConnection);
+        });
+        QObject::connect(lookup, &QThread::finished, lookup, &QObject::deleteLater);
+        lookup->start();
+    });
+}
+
+void PreviewAddress(TWebBrowser *browser, QLineEdit *addressEdit, IRichPane *pane, std::function<void()> done)
+{
+    if (!browser || !addressEdit) {
+        if (done)
+            done();
+        return;
+    }
+    const TServiceSettings services = LoadServiceSettings();
+    if (addressEdit->text().isEmpty())
+        addressEdit->setText(services.PreviewAddress);
+
+    // Waits once for the document (or the time-out), then reports; lives
+    // as a child of the browser and ends itself.
+    auto *wait = new QObject(browser);
+    auto fired = std::make_shared<bool>(false);
+    auto finish = [wait, pane, done, fired] {
+        if (*fired)
+            return;
+        *fired = true;
+        auto *browser = qobject_cast<TWebBrowser *>(wait->parent());
+        wait->deleteLater();
+        Orvik_Net::SelectedResultMemo = pane;
+        WebDocumentSystemInformation(browser, done);
+    };
+    auto *timer = new QTimer(wait);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, wait, finish);
+    QObject::connect(browser, &TWebBrowser::DocumentComplete, wait, finish);
+    timer->start(qMax(1000, services.TotalTimeout));
+    browser->Navigate(addressEdit->text());
+}
+
+} // namespace WebSheet

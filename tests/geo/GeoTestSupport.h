@@ -1,0 +1,54 @@
+#pragma once
+// Shared pieces of the geolocation tests: Services.ini pointed at stub
+// servers, and answers written the way the services write them.
+#include "settings/ServiceSettings.h"
+#include "StubServer.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPair>
+#include <QStringList>
+#include <QTest>
+#include <functional>
+
+namespace GeoTest {
+
+// Writes Services.ini: the built-in values changed by edit.
+inline void WriteServices(const std::function<void(TServiceSettings &)> &edit)
+{
+    TServiceSettings s;
+    if (edit)
+        edit(s);
+    QFile::remove(ServiceSettingsFileName());
+    QString error;
+    if (!SaveServiceSettings(s, QString(), &error))
+        qFatal("cannot write the service settings: %s", qPrintable(error));
+}
+
+// An XML answer: <root> with one child per (name, text) pair, texts escaped.
+inline QString Xml(const QString &root, const QList<QPair<QString, QString>> &children)
+{
+    QString out = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<") + root + QLatin1Char('>');
+    for (const auto &[name, text] : children)
+        out += QLatin1Char('<') + name + QLatin1Char('>') + text.toHtmlEscaped() + QStringLiteral("</") + name
+            + QLatin1Char('>');
+    return out + QStringLiteral("</") + root + QStringLiteral(">\n");
+}
+
+inline QJsonObject Route(const QString &path, const QString &body, int status = 200)
+{
+    return TStubServer::Route(path, body, status);
+}
+
+inline QJsonObject With(QJsonObject route, const char *key, const QJsonValue &value)
+{
+    route.insert(QLatin1String(key), value);
+    return route;
+}
+
+} // namespace GeoTest
+
+// Starts a stub server or fails the test.
+#define GEO_START_STUB(server, routes, ca) \
+    QVERIFY2((server).Start((routes), (ca)), qPrintable((server).Error()))
