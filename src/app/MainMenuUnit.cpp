@@ -4,6 +4,8 @@
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
 #include "data/TraceDataUnit.h"
+#include "ping/Orvik_Ping.h"
+#include "ping/QueuedStatusPingSink.h"
 #include "platform/Connectivity.h"
 #include "settings/PingSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
@@ -17,7 +19,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QBarSet>
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
@@ -43,6 +47,7 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextList>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -214,7 +219,8 @@ void TMainMenuForm::buildActions()
     built("AddressMonitoringAction", QStringLiteral("\u0410ddress monitoring ..."), CatPing, K(Qt::Key_F9), &TMainMenuForm::AddressMonitoringActionExecute);
     built("PingAction", QStringLiteral("Ping ..."), CatPing, K(Qt::ALT | Qt::Key_P), &TMainMenuForm::PingActionExecute);
     // Comes with the status-record ping.
-    makeAction("StandardPingAction", QStringLiteral("Ping address ..."), CatPing, K(Qt::Key_F10), false);
+    auto *standardPing = makeAction("StandardPingAction", QStringLiteral("Ping address ..."), CatPing, K(Qt::Key_F10), true);
+    connect(standardPing, &QAction::triggered, this, &TMainMenuForm::StandardPingActionExecute);
     built("AddressesListPingAction", QStringLiteral("Address list ping ... "), CatPing, ctrlAlt(Qt::Key_R), &TMainMenuForm::AddressesListPingActionExecute);
     makeAction("ResultsGeolocationAction", QStringLiteral("Address geolocation ..."), CatPing, K(Qt::ALT | Qt::Key_G), false);
     built("NewPingAction", QStringLiteral("Refresh"), CatPing, K(), &TMainMenuForm::NewPingActionExecute);
@@ -580,10 +586,17 @@ QWidget *TMainMenuForm::buildWorkArea()
     QChart *bars = darkChart(QStringLiteral("Result Trip Time [ms] "));
     PingChartSeries = new QBarSeries;
     bars->addSeries(PingChartSeries);
-    auto *barsX = new QValueAxis;
+    // One bar set; each bar is labelled with its ping's number.
+    auto *barsX = new QBarCategoryAxis;
     barsX->setTitleText(QStringLiteral("Pings"));
-    barsX->setLabelFormat(QStringLiteral("%d"));
     bars->addAxis(barsX, Qt::AlignBottom);
+    PingChartSeries->attachAxis(barsX);
+    auto *barsY = new QValueAxis;
+    barsY->setLabelFormat(QStringLiteral("%d"));
+    barsY->setRange(0, 10);
+    bars->addAxis(barsY, Qt::AlignLeft);
+    PingChartSeries->attachAxis(barsY);
+    bars->legend()->setVisible(false);
     PingChart = new QChartView(bars, pingChartPage);
     PingChart->setObjectName(QStringLiteral("PingChart"));
     PingChart->setMinimumHeight(180);
@@ -751,6 +764,12 @@ TMainMenuForm::~TMainMenuForm()
 {
     // Results that are still out go nowhere.
     m_worker->Cancel();
+    // The status-record ping posts to this window: it must end first. It
+    // stops before its next request, so this waits for one request at most.
+    if (m_statusThread) {
+        m_statusStop = true;
+        m_statusThread->wait();
+    }
 }
 
 void TMainMenuForm::closeEvent(QCloseEvent *event)
@@ -759,6 +778,7 @@ void TMainMenuForm::closeEvent(QCloseEvent *event)
     PingTimer->stop();
     ProcessTimer->stop();
     m_worker->Cancel();
+    m_statusStop = true;
     m_pingOut = false;
     m_state = TRunState::Idle;
     QMainWindow::closeEvent(event);
@@ -791,6 +811,7 @@ void TMainMenuForm::updateActions()
     const bool idle = m_state == TRunState::Idle;
     const bool monitoring = m_state == TRunState::Monitoring;
     action("AddressMonitoringAction")->setEnabled(idle || monitoring);
+    action("StandardPingAction")->setEnabled(idle && !m_statusThread);
     action("PingAction")->setEnabled(idle || monitoring);
     for (const char *name : {"AddressesListPingAction", "ProcessAction", "ScanIntervalAction", "LoadResultsAddressesAction"})
         action(name)->setEnabled(idle);
@@ -1218,6 +1239,8 @@ void TMainMenuForm::StopProcessActionExecute()
         stopMonitoring();
     else if (m_state == TRunState::ListRun)
         finishListRun();
+    else if (m_state == TRunState::StatusPing)
+        finishStatusPing(QString());
 }
 
 // ---- Tables, files and panes ------------------------------------------------
@@ -1228,7 +1251,7 @@ void TMainMenuForm::NewPingActionExecute()
     AddressesMemo->Clear();
     AddressPingMemo->Clear();
     clearChart();
-    PingChartSeries->clear();
+    clearPingChart();
     PingDataModule->PingDataSet->EmptyDataSet();
     PingDataModule->AddressDataSet->EmptyDataSet();
     WebPageInfo = false;
@@ -1345,4 +1368,110 @@ void TMainMenuForm::SaveTextActionExecute()
     writer.DefaultColor = TColor(0, 0, 0);
     writer.AddLines(paneLines(pane, writer.DefaultColor));
     writer.SaveToFile(LocalFile->FileName);
+}
+
+// ---- Status-record ping ---------------------------------------------------
+
+void TMainMenuForm::clearPingChart()
+{
+    PingChartSeries->clear();
+    QChart *chart = PingChart->chart();
+    if (auto *categories = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0)))
+        categories->clear();
+    if (auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0)))
+        axis->setRange(0, 10);
+}
+
+void TMainMenuForm::StandardPingActionExecute()
+{
+    if (m_state != TRunState::Idle || m_statusThread)
+        return;
+    DebugMemo->Clear();
+    clearPingChart();
+    ResultsPageControl->setCurrentIndex(1);
+    AddressPageControl->setCurrentIndex(0);
+    Orvik_Net::SelectedResultMemo = AddressPingMemo;
+    Orvik_Net::ResultsFontColor = TColor(160, 160, 164);
+
+    const QString address = AddressEdit->text();
+    const auto count = quint16(SystemSettings->PingRetriesNoValue);
+    const auto size = quint16(SystemSettings->PingBufferSizeValue);
+    const TPingStatusQuery query = StatusQuery;
+    auto error = std::make_shared<QString>();
+    m_statusStop = false;
+    m_state = TRunState::StatusPing;
+    updateActions();
+
+    m_statusThread = QThread::create([this, address, count, size, query, error] {
+        TQueuedStatusPingSink sink(this, &m_statusSink, &m_statusStop);
+        try {
+            StandardPing(address, count, size, sink, {&m_statusStop, query});
+        } catch (const TICMPException &e) {
+            *error = e.Message();
+        }
+    });
+    // Queued after every effect the run posted, so those are applied first.
+    connect(m_statusThread, &QThread::finished, this, [this, error] {
+        m_statusThread->deleteLater();
+        m_statusThread = nullptr;
+        if (m_state == TRunState::StatusPing)
+            finishStatusPing(*error);
+        else
+            updateActions();
+    });
+    m_statusThread->start();
+}
+
+// Ends the status-record ping (Stop, or its thread ended); effects that are
+// still queued are dropped.
+void TMainMenuForm::finishStatusPing(const QString &error)
+{
+    m_statusStop = true;
+    m_state = TRunState::Idle;
+    updateActions();
+    if (!error.isEmpty() && ShowMessage)
+        ShowMessage(QMessageBox::Critical, error);
+}
+
+void TMainMenuForm::TStatusSink::ClearDebugMemo()
+{
+    m_form->DebugMemo->Clear();
+}
+
+void TMainMenuForm::TStatusSink::SetResultIPv4(const QString &address)
+{
+    m_form->ResultIPv4 = address;
+}
+
+void TMainMenuForm::TStatusSink::AddPingChartBar(int value, const QString &label, TColor color)
+{
+    QBarSeries *series = m_form->PingChartSeries;
+    if (series->count() == 0)
+        series->append(new QBarSet(QStringLiteral("Pings")));
+    QBarSet *bars = series->barSets().constFirst();
+    bars->setColor(toQColor(color));
+    bars->append(value);
+    const QList<QAbstractAxis *> x = m_form->PingChart->chart()->axes(Qt::Horizontal);
+    if (auto *categories = qobject_cast<QBarCategoryAxis *>(x.value(0)))
+        categories->append(label);
+    const QList<QAbstractAxis *> y = m_form->PingChart->chart()->axes(Qt::Vertical);
+    if (auto *axis = qobject_cast<QValueAxis *>(y.value(0)))
+        axis->setMax(qMax(axis->max(), value * 1.1 + 1));
+}
+
+void TMainMenuForm::TStatusSink::SetPacketLabels(const QString &sent, const QString &received, const QString &lost)
+{
+    m_form->SentLabel->setText(sent);
+    m_form->ReceivedLabel->setText(received);
+    m_form->LostLabel->setText(lost);
+}
+
+void TMainMenuForm::TStatusSink::SetRoundTripResults(const QString &min, const QString &max, const QString &averange,
+                                                     const QString &date, const QString &time)
+{
+    m_form->ResultMin = min;
+    m_form->ResultMax = max;
+    m_form->ResultAverange = averange;
+    m_form->ResultDate = date;
+    m_form->ResultTime = time;
 }

@@ -2,11 +2,13 @@
 #include "app/MainMenuGeolocation.h"
 #include "app/PingOutput.h"
 #include "app/PingWorkbench.h"
+#include "ping/StandardPing.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
 #include <any>
+#include <atomic>
 #include <functional>
 
 class QAction;
@@ -18,6 +20,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
+class QThread;
 class QTimer;
 class QToolButton;
 class QWidget;
@@ -50,6 +53,7 @@ public:
         Monitoring, // PingTimer on
         ListRun,    // list or range run
         Summary,    // monitoring stopped, summary being written
+        StatusPing, // status-record ping ("Ping address ...") running
     };
     TRunState RunState() const { return m_state; }
     // An echo request is out.
@@ -68,6 +72,8 @@ public:
     std::function<TPingAnswer(const TPingRequest &)> Pinger = ExchangeEcho;
     std::function<QString(const QString &)> NameLookup = IPAddrToName;
     std::function<std::any(const QString &)> GeolocationRequest = MainMenuGeolocation::Request;
+    // The requests of the status-record ping (empty: the ICMP layer).
+    TPingStatusQuery StatusQuery;
 
     // Tool bar and indicators.
     QWidget *RzPanel16 = nullptr;
@@ -145,6 +151,7 @@ public slots:
     void LoadAddressesListActionExecute();
     void SaveTextActionExecute();
     void StopProcessActionExecute();
+    void StandardPingActionExecute();
 
 signals:
     // An echo request went to the worker / its effects are in the window.
@@ -190,11 +197,33 @@ private:
     void writePane(const TPaneLines &lines);
     void addChartPoint(int rtt);
     void clearChart();
+    void clearPingChart();
     void rebuildChart();
     void fitChartHeight(double y);
 
+    // Applies a status-record ping's effects to this window.
+    class TStatusSink : public IStatusPingSink {
+    public:
+        explicit TStatusSink(TMainMenuForm *form) : m_form(form) {}
+        void ClearDebugMemo() override;
+        void SetResultIPv4(const QString &address) override;
+        void AddPingChartBar(int value, const QString &label, TColor color) override;
+        void SetPacketLabels(const QString &sent, const QString &received, const QString &lost) override;
+        void SetRoundTripResults(const QString &min, const QString &max, const QString &averange,
+                                 const QString &date, const QString &time) override;
+
+    private:
+        TMainMenuForm *m_form;
+    };
+    void finishStatusPing(const QString &error);
+
     bool m_shown = false;
     TBackgroundWorker *m_worker = nullptr;
+    // The status-record ping runs on a thread of its own; its queued effects
+    // are dropped once m_statusStop is set.
+    QThread *m_statusThread = nullptr;
+    std::atomic_bool m_statusStop{false};
+    TStatusSink m_statusSink{this};
     TRunState m_state = TRunState::Idle;
     bool m_pingOut = false;
     bool m_failureShown = false;

@@ -80,6 +80,10 @@ struct TPingRunFields : TClassificationResult {
     QString EndTime;
     QString ResultDate;
     QString ResultTime;
+    // Round-trip statistics of the last status-record ping ("12 ms").
+    QString ResultMin;
+    QString ResultMax;
+    QString ResultAverange;
     QString ResultAddress;
     QString ResultStatus;
     qint32 ResultTTL = 0;

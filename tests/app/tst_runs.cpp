@@ -15,6 +15,8 @@
 #include "support/RichTextPane.h"
 
 #include <QAction>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -550,6 +552,69 @@ private slots:
         // The chart starts over, so the next points are in sight.
         QCOMPARE(M()->ProcessAxisX->min(), 0.0);
         QCOMPARE(M()->ProcessAxisX->max(), 60.0);
+    }
+
+    // "Ping address ...": the status-record ping runs off the window thread
+    // and fills the "Ping Chart" page.
+    void statusPing()
+    {
+        int calls = 0;
+        M()->StatusQuery = [&calls](const QString &address, quint16 size) -> std::optional<TPingStatus> {
+            const int n = calls++;
+            QThread::msleep(20);
+            TPingStatus s;
+            s.ProtocolAddress = address;
+            s.ReplySize = size;
+            s.TimeToLive = 80;
+            if (n == 2)
+                s.StatusCode = 11010; // timed out
+            else {
+                s.StatusCode = 0;
+                s.ResponseTime = 10 * (n + 1);
+            }
+            return s;
+        };
+        M()->AddressEdit->setText(QStringLiteral("192.0.2.10"));
+        act("StandardPingAction")->trigger();
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::StatusPing);
+        QVERIFY(!act("AddressesListPingAction")->isEnabled());
+        QCOMPARE(M()->ResultsPageControl->currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(M()->RunState(), TMainMenuForm::TRunState::Idle, 10000);
+        QTRY_VERIFY(act("StandardPingAction")->isEnabled());
+
+        QCOMPARE(calls, 4);
+        const QString text = M()->AddressPingMemo->Text();
+        QVERIFY2(text.contains(QStringLiteral("Reply from 192.0.2.10: Bytes = 32 Time = 40 ms TTL = 80")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Packets: Sent = 4, Received = 3, Lost = 1 [ 25% loss ]")));
+        QCOMPARE(M()->LostLabel->text().isEmpty(), false);
+        QCOMPARE(M()->ResultIPv4, QStringLiteral("192.0.2.10"));
+        QCOMPARE(M()->PingChartSeries->count(), 1);
+        QCOMPARE(M()->PingChartSeries->barSets().constFirst()->count(), 3);
+        M()->StatusQuery = {};
+    }
+
+    // Stop ends the status-record ping at once; what it still sends is dropped.
+    void statusPingStop()
+    {
+        M()->StatusQuery = [](const QString &address, quint16) -> std::optional<TPingStatus> {
+            QThread::msleep(150);
+            TPingStatus s;
+            s.StatusCode = 0;
+            s.ResponseTime = 5;
+            s.ProtocolAddress = address;
+            return s;
+        };
+        M()->AddressEdit->setText(QStringLiteral("192.0.2.10"));
+        act("StandardPingAction")->trigger();
+        QTRY_VERIFY(M()->AddressPingMemo->Text().contains(QStringLiteral("Reply from")));
+        act("StopProcessAction")->trigger();
+        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+        const QString atStop = M()->AddressPingMemo->Text();
+        QTRY_VERIFY(act("StandardPingAction")->isEnabled());
+        QTest::qWait(200);
+        QCOMPARE(M()->AddressPingMemo->Text(), atStop);
+        QVERIFY(!atStop.contains(QStringLiteral("Packets:")));
+        M()->StatusQuery = {};
     }
 
     // ---- In the lab: real echo requests and reverse names. ----
