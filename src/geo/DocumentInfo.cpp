@@ -91,7 +91,9 @@ void ResolveDocumentHost(TDocumentInfo &info)
     info.IpAddress = domain.isEmpty() ? QString() : Orvik_Net::GetIP(domain);
     if (info.IpAddress.isEmpty())
         info.IpAddress = QStringLiteral("0.0.0.0");
-    info.Host = Orvik_Net::GetHost(info.IpAddress);
+    // No address: nothing to ask the name service about.
+    info.Host = info.IpAddress == QLatin1String("0.0.0.0") ? QStringLiteral("Local or wrong IP")
+                                                           : Orvik_Net::GetHost(info.IpAddress);
 }
 
 QStringList DocumentInformationLines(const TDocumentInfo &info)

@@ -90,6 +90,9 @@ void TWebBrowser::RegisterScheme()
     if (done)
         return;
     done = true;
+    // The engine shares its GL contexts with the window system's; that must
+    // be said before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QWebEngineUrlScheme scheme(PageScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
     QWebEngineUrlScheme::registerScheme(scheme);

@@ -20,8 +20,9 @@ public:
     explicit TWebBrowser(QWidget *parent = nullptr);
     ~TWebBrowser() override;
 
-    // Registers the URL scheme of program pages; call once before the
-    // application object is made (the engine reads it then).
+    // Registers the URL scheme of program pages and sets what the engine
+    // needs of the application; call once before the application object is
+    // made.
     static void RegisterScheme();
     static const char PageScheme[]; // "orvik-page"
 

@@ -17,10 +17,18 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     TWebBrowser::RegisterScheme();
     QApplication app(argc, argv);
+    // "test_geo TestBrowser [args]" runs one class only.
+    QStringList args = app.arguments();
+    QString only;
+    if (args.size() > 1 && args[1].startsWith(QLatin1String("Test"))) {
+        only = args[1];
+        args.removeAt(1);
+    }
     int failures = 0;
     for (const auto &make : OrvikTest::registry()) {
         std::unique_ptr<QObject> test(make());
-        failures += QTest::qExec(test.get(), argc, argv);
+        if (only.isEmpty() || only == QLatin1String(test->metaObject()->className()))
+            failures += QTest::qExec(test.get(), args);
     }
     return failures == 0 ? 0 : 1;
 }
