@@ -5,30 +5,33 @@
 #include <QWidget>
 #include <functional>
 
-class QWebEngineView;
-class QWebEnginePage;
+class IWebView;
 
-// An embedded web browser. Its engine view is made the first time the widget
-// is shown (until then the program carries no browser in memory), and what
-// was asked of it before is done then. Pages made by the program are loaded
-// from memory through a URL scheme of our own (any size, no file, no
-// network address for the page itself); attempts of a page to open a new
-// window are cancelled. Pages share one profile that keeps nothing on disk.
+// An embedded web browser. The browser engine is loaded and its view made the
+// first time the widget is shown (until then the program carries no browser
+// in memory), and what was asked of it before is done then. Pages made by the
+// program are loaded from memory through a URL scheme of our own (any size,
+// no file, no network address for the page itself); attempts of a page to
+// open a new window are cancelled. Pages share one profile that keeps
+// nothing on disk.
 class TWebBrowser : public QWidget {
     Q_OBJECT
 public:
     explicit TWebBrowser(QWidget *parent = nullptr);
     ~TWebBrowser() override;
 
-    // Registers the URL scheme of program pages and sets what the engine
-    // needs of the application; call once before the application object is
-    // made.
-    static void RegisterScheme();
+    // Sets what the engine needs of the application; call once before the
+    // application object is made. Cheap: the engine itself is not loaded.
+    static void PrepareApplication();
     static const char PageScheme[]; // "orvik-page"
+    // Whether the engine plugin has been loaded, and why it could not be.
+    static bool EngineLoaded();
+    static QString EngineError();
 
     bool ViewCreated() const { return m_view != nullptr; }
-    // The engine view, made now when it is not yet.
-    QWebEngineView *View();
+    // Makes the engine view now when it is not yet; false when the engine
+    // cannot be loaded (the widget then shows why).
+    bool CreateView();
 
     // Shows a page text of the program.
     void LoadPage(const QString &html);
@@ -40,8 +43,10 @@ public:
     bool IsLoading() const { return m_loading; }
 
     // Runs script in the document, in a world of its own away from the
-    // page's scripts; callback gets the result (invalid without a document).
-    void RunJavaScript(const QString &script, const std::function<void(const QVariant &)> &callback);
+    // page's scripts (or in the page's own world when mainWorld); callback
+    // gets the result (invalid without a document).
+    void RunJavaScript(const QString &script, const std::function<void(const QVariant &)> &callback,
+                       bool mainWorld = false);
 
     // New-window attempts cancelled so far.
     int BlockedWindows() const { return m_blockedWindows; }
@@ -55,12 +60,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    void createView();
     void runPending();
 
-    QWebEngineView *m_view = nullptr;
-    QWebEnginePage *m_page = nullptr;
-    QString m_pageId;          // this browser's page in the scheme handler
+    IWebView *m_view = nullptr;
     std::function<void()> m_pending; // the last load asked before the view existed
     bool m_loading = false;
     int m_blockedWindows = 0;

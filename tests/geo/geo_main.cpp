@@ -15,7 +15,7 @@ int main(int argc, char **argv)
     if (!config.isValid())
         return 2;
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    TWebBrowser::RegisterScheme();
+    TWebBrowser::PrepareApplication();
     QApplication app(argc, argv);
     // "test_geo TestBrowser [args]" runs one class only.
     QStringList args = app.arguments();

@@ -22,9 +22,7 @@
 #include <QSplitter>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineView>
+#include <QFile>
 
 using namespace GeoTest;
 
@@ -36,10 +34,10 @@ QVariant evaluate(TWebBrowser *browser, const QString &script)
 {
     QVariant result;
     bool done = false;
-    browser->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &v) {
+    browser->RunJavaScript(script, [&](const QVariant &v) {
         result = v;
         done = true;
-    });
+    }, true);
     QElapsedTimer clock;
     clock.start();
     while (!done && clock.elapsed() < 20000)
@@ -47,6 +45,13 @@ QVariant evaluate(TWebBrowser *browser, const QString &script)
     if (!done)
         qWarning("script did not finish: %s", qPrintable(script.left(80)));
     return result;
+}
+
+// Whether the browser engine's library is in this process.
+bool engineInMemory()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
 }
 
 QJsonObject mapRecord(TWebBrowser *browser)
@@ -103,9 +108,10 @@ private slots:
         browser.LoadPage("<html><head><title>early</title></head><body>kept until shown</body></html>");
         QTest::qWait(100);
         QVERIFY(!browser.ViewCreated());
-        QVERIFY(!browser.findChild<QWebEngineView *>());
+        QVERIFY(!engineInMemory()); // nothing so far has loaded the engine
         browser.show();
-        QVERIFY(browser.ViewCreated());
+        QVERIFY2(browser.ViewCreated(), qPrintable(TWebBrowser::EngineError()));
+        QVERIFY(TWebBrowser::EngineLoaded() && engineInMemory());
         QTRY_COMPARE_WITH_TIMEOUT(complete.size(), 1, 30000);
         QVERIFY(complete[0][0].toBool());
         QCOMPARE(browser.Url().scheme(), QString::fromLatin1(TWebBrowser::PageScheme));

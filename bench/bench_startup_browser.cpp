@@ -1,0 +1,45 @@
+// Middle step of bench_startup: the bare window of bench_startup_bare with a
+// browser on its hidden "Web Sheet" tab and the map window made but not
+// shown, linked against the geolocation windows only. Prints
+// "ready <resident KiB>" once the window has been shown, then ends.
+#include "geo/GeolocationUnit.h"
+#include "geo/WebBrowser.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+
+static long residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+int main(int argc, char **argv)
+{
+    TWebBrowser::PrepareApplication();
+    QApplication app(argc, argv);
+    QMainWindow window;
+    auto *tabs = new QTabWidget(&window);
+    tabs->addTab(new QLabel(QStringLiteral("Ping Results")), QStringLiteral("Ping Results"));
+    tabs->addTab(new TWebBrowser, QStringLiteral("Web Sheet"));
+    window.setCentralWidget(tabs);
+    window.resize(1000, 700);
+    GeolocationForm = new TGeolocationForm(&window);
+    window.show();
+    QTimer::singleShot(0, [] {
+        std::printf("ready %ld\n", residentKiB());
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    return app.exec();
+}

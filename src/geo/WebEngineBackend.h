@@ -1,0 +1,45 @@
+#pragma once
+// The interface between the browser widget and the browser engine. The engine
+// is a large library: it lives in a plugin of ours (orvik-webengine) that is
+// loaded the first time a browser is shown, so a program that never shows a
+// page never loads it.
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <QVariant>
+#include <QtPlugin>
+#include <functional>
+
+class QWidget;
+
+// One engine view with its page.
+class IWebView {
+public:
+    virtual ~IWebView() = default;
+    // The view's widget (a child of the parent given when it was made).
+    virtual QWidget *Widget() = 0;
+    // Shows a page text of the program, served from memory.
+    virtual void LoadPage(const QByteArray &html) = 0;
+    virtual void Load(const QUrl &url) = 0;
+    virtual QUrl Url() const = 0;
+    // Runs script in the document: in a world of its own, or in the page's
+    // own world (mainWorld).
+    virtual void RunJavaScript(const QString &script, bool mainWorld,
+                               const std::function<void(const QVariant &)> &callback) = 0;
+};
+
+// What the view tells its owner.
+struct TWebViewEvents {
+    std::function<void()> LoadStarted;
+    std::function<void(bool ok)> LoadFinished;
+    std::function<void()> NewWindowBlocked; // a page's attempt to open a window, cancelled
+};
+
+class IWebEngineBackend {
+public:
+    virtual ~IWebEngineBackend() = default;
+    virtual IWebView *CreateView(QWidget *parent, const TWebViewEvents &events) = 0;
+};
+
+#define OrvikWebEngineBackend_iid "org.orvik.ping.WebEngineBackend/1.0"
+Q_DECLARE_INTERFACE(IWebEngineBackend, OrvikWebEngineBackend_iid)

@@ -1,0 +1,153 @@
+// The browser engine behind TWebBrowser, built as a plugin so that it is
+// loaded only when a browser is first shown.
+#include "geo/WebEngineBackend.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QHash>
+#include <QObject>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+#include <QWebEngineView>
+#include <unistd.h>
+
+namespace {
+
+const char PageScheme[] = "orvik-page";
+
+// Serves the program's pages from memory: "orvik-page:<id>".
+class TPageSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+
+    void SetPage(const QString &id, const QByteArray &html) { m_pages.insert(id, html); }
+    void RemovePage(const QString &id) { m_pages.remove(id); }
+
+    void requestStarted(QWebEngineUrlRequestJob *job) override
+    {
+        const auto it = m_pages.constFind(job->requestUrl().path());
+        if (it == m_pages.constEnd()) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto *buffer = new QBuffer(job);
+        buffer->setData(*it);
+        buffer->open(QIODevice::ReadOnly);
+        job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+    }
+
+private:
+    QHash<QString, QByteArray> m_pages;
+};
+
+// Refuses every new window a page asks for.
+class TBrowserPage : public QWebEnginePage {
+public:
+    TBrowserPage(QWebEngineProfile *profile, std::function<void()> blocked)
+        : QWebEnginePage(profile), m_blocked(std::move(blocked))
+    {
+    }
+
+protected:
+    QWebEnginePage *createWindow(WebWindowType) override
+    {
+        if (m_blocked)
+            m_blocked();
+        return nullptr;
+    }
+
+private:
+    std::function<void()> m_blocked;
+};
+
+TPageSchemeHandler *schemeHandler = nullptr;
+int pageCounter = 0;
+
+// The profile of all views, made with the first one: kept in memory only.
+QWebEngineProfile *browserProfile()
+{
+    static QWebEngineProfile *profile = nullptr;
+    if (profile)
+        return profile;
+    // The engine reads both before its first profile exists. Its sandbox
+    // cannot run as root; only then is it switched off.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QWebEngineUrlScheme scheme(PageScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(scheme);
+
+    profile = new QWebEngineProfile(QCoreApplication::instance()); // no storage name: off the record
+    schemeHandler = new TPageSchemeHandler(profile);
+    profile->installUrlSchemeHandler(PageScheme, schemeHandler);
+    return profile;
+}
+
+class TEngineView : public IWebView {
+public:
+    TEngineView(QWidget *parent, const TWebViewEvents &events)
+        : m_id(QStringLiteral("page%1").arg(++pageCounter))
+    {
+        QWebEngineProfile *profile = browserProfile();
+        m_page = new TBrowserPage(profile, events.NewWindowBlocked);
+        m_view = new QWebEngineView(parent);
+        m_view->setObjectName(QStringLiteral("WebBrowserView"));
+        m_view->setPage(m_page);
+        if (events.LoadStarted)
+            QObject::connect(m_page, &QWebEnginePage::loadStarted, m_view, events.LoadStarted);
+        if (events.LoadFinished)
+            QObject::connect(m_page, &QWebEnginePage::loadFinished, m_view, events.LoadFinished);
+    }
+    ~TEngineView() override
+    {
+        if (schemeHandler)
+            schemeHandler->RemovePage(m_id);
+        delete m_view; // before the page it shows
+        delete m_page;
+    }
+
+    QWidget *Widget() override { return m_view; }
+
+    void LoadPage(const QByteArray &html) override
+    {
+        schemeHandler->SetPage(m_id, html);
+        QUrl url;
+        url.setScheme(QLatin1String(PageScheme));
+        url.setPath(m_id);
+        m_page->load(url);
+    }
+
+    void Load(const QUrl &url) override { m_page->load(url); }
+    QUrl Url() const override { return m_page->url(); }
+
+    void RunJavaScript(const QString &script, bool mainWorld,
+                       const std::function<void(const QVariant &)> &callback) override
+    {
+        m_page->runJavaScript(script, mainWorld ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld,
+                              callback);
+    }
+
+private:
+    QString m_id; // this view's page in the scheme handler
+    QWebEngineView *m_view = nullptr;
+    QWebEnginePage *m_page = nullptr;
+};
+
+} // namespace
+
+class TWebEngineBackend : public QObject, public IWebEngineBackend {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID OrvikWebEngineBackend_iid)
+    Q_INTERFACES(IWebEngineBackend)
+public:
+    IWebView *CreateView(QWidget *parent, const TWebViewEvents &events) override
+    {
+        return new TEngineView(parent, events);
+    }
+};
+
+#include "WebEnginePlugin.moc"
