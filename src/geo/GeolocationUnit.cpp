@@ -124,11 +124,11 @@ void TGeolocationForm::TraceResultsGeolocation()
     TResultTable *table = m_table ? m_table : (TraceDataModule ? TraceDataModule->TraceData : nullptr);
     if (!table)
         return;
-    const QString pageTemplate = GeolocationData
-        ? GeolocationData->GoogleMap
-        : MapPages::MapTemplate(true, LoadServiceSettings().MapHost, LoadServiceSettings().MapKey);
+    const TServiceSettings services = LoadServiceSettings();
+    const QString pageTemplate = GeolocationData ? GeolocationData->GoogleMap
+                                                 : MapPages::MapTemplate(true, services.MapHost, services.MapKey);
     const MapPages::TTracePage page = MapPages::BuildTracePage(
-        *table, pageTemplate, LoadServiceSettings().MarkerImage,
+        *table, pageTemplate, services.MarkerImage,
         [this](int percent) { PingProgressBar->setValue(percent); });
     // The hop being processed, as the memo block shows it: the last record's.
     if (table->RecordCount() > 0) {

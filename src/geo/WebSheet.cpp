@@ -21,8 +21,7 @@ int ResultsGeolocation(TWebBrowser *browser, const TResultTable &addresses)
         return 0;
     const TServiceSettings services = LoadServiceSettings();
     int located = 0;
-    const QString page = MapPages::BuildAddressPage(
-        addresses, MapPages::MapTemplate(false, services.MapHost, services.MapKey), services.MarkerImage, &located);
+    const QString page = MapPages::BuildAddressPage(addresses, MapPages::PingGeolocation(), services.MarkerImage, &located);
     browser->LoadPage(page);
     return located;
 }
