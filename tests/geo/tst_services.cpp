@@ -8,6 +8,7 @@
 #include "support/XmlAnswer.h"
 
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
@@ -216,6 +217,17 @@ private slots:
         THttpClient client;
         for (const char *url : {"ftp://127.0.0.1/", "file:///etc/passwd", "127.0.0.1/x", ""})
             QCOMPARE(client.Get(QString::fromLatin1(url)).ErrorKind, THttpErrorKind::BadAddress);
+    }
+
+    void httpClientNobodyListening()
+    {
+        QTcpServer probe; // a port that was free a moment ago
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        const THttpAnswer a = THttpClient().Get(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+        QCOMPARE(a.ErrorKind, THttpErrorKind::Connection);
+        QCOMPARE(a.Status, 0L);
     }
 
     void httpClientKeepsCookies()
