@@ -4,10 +4,13 @@
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
 #include "data/TraceDataUnit.h"
+#include "geo/WebBrowser.h"
+#include "geo/WebSheet.h"
 #include "ping/Orvik_Ping.h"
 #include "ping/QueuedStatusPingSink.h"
 #include "platform/Connectivity.h"
 #include "settings/PingSettings.h"
+#include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
 #include "support/IndicatorLamp.h"
 #include "support/ModalForm.h"
@@ -35,6 +38,7 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -218,14 +222,12 @@ void TMainMenuForm::buildActions()
     };
     built("AddressMonitoringAction", QStringLiteral("\u0410ddress monitoring ..."), CatPing, K(Qt::Key_F9), &TMainMenuForm::AddressMonitoringActionExecute);
     built("PingAction", QStringLiteral("Ping ..."), CatPing, K(Qt::ALT | Qt::Key_P), &TMainMenuForm::PingActionExecute);
-    // Comes with the status-record ping.
-    auto *standardPing = makeAction("StandardPingAction", QStringLiteral("Ping address ..."), CatPing, K(Qt::Key_F10), true);
-    connect(standardPing, &QAction::triggered, this, &TMainMenuForm::StandardPingActionExecute);
+    built("StandardPingAction", QStringLiteral("Ping address ..."), CatPing, K(Qt::Key_F10), &TMainMenuForm::StandardPingActionExecute);
     built("AddressesListPingAction", QStringLiteral("Address list ping ... "), CatPing, ctrlAlt(Qt::Key_R), &TMainMenuForm::AddressesListPingActionExecute);
-    makeAction("ResultsGeolocationAction", QStringLiteral("Address geolocation ..."), CatPing, K(Qt::ALT | Qt::Key_G), false);
+    built("ResultsGeolocationAction", QStringLiteral("Address geolocation ..."), CatPing, K(Qt::ALT | Qt::Key_G), &TMainMenuForm::ResultsGeolocationActionExecute);
     built("NewPingAction", QStringLiteral("Refresh"), CatPing, K(), &TMainMenuForm::NewPingActionExecute);
     built("LoadAddressesListAction", QStringLiteral("Load addresses list ..."), CatFiles, ctrlAlt(Qt::Key_L), &TMainMenuForm::LoadAddressesListActionExecute);
-    makeAction("PreviewAddressesAction", QStringLiteral("Preview address ... "), CatPing, K(Qt::ALT | Qt::Key_V), false);
+    built("PreviewAddressesAction", QStringLiteral("Preview address ... "), CatPing, K(Qt::ALT | Qt::Key_V), &TMainMenuForm::PreviewAddressesActionExecute);
     built("LoadResultsAddressesAction", QStringLiteral("Load ping results ..."), CatFiles, K(Qt::CTRL | Qt::Key_L), &TMainMenuForm::LoadResultsAddressesActionExecute);
     makeAction("TraceAddressAction", QStringLiteral("Tracert address ... "), CatModules, ctrlAlt(Qt::Key_T), false);
     makeAction("NetControlExecuteAction", QStringLiteral("Traphic scaner ... "), CatModules, ctrlAlt(Qt::Key_N), false);
@@ -617,10 +619,16 @@ QWidget *TMainMenuForm::buildWorkArea()
     mapId->addWidget(GoogleMapIDLabel);
     mapId->addStretch(1);
     wl->addLayout(mapId);
-    WebBrowser = new QWidget(web);
-    WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+    // The browser engine is loaded the first time this page is shown.
+    WebBrowser = new TWebBrowser(web);
+    connect(WebBrowser, &TWebBrowser::DocumentComplete, this, [this] { DownloadPage = true; });
     wl->addWidget(WebBrowser, 1);
     ResultsPageControl->addTab(web, QStringLiteral("Web Sheet"));
+    // Showing the web sheet puts the address table on its map.
+    connect(ResultsPageControl, &QTabWidget::currentChanged, this, [this, web](int index) {
+        if (ResultsPageControl->widget(index) == web)
+            ResultsGeolocationActionExecute();
+    });
 
     AddressPageControl = new QTabWidget(splitter);
     AddressPageControl->setObjectName(QStringLiteral("AddressPageControl"));
@@ -701,6 +709,9 @@ void TMainMenuForm::FormShow()
     ConnectTimerTimer();
 
     // First start: make the system folder and write the standard settings.
+    // A folder that cannot be written is reported once; the program goes on
+    // with the standard and built-in values.
+    bool reported = false;
     const QString folder = PingSettingsFolder();
     if (!QFileInfo(folder).isDir()) {
         const bool created = Orvik_File::CreateNewFolder(folder);
@@ -718,10 +729,16 @@ void TMainMenuForm::FormShow()
             DebugMemo->AddLine(QStringLiteral("The ping settings could not be stored (%1); "
                                               "the standard settings are in use.").arg(why),
                                Orvik_Net::ErrorFontColor);
+            reported = true;
         }
     }
     SystemSettings->LoadPingSettingsActionExecute();
 
+    QString serviceError;
+    if (!CreateServiceSettingsIfMissing(QString(), &serviceError) && !reported)
+        DebugMemo->AddLine(QStringLiteral("The service settings could not be stored (%1); "
+                                          "the built-in values are in use.").arg(serviceError),
+                           Orvik_Net::ErrorFontColor);
     PingDataModule->CreateDataSets();
     TraceDataModule->CreateDataSets();
     bindGrid(PingDBGrid, PingDataModule->PingDataSource->Model());
@@ -1109,7 +1126,42 @@ void TMainMenuForm::GetIPGeolocation(std::function<void()> next)
                             });
 }
 
-void TMainMenuForm::RefreshAddressMap() {}
+void TMainMenuForm::RefreshAddressMap()
+{
+    ResultsGeolocationActionExecute();
+}
+
+void TMainMenuForm::ResultsGeolocationActionExecute()
+{
+    WebSheet::ResultsGeolocation(WebBrowser, *PingDataModule->AddressDataSet);
+}
+
+void TMainMenuForm::PreviewAddressesActionExecute()
+{
+    if (m_state != TRunState::Idle)
+        return;
+    ResultsPageControl->setCurrentIndex(2);
+    AddressPageControl->setCurrentIndex(0);
+    m_state = TRunState::Preview;
+    updateActions();
+    ProcessIndicator->setLit(true);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    DebugMemo->Clear();
+    WebSheet::PreviewAddress(WebBrowser, AddressEdit, DebugMemo, [this, guard = QPointer<TMainMenuForm>(this)] {
+        if (!guard || m_state != TRunState::Preview)
+            return;
+        WebPageInfo = true;
+        finishPreview();
+    });
+}
+
+void TMainMenuForm::finishPreview()
+{
+    m_state = TRunState::Idle;
+    updateActions();
+    ProcessIndicator->setLit(false);
+    QApplication::restoreOverrideCursor();
+}
 
 // ---- List and range runs --------------------------------------------------
 
@@ -1241,6 +1293,8 @@ void TMainMenuForm::StopProcessActionExecute()
         finishListRun();
     else if (m_state == TRunState::StatusPing)
         finishStatusPing(QString());
+    else if (m_state == TRunState::Preview)
+        finishPreview();
 }
 
 // ---- Tables, files and panes ------------------------------------------------

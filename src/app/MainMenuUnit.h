@@ -31,6 +31,7 @@ class QBarSeries;
 class QValueAxis;
 class TBackgroundWorker;
 class TIndicatorLamp;
+class TWebBrowser;
 class TRichTextPane;
 
 // The main window: the ping workbench's frame with its menus, tool bar,
@@ -54,6 +55,7 @@ public:
         ListRun,    // list or range run
         Summary,    // monitoring stopped, summary being written
         StatusPing, // status-record ping ("Ping address ...") running
+        Preview,    // a web page is being previewed in the web sheet
     };
     TRunState RunState() const { return m_state; }
     // An echo request is out.
@@ -104,7 +106,9 @@ public:
     QBarSeries *PingChartSeries = nullptr;
     TRichTextPane *AddressPingMemo = nullptr;
     QLabel *GoogleMapIDLabel = nullptr;
-    QWidget *WebBrowser = nullptr;
+    TWebBrowser *WebBrowser = nullptr;
+    // The web sheet's browser has finished loading a document.
+    bool DownloadPage = false;
     TRichTextPane *DebugMemo = nullptr;
     QTableView *AddressDBGrid = nullptr;
     TRichTextPane *AddressesMemo = nullptr;
@@ -152,6 +156,8 @@ public slots:
     void SaveTextActionExecute();
     void StopProcessActionExecute();
     void StandardPingActionExecute();
+    void ResultsGeolocationActionExecute();
+    void PreviewAddressesActionExecute();
 
 signals:
     // An echo request went to the worker / its effects are in the window.
@@ -216,6 +222,7 @@ private:
         TMainMenuForm *m_form;
     };
     void finishStatusPing(const QString &error);
+    void finishPreview();
 
     bool m_shown = false;
     TBackgroundWorker *m_worker = nullptr;

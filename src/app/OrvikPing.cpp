@@ -2,12 +2,14 @@
 #include "app/MainMenuUnit.h"
 #include "app/SplashUnit.h"
 #include "app/WindowSet.h"
+#include "geo/WebBrowser.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 int main(int argc, char **argv)
 {
+    TWebBrowser::PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvikPing"));
     QApplication::setOrganizationName(QStringLiteral("Telmar"));
