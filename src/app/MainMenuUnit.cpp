@@ -596,6 +596,7 @@ QWidget *TMainMenuForm::buildWorkArea()
     auto *barsY = new QValueAxis;
     barsY->setLabelFormat(QStringLiteral("%d"));
     barsY->setRange(0, 10);
+    barsY->setTickCount(6);
     bars->addAxis(barsY, Qt::AlignLeft);
     PingChartSeries->attachAxis(barsY);
     bars->legend()->setVisible(false);
