@@ -393,12 +393,13 @@ void TSystemSettings::showEvent(QShowEvent *event)
     const QString folder = PingSettingsFolder();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
         Orvik_File::CreateNewFolder(folder);
-        PingTimeOutValue = 4000;
-        PingIntervalValue = 300;
-        PingBufferSizeValue = 32;
-        PingTTLValue = 128;
-        PingNBSautValue = 30;
-        PingRetriesNoValue = 4;
+        const TPingSettings standard;
+        PingTimeOutValue = standard.TimeOut;
+        PingIntervalValue = standard.Interval;
+        PingBufferSizeValue = standard.BufferSize;
+        PingTTLValue = standard.TTL;
+        PingNBSautValue = standard.NBSaut;
+        PingRetriesNoValue = standard.RetriesNo;
     }
 }
 
