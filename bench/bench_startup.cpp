@@ -8,6 +8,7 @@
 // until a page is shown; the cost of the first page is printed for
 // comparison. Last line: the program's time against the bare window's.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [RUNS]
+#include "BenchCommon.h"
 #include "app/CharcoalStyle.h"
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
@@ -25,17 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 void ready(const char *word, qint64 extra = -1)
 {

@@ -1,6 +1,7 @@
 // The yardstick of bench_startup: a bare Qt Widgets main window with a tab
 // page, linked against Qt Widgets only. Prints "ready <resident KiB>" once the
 // window has been shown, then ends.
+#include "BenchCommon.h"
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -8,17 +9,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
-
-static long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 int main(int argc, char **argv)
 {

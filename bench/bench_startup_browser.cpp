@@ -2,6 +2,7 @@
 // browser on its hidden "Web Sheet" tab and the map window made but not
 // shown, linked against the geolocation windows only. Prints
 // "ready <resident KiB>" once the window has been shown, then ends.
+#include "BenchCommon.h"
 #include "geo/GeolocationUnit.h"
 #include "geo/WebBrowser.h"
 
@@ -12,17 +13,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
-
-static long residentKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 int main(int argc, char **argv)
 {

@@ -57,6 +57,22 @@ IcmpResult answered(const EchoAnswer &answer, Clock::time_point sent, Clock::tim
     return result;
 }
 
+// One non-blocking read of a datagram into buffer, with its sender and
+// ancillary data; msg describes what was read.
+ssize_t receive(int fd, std::vector<uint8_t> &buffer, sockaddr_in &from, void *control, size_t controlSize,
+                int flags, msghdr &msg, iovec &iov)
+{
+    iov = iovec{buffer.data(), buffer.size()};
+    msg = msghdr{};
+    msg.msg_name = &from;
+    msg.msg_namelen = sizeof from;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = controlSize;
+    return recvmsg(fd, &msg, flags | MSG_DONTWAIT);
+}
+
 } // namespace
 
 bool icmpRequestIsValid(const IcmpRequest &request)
@@ -209,15 +225,9 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
             for (int i = 0; i < 64; ++i) {
                 sockaddr_in quotedTo{};
                 alignas(cmsghdr) uint8_t control[512];
-                iovec iov{m_buffer.data(), m_buffer.size()};
-                msghdr msg{};
-                msg.msg_name = &quotedTo;
-                msg.msg_namelen = sizeof quotedTo;
-                msg.msg_iov = &iov;
-                msg.msg_iovlen = 1;
-                msg.msg_control = control;
-                msg.msg_controllen = sizeof control;
-                const ssize_t n = recvmsg(m_fd, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
+                iovec iov;
+                msghdr msg;
+                const ssize_t n = receive(m_fd, m_buffer, quotedTo, control, sizeof control, MSG_ERRQUEUE, msg, iov);
                 if (n < 0)
                     break;
                 const auto when = Clock::now();
@@ -243,15 +253,9 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
             for (int i = 0; i < 256; ++i) {
                 sockaddr_in from{};
                 alignas(cmsghdr) uint8_t control[64];
-                iovec iov{m_buffer.data(), m_buffer.size()};
-                msghdr msg{};
-                msg.msg_name = &from;
-                msg.msg_namelen = sizeof from;
-                msg.msg_iov = &iov;
-                msg.msg_iovlen = 1;
-                msg.msg_control = control;
-                msg.msg_controllen = sizeof control;
-                const ssize_t n = recvmsg(m_fd, &msg, MSG_DONTWAIT);
+                iovec iov;
+                msghdr msg;
+                const ssize_t n = receive(m_fd, m_buffer, from, control, sizeof control, 0, msg, iov);
                 if (n < 0)
                     break; // nothing more, or a pending error that this read cleared
                 const auto when = Clock::now();
