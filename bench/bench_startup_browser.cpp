@@ -24,7 +24,7 @@ int main(int argc, char **argv)
     tabs->addTab(new TWebBrowser, QStringLiteral("Web Sheet"));
     window.setCentralWidget(tabs);
     window.resize(1000, 700);
-    GeolocationForm = new TGeolocationForm(&window);
+    new TGeolocationForm(&window); // made, not shown, as the program makes it
     window.show();
     QTimer::singleShot(0, [] {
         std::printf("ready %ld\n", residentKiB());

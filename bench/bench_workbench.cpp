@@ -6,7 +6,7 @@
 //   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_workbench [SECONDS]
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
-#include "settings/PingSystemSettingsUnit.h"
+#include "settings/PingSettingsStore.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,10 +30,10 @@ int main(int argc, char **argv)
     CreateWindowSet();
     MainMenuForm->show();
     // No geolocation service here: the summary's request brings nothing back.
-    MainMenuForm->GeolocationRequest = [](const QString &) { return std::any(); };
+    MainMenuForm->Session()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
 
     int started = 0;
-    QObject::connect(MainMenuForm, &TMainMenuForm::PingStarted, [&started] { ++started; });
+    QObject::connect(MainMenuForm->Session(), &TPingSession::PingStarted, [&started] { ++started; });
 
     // The probe: a 10 ms timer whose lateness is the time the loop was held.
     qint64 worst = 0;
@@ -50,8 +50,8 @@ int main(int argc, char **argv)
     });
 
     QTimer::singleShot(200, [&] {
-        SystemSettings->PingTimeOutValue = 4000;
-        MainMenuForm->AddressEdit->setText(QStringLiteral("blackhole.orvik.test"));
+        PingSettingsStore().SetValue(TPingValue::TimeOut, 4000);
+        MainMenuForm->findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(QStringLiteral("blackhole.orvik.test"));
         clock.start();
         probe.start();
         MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"))->trigger();
@@ -60,12 +60,12 @@ int main(int argc, char **argv)
             MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"))->trigger();
         });
     });
-    QObject::connect(MainMenuForm, &TMainMenuForm::RunFinished, [&] {
+    QObject::connect(MainMenuForm->Session(), &TPingSession::RunFinished, [&] {
         QTimer::singleShot(100, [&] {
             probe.stop();
             std::printf("monitoring blackhole.orvik.test, time-out 4000 ms, %d s\n", seconds);
-            std::printf("pings started: %d (summary: sent %u, time-outs %u)\n", started, MainMenuForm->SendPackets,
-                        MainMenuForm->TimeOutNo);
+            std::printf("pings started: %d (summary: sent %u, time-outs %u)\n", started, MainMenuForm->Session()->Fields.SendPackets,
+                        MainMenuForm->Session()->Fields.TimeOutNo);
             std::printf("ui-stall-ms: %lld (target <= 50)\n", static_cast<long long>(worst));
             app.quit();
         });

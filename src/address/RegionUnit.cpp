@@ -1,6 +1,6 @@
 #include "address/RegionUnit.h"
 
-TRegionForm *RegionForm = nullptr;
+TFirstUse<TRegionForm> RegionForm;
 
 TRegionForm::TRegionForm(QWidget *parent)
     : TModalForm(parent)

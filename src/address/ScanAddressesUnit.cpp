@@ -1,6 +1,6 @@
 #include "address/ScanAddressesUnit.h"
 
-TAddressCheckForm *AddressCheckForm = nullptr;
+TFirstUse<TAddressCheckForm> AddressCheckForm;
 
 TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     : TModalForm(parent)

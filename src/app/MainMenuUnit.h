@@ -1,68 +1,40 @@
 #pragma once
-#include "app/MainMenuGeolocation.h"
-#include "app/PingOutput.h"
-#include "app/PingWorkbench.h"
-#include "ping/StandardPing.h"
+#include "app/PingSession.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
-#include <any>
-#include <atomic>
 #include <functional>
 
 class QAction;
-class QActionGroup;
+class QBarSeries;
+class QChartView;
 class QLabel;
 class QLineEdit;
+class QLineSeries;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QThread;
 class QTimer;
-class QToolButton;
-class QWidget;
-class QChart;
-class QChartView;
-class QLineSeries;
-class QBarSeries;
 class QValueAxis;
-class TBackgroundWorker;
+class QVBoxLayout;
 class TIndicatorLamp;
-class TWebBrowser;
 class TRichTextPane;
+class TWebBrowser;
 
 // The main window: the ping workbench's frame with its menus, tool bar,
-// action list, panes, grids, charts, timers and connection lamp, and the
-// runs it drives (single ping, monitoring, list and range runs).
-//
-// The run fields (Ping_No, SendPackets, ResultIPv4, ...) come from
-// TPingRunFields. Every blocking step of a run (echo request, reverse name,
-// geolocation) runs on a worker thread; its effects are applied here, in
-// order. One step is out at a time: a PingTimer tick that falls due while a
-// ping is out is skipped.
-class TMainMenuForm : public QMainWindow, public TPingRunFields {
+// panes, grids, charts, timers and connection lamp. The runs themselves are
+// the session's (TPingSession); this window wires its actions to the session
+// and the session's signals to its panes, grids and charts.
+class TMainMenuForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainMenuForm(QWidget *parent = nullptr);
     ~TMainMenuForm() override;
 
-    enum class TRunState {
-        Idle,
-        Monitoring, // PingTimer on
-        ListRun,    // list or range run
-        Summary,    // monitoring stopped, summary being written
-        StatusPing, // status-record ping ("Ping address ...") running
-        Preview,    // a web page is being previewed in the web sheet
-    };
-    TRunState RunState() const { return m_state; }
-    // An echo request is out.
-    bool PingOut() const { return m_pingOut; }
-
-    // The View items as the output reads them.
-    TPingViewOptions ViewOptions() const;
+    TPingSession *Session() const { return m_session; }
 
     // Hooks, replaced by tests. Ask asks a question and waits for the
     // answer; ShowMessage shows a notice without waiting.
@@ -70,12 +42,117 @@ public:
         QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)>;
     AskFunction Ask;
     std::function<void(QMessageBox::Icon icon, const QString &text)> ShowMessage;
-    // The blocking steps, called on the worker thread.
-    std::function<TPingAnswer(const TPingRequest &)> Pinger = ExchangeEcho;
-    std::function<QString(const QString &)> NameLookup = IPAddrToName;
-    std::function<std::any(const QString &)> GeolocationRequest = MainMenuGeolocation::Request;
-    // The requests of the status-record ping (empty: the ICMP layer).
-    TPingStatusQuery StatusQuery;
+
+    // The web sheet's browser has finished loading a document.
+    bool DownloadPage = false;
+
+    // Sets the "Connect" lamp from the connected-state query.
+    void ConnectTimerTimer();
+    // Puts the address table on the web sheet's map.
+    void RefreshAddressMap();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Actions.
+    void SystemSettingsActionExecute();
+    void CloseApplicationActionExecute() { close(); }
+    void AddressMonitoringActionExecute();
+    void PingActionExecute();
+    void AddressesListPingActionExecute();
+    void AddressRangeClick();
+    void ProcessActionExecute();
+    void ScanIntervalActionExecute();
+    void NewPingActionExecute();
+    void SaveResultsActionExecute();
+    void LoadResultsAddressesActionExecute();
+    void LoadAddressesListActionExecute();
+    void SaveTextActionExecute();
+    void StopProcessActionExecute();
+    void StandardPingActionExecute();
+    void ResultsGeolocationActionExecute();
+    void PreviewAddressesActionExecute();
+
+    // Building.
+    QAction *makeAction(const char *name, const QString &text, const QString &category, const QKeySequence &key,
+                        void (TMainMenuForm::*slot)() = nullptr);
+    void buildActions();
+    void buildMenus();
+    QWidget *buildToolBar();
+    QWidget *buildAddressBars();
+    QWidget *buildWorkArea();
+    QWidget *buildStatusBar();
+    void buildProcessGraph();
+    void buildPingChart();
+    void wireSession();
+    void FormShow();
+    void loadSettings();
+
+    // Session effects.
+    void stateChanged(TPingSession::TRunState state);
+    void updateActions();
+    void showFirstPages();
+    void writePane(const TPaneLines &lines);
+    void addChartPoint(QPointF point, double axisMin, double axisMax);
+    void replaceChart(const QList<QPointF> &points, double axisMin, double axisMax);
+    void clearChart();
+    void fitChartHeight(double y);
+    void clearPingChart();
+    void addPingChartBar(int value, const QString &label, TColor color);
+    void viewOptionsChanged();
+
+    TPingSession *m_session;
+    bool m_shown = false;
+    bool m_waitCursor = false;
+
+    // Actions with behaviour of their own.
+    QAction *AddressMonitoringAction = nullptr;
+    QAction *PingAction = nullptr;
+    QAction *StandardPingAction = nullptr;
+    QAction *AddressesListPingAction = nullptr;
+    QAction *ResultsGeolocationAction = nullptr;
+    QAction *NewPingAction = nullptr;
+    QAction *LoadAddressesListAction = nullptr;
+    QAction *PreviewAddressesAction = nullptr;
+    QAction *LoadResultsAddressesAction = nullptr;
+    QAction *TraceAddressAction = nullptr;
+    QAction *NetControlExecuteAction = nullptr;
+    QAction *SaveResultsAction = nullptr;
+    QAction *SystemSettingsAction = nullptr;
+    QAction *PortScanerAction = nullptr;
+    QAction *SaveTextAction = nullptr;
+    QAction *RefreshAction = nullptr;
+    QAction *CreateReportAction = nullptr;
+    QAction *CloseApplicationAction = nullptr;
+    QAction *ProcessAction = nullptr;
+    QAction *StopProcessAction = nullptr;
+    QAction *AddressInfoAction = nullptr;
+    QAction *NetControlAction = nullptr;
+    QAction *HelpInformationAction = nullptr;
+    QAction *CheckForUpdatesAction = nullptr;
+    QAction *ContactUsAction = nullptr;
+    QAction *AboutOrvikAction = nullptr;
+    QAction *ScanIntervalAction = nullptr;
+    QAction *NetworkCalculatorAction = nullptr;
+    QAction *NetConsoleAction = nullptr;
+    QAction *EditUndo = nullptr;
+    QAction *EditCut = nullptr;
+    QAction *EditCopy = nullptr;
+    QAction *EditPaste = nullptr;
+    QAction *EditDelete = nullptr;
+    QAction *EditSelectAll = nullptr;
+    QAction *AddressRange = nullptr;
+    // View items.
+    QAction *GraphView = nullptr;
+    QAction *ClearGraph = nullptr;
+    QAction *CurrentDateView = nullptr;
+    QAction *CurrentTimeView = nullptr;
+    QAction *SystemInformationView = nullptr;
+    QAction *DNSInformationView = nullptr;
+    QAction *ViewIPAddress = nullptr;
+    QAction *OrvikStandardInformationView = nullptr;
 
     // Tool bar and indicators.
     QWidget *RzPanel16 = nullptr;
@@ -91,9 +168,10 @@ public:
     QLineEdit *StartIPEdit = nullptr;
     QLineEdit *EndIPEdit = nullptr;
 
-    // Work area.
+    // Work area. The charts are made when first shown.
     QTabWidget *ResultsPageControl = nullptr;
     QTabWidget *AddressPageControl = nullptr;
+    QVBoxLayout *m_processGraphSlot = nullptr;
     QChartView *ProcessGraph = nullptr;
     QLineSeries *ProcessSeries = nullptr;
     QValueAxis *ProcessAxisX = nullptr;
@@ -102,13 +180,12 @@ public:
     QLabel *SentLabel = nullptr;
     QLabel *ReceivedLabel = nullptr;
     QLabel *LostLabel = nullptr;
+    QVBoxLayout *m_pingChartSlot = nullptr;
     QChartView *PingChart = nullptr;
     QBarSeries *PingChartSeries = nullptr;
     TRichTextPane *AddressPingMemo = nullptr;
     QLabel *GoogleMapIDLabel = nullptr;
     TWebBrowser *WebBrowser = nullptr;
-    // The web sheet's browser has finished loading a document.
-    bool DownloadPage = false;
     TRichTextPane *DebugMemo = nullptr;
     QTableView *AddressDBGrid = nullptr;
     TRichTextPane *AddressesMemo = nullptr;
@@ -120,126 +197,9 @@ public:
     QProgressBar *PingProgressBar = nullptr;
 
     QMenu *DebugPopupMenu = nullptr;
-    QAction *AddressRange = nullptr;
 
-    QTimer *PingTimer = nullptr;
     QTimer *ConnectTimer = nullptr;
     QTimer *ProcessTimer = nullptr;
-
-    // Takes over the ping settings window's colours and numbers after it
-    // closed with OK.
-    void TakeOverPingSettings();
-
-    // Sets the "Connect" lamp from the connected-state query.
-    void ConnectTimerTimer();
-
-    // Locates ResultIPv4 and writes its location lines to DebugMemo; the
-    // request runs on the worker, next runs after the lines are written.
-    void GetIPGeolocation(std::function<void()> next);
-    // Puts the address table on the map; wired by the map window's owner.
-    void RefreshAddressMap();
-
-public slots:
-    void SystemSettingsActionExecute();
-    void CloseApplicationActionExecute();
-    void PingActionExecute();
-    void AddressMonitoringActionExecute();
-    void PingTimerTimer();
-    void AddressesListPingActionExecute();
-    void AddressRangeClick();
-    void ProcessActionExecute();
-    void ScanIntervalActionExecute();
-    void NewPingActionExecute();
-    void SaveResultsActionExecute();
-    void LoadResultsAddressesActionExecute();
-    void LoadAddressesListActionExecute();
-    void SaveTextActionExecute();
-    void StopProcessActionExecute();
-    void StandardPingActionExecute();
-    void ResultsGeolocationActionExecute();
-    void PreviewAddressesActionExecute();
-
-signals:
-    // An echo request went to the worker / its effects are in the window.
-    void PingStarted();
-    void PingApplied();
-    // A monitoring summary is written or a list run has ended.
-    void RunFinished();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    QAction *makeAction(const char *name, const QString &text, const QString &category,
-                        const QKeySequence &key, bool built);
-    QAction *action(const char *name) const;
-    void buildActions();
-    void buildMenus();
-    QWidget *buildToolBar();
-    QWidget *buildAddressBars();
-    QWidget *buildWorkArea();
-    QWidget *buildStatusBar();
-    void runEditCommand(const char *name);
-    void FormShow();
-    bool isChecked(const char *name) const;
-    void updateActions();
-    void showFirstPages();
-
-    // The ping runs.
-    void singlePing();
-    void OrvikPingAddress(const QString &address, std::function<void(bool recorded)> next);
-    bool applyPing(const TPingAnswer &answer, const QDateTime &started);
-    void pingerFailed(const QString &message);
-    void startMonitoring();
-    void stopMonitoring();
-    void writeMonitoringSummary(std::function<void()> next);
-    void startListRun(const QStringList &addresses);
-    void listStep();
-    void finishListRun();
-    void lookupName(const QString &address, std::function<void(const QString &)> next);
-
-    // Output.
-    void writePane(const TPaneLines &lines);
-    void addChartPoint(int rtt);
-    void clearChart();
-    void clearPingChart();
-    void rebuildChart();
-    void fitChartHeight(double y);
-
-    // Applies a status-record ping's effects to this window.
-    class TStatusSink : public IStatusPingSink {
-    public:
-        explicit TStatusSink(TMainMenuForm *form) : m_form(form) {}
-        void ClearDebugMemo() override;
-        void SetResultIPv4(const QString &address) override;
-        void AddPingChartBar(int value, const QString &label, TColor color) override;
-        void SetPacketLabels(const QString &sent, const QString &received, const QString &lost) override;
-        void SetRoundTripResults(const QString &min, const QString &max, const QString &averange,
-                                 const QString &date, const QString &time) override;
-
-    private:
-        TMainMenuForm *m_form;
-    };
-    void finishStatusPing(const QString &error);
-    void finishPreview();
-
-    bool m_shown = false;
-    TBackgroundWorker *m_worker = nullptr;
-    // The status-record ping runs on a thread of its own; its queued effects
-    // are dropped once m_statusStop is set.
-    QThread *m_statusThread = nullptr;
-    std::atomic_bool m_statusStop{false};
-    TStatusSink m_statusSink{this};
-    TRunState m_state = TRunState::Idle;
-    bool m_pingOut = false;
-    bool m_failureShown = false;
-    QStringList m_list;
-    int m_listIndex = 0;
-    TScrollingAxis m_axis;
-    // The last reverse name looked up and its address.
-    QString m_nameIp;
-    QString m_name;
 };
 
 extern TMainMenuForm *MainMenuForm;

@@ -21,68 +21,78 @@
 #include "trace/TraceAddressUnit.h"
 
 namespace {
+
+QList<QObject *> madeSoFar;
+QList<std::function<void()>> resets;
 QList<QObject *> dataModules;
+
+// Tool windows belong to the main window; data modules stand alone.
+template <class T>
+void window(TFirstUse<T> &global)
+{
+    global.SetFactory([] {
+        T *made = new T(MainMenuForm);
+        madeSoFar << made;
+        return made;
+    });
+    resets << [&global] { global.Reset(); };
 }
+
+template <class T>
+void module(TFirstUse<T> &global)
+{
+    global.SetFactory([] {
+        T *made = new T;
+        madeSoFar << made;
+        dataModules << made;
+        return made;
+    });
+    resets << [&global] { global.Reset(); };
+}
+
+} // namespace
 
 QList<QObject *> CreateWindowSet()
 {
-    QList<QObject *> set;
-    // Tool windows belong to the main window; data modules stand alone.
-    const auto window = [&set](auto *&global, auto *created) {
-        global = created;
-        set << created;
-    };
-    const auto module = [&set](auto *&global, auto *created) {
-        global = created;
-        set << created;
-        dataModules << created;
-    };
+    madeSoFar.clear();
+    MainMenuForm = new TMainMenuForm;
+    madeSoFar << MainMenuForm;
+    // The rest of the set, in the order the program lists it; each is made
+    // when first used.
+    module(PingDataModule);
+    window(RegionForm);
+    window(ReportForm);
+    window(NetForm);
+    window(TraceAddressForm);
+    window(SystemSettings);
+    window(LocalFile);
+    window(AddressCheckForm);
+    window(GeolocationForm);
+    module(GeolocationData);
+    module(TraceDataModule);
+    window(AboutUsForm);
+    window(ContactForm);
+    window(HelpForm);
+    window(UpgradeForm);
+    window(TCPMonitorForm);
+    window(DOSConsoleForm);
+    window(ColorForm);
+    return madeSoFar;
+}
 
-    window(MainMenuForm, new TMainMenuForm);
-    QWidget *main = MainMenuForm;
-    module(PingDataModule, new TPingDataModule);
-    window(RegionForm, new TRegionForm(main));
-    window(ReportForm, new TReportForm(main));
-    window(NetForm, new TNetForm(main));
-    window(TraceAddressForm, new TTraceAddressForm(main));
-    window(SystemSettings, new TSystemSettings(main));
-    window(LocalFile, new TLocalFile(main));
-    window(AddressCheckForm, new TAddressCheckForm(main));
-    window(GeolocationForm, new TGeolocationForm(main));
-    module(GeolocationData, new TGeolocationData);
-    module(TraceDataModule, new TTraceDataModule);
-    window(AboutUsForm, new TAboutUsForm(main));
-    window(ContactForm, new TContactForm(main));
-    window(HelpForm, new THelpForm(main));
-    window(UpgradeForm, new TUpgradeForm(main));
-    window(TCPMonitorForm, new TTCPMonitorForm(main));
-    window(DOSConsoleForm, new TDOSConsoleForm(main));
-    window(ColorForm, new TColorForm(main));
-    return set;
+QList<QObject *> WindowSetMade()
+{
+    return madeSoFar;
 }
 
 void DestroyWindowSet()
 {
     delete MainMenuForm; // takes its tool windows with it
+    MainMenuForm = nullptr;
     qDeleteAll(dataModules);
     dataModules.clear();
-    MainMenuForm = nullptr;
-    PingDataModule = nullptr;
-    RegionForm = nullptr;
-    ReportForm = nullptr;
-    NetForm = nullptr;
-    TraceAddressForm = nullptr;
-    SystemSettings = nullptr;
-    LocalFile = nullptr;
-    AddressCheckForm = nullptr;
-    GeolocationForm = nullptr;
-    GeolocationData = nullptr;
-    TraceDataModule = nullptr;
-    AboutUsForm = nullptr;
-    ContactForm = nullptr;
-    HelpForm = nullptr;
-    UpgradeForm = nullptr;
-    TCPMonitorForm = nullptr;
-    DOSConsoleForm = nullptr;
-    ColorForm = nullptr;
+    for (const auto &reset : std::as_const(resets))
+        reset();
+    resets.clear();
+    madeSoFar.clear();
 }

@@ -2,10 +2,13 @@
 #include <QList>
 #include <QObject>
 
-// Creates every window and data module of the program once, in their fixed
-// order, main window first, and sets each one's global instance. Returns them
-// in creation order.
+// Makes the main window and gives every other window and data module of the
+// program its factory: each is made the first time something uses it, once,
+// with its global instance set. Returns what was made (the main window).
 QList<QObject *> CreateWindowSet();
+
+// What has been made so far, in the order it was made.
+QList<QObject *> WindowSetMade();
 
 // Destroys the window set at the end of the run and clears the globals.
 void DestroyWindowSet();

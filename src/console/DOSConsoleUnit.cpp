@@ -1,6 +1,6 @@
 #include "console/DOSConsoleUnit.h"
 
-TDOSConsoleForm *DOSConsoleForm = nullptr;
+TFirstUse<TDOSConsoleForm> DOSConsoleForm;
 
 TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
     : TModalForm(parent)

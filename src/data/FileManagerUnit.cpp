@@ -32,7 +32,7 @@
 #include <QVBoxLayout>
 #include <stdexcept>
 
-TLocalFile *LocalFile = nullptr;
+TFirstUse<TLocalFile> LocalFile;
 
 using namespace FileManager;
 

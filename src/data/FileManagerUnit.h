@@ -1,4 +1,5 @@
 #pragma once
+#include "support/FirstUse.h"
 #include "data/FileManagerKinds.h"
 #include "data/FileManagerList.h"
 #include "support/ModalForm.h"
@@ -142,4 +143,5 @@ private:
     bool m_truncated = false;
 };
 
-extern TLocalFile *LocalFile;
+// Made on first use (see support/FirstUse.h).
+extern TFirstUse<TLocalFile> LocalFile;

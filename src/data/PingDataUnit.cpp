@@ -5,7 +5,7 @@
 
 #include <QUrl>
 
-TPingDataModule *PingDataModule = nullptr;
+TFirstUse<TPingDataModule> PingDataModule;
 
 TPingDataModule::TPingDataModule(QObject *parent)
     : QObject(parent),

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/FirstUse.h"
 #include "address/IPv4Address.h"
 #include "data/DataSource.h"
 #include "data/ResultTable.h"
@@ -93,4 +94,5 @@ public:
     static QList<TGridColumn> AddressGridColumns();
 };
 
-extern TPingDataModule *PingDataModule;
+// Made on first use (see support/FirstUse.h).
+extern TFirstUse<TPingDataModule> PingDataModule;

@@ -1,7 +1,7 @@
 #include "data/TraceDataUnit.h"
 #include "data/ResultFile.h"
 
-TTraceDataModule *TraceDataModule = nullptr;
+TFirstUse<TTraceDataModule> TraceDataModule;
 
 TTraceDataModule::TTraceDataModule(QObject *parent)
     : QObject(parent),

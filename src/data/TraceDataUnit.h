@@ -1,4 +1,5 @@
 #pragma once
+#include "support/FirstUse.h"
 #include "data/DataSource.h"
 #include "data/ResultTable.h"
 #include <QObject>
@@ -24,4 +25,5 @@ public:
     static TFieldDefs TraceFields();
 };
 
-extern TTraceDataModule *TraceDataModule;
+// Made on first use (see support/FirstUse.h).
+extern TFirstUse<TTraceDataModule> TraceDataModule;

@@ -6,7 +6,7 @@
 #include <QThread>
 #include <QUrl>
 
-TGeolocationData *GeolocationData = nullptr;
+TFirstUse<TGeolocationData> GeolocationData;
 std::function<void()> TGeolocationData::ShowTraceMap;
 
 namespace {
@@ -166,8 +166,8 @@ bool TGeolocationData::GetTraceGeolocationInfo(TResultTable *table)
 {
     if (m_worker)
         return false;
-    if (!table && TraceDataModule)
-        table = TraceDataModule->TraceData;
+    if (TTraceDataModule *module = table ? nullptr : TraceDataModule.get())
+        table = module->TraceData;
     if (!table)
         return false;
     m_traceTable = table;

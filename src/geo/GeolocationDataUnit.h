@@ -1,4 +1,5 @@
 #pragma once
+#include "support/FirstUse.h"
 #include "settings/ServiceSettings.h"
 #include "support/XmlAnswer.h"
 #include <QList>
@@ -107,4 +108,5 @@ private:
     quint64 m_run = 0; // answers of an earlier run are dropped
 };
 
-extern TGeolocationData *GeolocationData;
+// Made on first use (see support/FirstUse.h).
+extern TFirstUse<TGeolocationData> GeolocationData;

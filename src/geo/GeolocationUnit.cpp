@@ -18,7 +18,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-TGeolocationForm *GeolocationForm = nullptr;
+TFirstUse<TGeolocationForm> GeolocationForm;
 
 TGeolocationForm::TGeolocationForm(QWidget *parent)
     : TModalForm(parent)
@@ -86,8 +86,8 @@ TGeolocationForm::TGeolocationForm(QWidget *parent)
 
     // The trace geolocation opens this window once every hop is located.
     TGeolocationData::ShowTraceMap = [] {
-        if (GeolocationForm)
-            GeolocationForm->Execute();
+        if (TGeolocationForm *form = GeolocationForm)
+            form->Execute();
     };
 }
 

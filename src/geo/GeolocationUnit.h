@@ -1,4 +1,5 @@
 #pragma once
+#include "support/FirstUse.h"
 #include "support/ModalForm.h"
 
 class QCheckBox;
@@ -54,4 +55,5 @@ private:
     bool m_busyCursor = false;
 };
 
-extern TGeolocationForm *GeolocationForm;
+// Made on first use (see support/FirstUse.h).
+extern TFirstUse<TGeolocationForm> GeolocationForm;

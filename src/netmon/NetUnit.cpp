@@ -1,6 +1,6 @@
 #include "netmon/NetUnit.h"
 
-TNetForm *NetForm = nullptr;
+TFirstUse<TNetForm> NetForm;
 
 TNetForm::TNetForm(QWidget *parent)
     : TModalForm(parent)

@@ -1,9 +1,7 @@
 #include "ping/QueuedStatusPingSink.h"
 
-#include <QMetaObject>
-
-TQueuedStatusPingSink::TQueuedStatusPingSink(QObject *Context, IStatusPingSink *Target, const std::atomic_bool *Drop)
-    : m_context(Context), m_target(Target), m_drop(Drop)
+TQueuedStatusPingSink::TQueuedStatusPingSink(const TWorkerJob &Job, IStatusPingSink *Target)
+    : m_job(Job), m_target(Target)
 {
 }
 
@@ -11,16 +9,7 @@ template <class Call>
 void TQueuedStatusPingSink::post(Call call)
 {
     IStatusPingSink *target = m_target;
-    const std::atomic_bool *drop = m_drop;
-    // Posted events to one receiver from one thread are delivered in order.
-    QMetaObject::invokeMethod(
-        m_context,
-        [target, drop, call = std::move(call)] {
-            if (drop && drop->load())
-                return;
-            call(*target);
-        },
-        Qt::QueuedConnection);
+    m_job.Post([target, call = std::move(call)] { call(*target); });
 }
 
 void TQueuedStatusPingSink::WriteReport(const QString &Line)

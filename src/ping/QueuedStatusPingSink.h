@@ -1,19 +1,15 @@
 #pragma once
-// Carries the calls of a status-record ping running on a worker thread over to
-// a window's thread.
+// Carries the calls of a status-record ping running as a worker job over to
+// the worker owner's thread.
 #include "ping/StandardPing.h"
+#include "support/BackgroundWorker.h"
 
-#include <QObject>
-#include <atomic>
-
-// Forwards every call to Target on Context's thread, queued, in the order it
-// was made; the calling thread never waits. A call that reaches Context's
-// thread after *Drop was set (when given), or after Context was destroyed, is
-// dropped. Context must outlive the run that calls this sink; Target and the
-// Drop flag must live as long as Context.
+// Forwards every call to Target as a step of Job: on the owner's thread, in
+// the order it was made, dropped once the job is cancelled; the calling
+// thread never waits. Target must live as long as the job's worker.
 class TQueuedStatusPingSink : public IStatusPingSink {
 public:
-    TQueuedStatusPingSink(QObject *Context, IStatusPingSink *Target, const std::atomic_bool *Drop = nullptr);
+    TQueuedStatusPingSink(const TWorkerJob &Job, IStatusPingSink *Target);
 
     void WriteReport(const QString &Line) override;
     void ClearDebugMemo() override;
@@ -29,7 +25,6 @@ private:
     template <class Call>
     void post(Call call);
 
-    QObject *m_context;
+    TWorkerJob m_job;
     IStatusPingSink *m_target;
-    const std::atomic_bool *m_drop;
 };

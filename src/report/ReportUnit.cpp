@@ -1,6 +1,6 @@
 #include "report/ReportUnit.h"
 
-TReportForm *ReportForm = nullptr;
+TFirstUse<TReportForm> ReportForm;
 
 TReportForm::TReportForm(QWidget *parent)
     : TModalForm(parent)

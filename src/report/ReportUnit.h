@@ -1,4 +1,5 @@
 #pragma once
+#include "support/FirstUse.h"
 #include "support/ModalForm.h"
 
 // Created with its caption; its contents come with the tool it serves.
@@ -8,4 +9,5 @@ public:
     explicit TReportForm(QWidget *parent = nullptr);
 };
 
-extern TReportForm *ReportForm;
+// Made on first use (see support/FirstUse.h).
+extern TFirstUse<TReportForm> ReportForm;

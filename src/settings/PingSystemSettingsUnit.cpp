@@ -17,12 +17,13 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
-TSystemSettings *SystemSettings = nullptr;
+TFirstUse<TSystemSettings> SystemSettings;
 
 namespace {
 
@@ -62,8 +63,8 @@ QPushButton *makeButton(QWidget *parent, const char *name, QAction *action)
 
 } // namespace
 
-TSystemSettings::TSystemSettings(QWidget *parent)
-    : TModalForm(parent)
+TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
+    : TModalForm(parent), m_store(store)
 {
     setObjectName(QStringLiteral("SystemSettings"));
     setWindowTitle(QString());
@@ -148,9 +149,9 @@ TSystemSettings::TSystemSettings(QWidget *parent)
     PingInfoColor = addPicker("PingInfoColor", "Address information color", 3);
     PingTimeoutColor = addPicker("PingTimeoutColor", "Timeout error color", 4);
     PingErrorColor = addPicker("PingErrorColor", "Error message color", 5);
-    connect(PingGraphColor, &TColorComboBox::ColorSelected, this, &TSystemSettings::setGraphColor);
-    for (TColorComboBox *picker : {PingResultsColor, PingDebugColor, PingInfoColor, PingTimeoutColor, PingErrorColor})
-        connect(picker, &TColorComboBox::ColorSelected, this, &TSystemSettings::ColoredText);
+    for (TColorComboBox *picker : {PingGraphColor, PingResultsColor, PingDebugColor, PingInfoColor, PingTimeoutColor,
+                                   PingErrorColor})
+        connect(picker, &TColorComboBox::ColorSelected, this, &TSystemSettings::takeColors);
 
     TextColorMemo = new TRichTextPane(panel);
     TextColorMemo->setObjectName(QStringLiteral("TextColorMemo"));
@@ -222,22 +223,9 @@ TSystemSettings::TSystemSettings(QWidget *parent)
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    applySettings(TPingSettings());
+    showSettings();
+    connect(m_store, &TPingSettingsStore::Changed, this, &TSystemSettings::showSettings);
     applyChartPalette();
-}
-
-int TSystemSettings::*TSystemSettings::valueField(TPingValue which)
-{
-    switch (which) {
-    case TPingValue::TimeOut: return &TSystemSettings::PingTimeOutValue;
-    case TPingValue::BufferSize: return &TSystemSettings::PingBufferSizeValue;
-    case TPingValue::TTL: return &TSystemSettings::PingTTLValue;
-    case TPingValue::RetriesNo: return &TSystemSettings::PingRetriesNoValue;
-    case TPingValue::NBSaut: return &TSystemSettings::PingNBSautValue;
-    case TPingValue::Interval: return &TSystemSettings::PingIntervalValue;
-    case TPingValue::PingNo: break;
-    }
-    return &TSystemSettings::PingNoValue;
 }
 
 QLineEdit *TSystemSettings::fieldOf(TPingValue which) const
@@ -257,13 +245,14 @@ QLineEdit *TSystemSettings::fieldOf(TPingValue which) const
 void TSystemSettings::showValue(TPingValue which)
 {
     if (QLineEdit *field = fieldOf(which))
-        field->setText(QString::number(this->*valueField(which)));
+        field->setText(QString::number(m_store->Value(which)));
 }
 
+// The buttons start from the stored value, not from what the field shows.
 void TSystemSettings::SelectedValueDown(TPingValue which)
 {
     if (const auto limits = PingStepLimits(which)) {
-        this->*valueField(which) = StepDown(this->*valueField(which), *limits);
+        m_store->SetValue(which, StepDown(m_store->Value(which), *limits));
         showValue(which);
     }
 }
@@ -271,31 +260,16 @@ void TSystemSettings::SelectedValueDown(TPingValue which)
 void TSystemSettings::SelectedValueUp(TPingValue which)
 {
     if (const auto limits = PingStepLimits(which)) {
-        this->*valueField(which) = StepUp(this->*valueField(which), *limits);
+        m_store->SetValue(which, StepUp(m_store->Value(which), *limits));
         showValue(which);
     }
 }
 
-TPingSettings TSystemSettings::CurrentSettings() const
+void TSystemSettings::showSettings()
 {
-    TPingSettings s;
+    const TPingSettings &settings = m_store->Value();
     for (TPingValue which : AllPingValues)
-        s.SetValue(which, this->*valueField(which));
-    s.GraphColor = PingGraphColor->SelectedColor();
-    s.ResultsColor = PingResultsColor->SelectedColor();
-    s.DebugColor = PingDebugColor->SelectedColor();
-    s.InfoColor = PingInfoColor->SelectedColor();
-    s.TimeoutColor = PingTimeoutColor->SelectedColor();
-    s.ErrorColor = PingErrorColor->SelectedColor();
-    return s;
-}
-
-void TSystemSettings::applySettings(const TPingSettings &settings)
-{
-    for (TPingValue which : AllPingValues) {
-        this->*valueField(which) = settings.Value(which);
         showValue(which);
-    }
     PingGraphColor->SetSelectedColor(settings.GraphColor);
     PingResultsColor->SetSelectedColor(settings.ResultsColor);
     PingDebugColor->SetSelectedColor(settings.DebugColor);
@@ -306,20 +280,39 @@ void TSystemSettings::applySettings(const TPingSettings &settings)
     setGraphColor(settings.GraphColor);
 }
 
+// A picker's choice goes into the settings at once.
+void TSystemSettings::takeColors()
+{
+    TPingSettings s = m_store->Value();
+    s.GraphColor = PingGraphColor->SelectedColor();
+    s.ResultsColor = PingResultsColor->SelectedColor();
+    s.DebugColor = PingDebugColor->SelectedColor();
+    s.InfoColor = PingInfoColor->SelectedColor();
+    s.TimeoutColor = PingTimeoutColor->SelectedColor();
+    s.ErrorColor = PingErrorColor->SelectedColor();
+    m_store->SetValue(s);
+    ColoredText();
+    setGraphColor(s.GraphColor);
+}
+
 void TSystemSettings::SetStandardSettingsActionExecute()
 {
-    applySettings(TPingSettings());
+    m_store->SetValue(TPingSettings());
+    showSettings();
 }
 
 void TSystemSettings::LoadPingSettingsActionExecute()
 {
     TPingSettings settings = CurrentSettings();
-    if (LoadPingSettings(PingSettingsFileName(), settings))
-        applySettings(settings);
+    if (LoadPingSettings(PingSettingsFileName(), settings)) {
+        m_store->SetValue(settings);
+        showSettings();
+    }
 }
 
 bool TSystemSettings::saveSettings()
 {
+    takeColors();
     return SavePingSettings(PingSettingsFileName(), CurrentSettings(), &m_lastSaveError);
 }
 
@@ -329,6 +322,17 @@ bool TSystemSettings::SavePingSettingsActionExecute()
     if (isVisible())
         done(QDialog::Rejected);
     return saved;
+}
+
+// Closing with OK: the count typed is handed over, the colours the pickers
+// show become the settings.
+void TSystemSettings::accept()
+{
+    bool ok = false;
+    const int count = PingNo->text().trimmed().toInt(&ok);
+    m_typedPingCount = ok ? count : 100;
+    takeColors();
+    TModalForm::accept();
 }
 
 void TSystemSettings::OKActionExecute()
@@ -393,13 +397,13 @@ void TSystemSettings::showEvent(QShowEvent *event)
     const QString folder = PingSettingsFolder();
     if (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
         Orvik_File::CreateNewFolder(folder);
+        TPingSettings s = m_store->Value();
         const TPingSettings standard;
-        PingTimeOutValue = standard.TimeOut;
-        PingIntervalValue = standard.Interval;
-        PingBufferSizeValue = standard.BufferSize;
-        PingTTLValue = standard.TTL;
-        PingNBSautValue = standard.NBSaut;
-        PingRetriesNoValue = standard.RetriesNo;
+        for (TPingValue which : {TPingValue::TimeOut, TPingValue::Interval, TPingValue::BufferSize, TPingValue::TTL,
+                                 TPingValue::NBSaut, TPingValue::RetriesNo})
+            s.SetValue(which, standard.Value(which));
+        QSignalBlocker keepFields(m_store);
+        m_store->SetValue(s);
     }
 }
 

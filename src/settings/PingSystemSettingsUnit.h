@@ -1,6 +1,8 @@
 #pragma once
+#include "support/FirstUse.h"
 #include "settings/ColorComboBox.h"
 #include "settings/PingSettings.h"
+#include "settings/PingSettingsStore.h"
 #include "support/ModalForm.h"
 #include "support/RichTextPane.h"
 
@@ -13,21 +15,14 @@ class QLineSeries;
 // The ping settings window: the ping parameters with their step buttons, the
 // text and graph colours, and the settings file they are kept in.
 //
-// The int fields are the live values every pinger reads when it is made; the
-// step buttons change them at once, whether or not the window then closes
-// with OK. Only Save (and OK, which saves) writes the file.
+// It edits the program's one copy of the settings (PingSettingsStore), which
+// every run reads when it sends: the step buttons and the colour pickers
+// change it at once, whether or not the window then closes with OK. Only
+// Save (and OK, which saves) writes the file.
 class TSystemSettings : public TModalForm {
     Q_OBJECT
 public:
-    explicit TSystemSettings(QWidget *parent = nullptr);
-
-    int PingTimeOutValue = 4000;
-    int PingBufferSizeValue = 32;
-    int PingTTLValue = 128;
-    int PingRetriesNoValue = 4;
-    int PingNBSautValue = 30;
-    int PingIntervalValue = 300;
-    int PingNoValue = 100;
+    explicit TSystemSettings(QWidget *parent = nullptr, TPingSettingsStore *store = &PingSettingsStore());
 
     // Value fields, read-only except PingNo, which the operator may type into.
     QLineEdit *PingTimeOut = nullptr;
@@ -77,24 +72,33 @@ public:
     // Fills the preview graph with 31 new random points.
     void DrawProcessGraph();
 
-    // The values and the pickers' colours.
-    TPingSettings CurrentSettings() const;
+    // The values and colours being edited.
+    TPingSettings CurrentSettings() const { return m_store->Value(); }
+
+    void accept() override;
+    // The ping count the operator had typed when the window closed with OK,
+    // which the main window takes over (it is not a setting: the file keeps
+    // the stepped value); 100 when the field held no number.
+    int TypedPingCount() const { return m_typedPingCount; }
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    static int TSystemSettings::*valueField(TPingValue which);
     QLineEdit *fieldOf(TPingValue which) const;
     void showValue(TPingValue which);
-    void applySettings(const TPingSettings &settings);
+    void showSettings();
+    void takeColors();
     bool saveSettings();
     void setGraphColor(TColor color);
     void applyChartPalette();
     void OKActionExecute();
 
+    TPingSettingsStore *m_store;
+    int m_typedPingCount = 100;
     QString m_lastSaveError;
 };
 
-extern TSystemSettings *SystemSettings;
+// Made on first use (see support/FirstUse.h).
+extern TFirstUse<TSystemSettings> SystemSettings;

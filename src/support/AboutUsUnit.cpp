@@ -1,6 +1,6 @@
 #include "support/AboutUsUnit.h"
 
-TAboutUsForm *AboutUsForm = nullptr;
+TFirstUse<TAboutUsForm> AboutUsForm;
 
 TAboutUsForm::TAboutUsForm(QWidget *parent)
     : TModalForm(parent)

@@ -1,6 +1,6 @@
 #include "support/ContactUnit.h"
 
-TContactForm *ContactForm = nullptr;
+TFirstUse<TContactForm> ContactForm;
 
 TContactForm::TContactForm(QWidget *parent)
     : TModalForm(parent)

@@ -1,6 +1,6 @@
 #include "support/HelpUnit.h"
 
-THelpForm *HelpForm = nullptr;
+TFirstUse<THelpForm> HelpForm;
 
 THelpForm::THelpForm(QWidget *parent)
     : TModalForm(parent)

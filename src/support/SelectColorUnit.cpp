@@ -1,6 +1,6 @@
 #include "support/SelectColorUnit.h"
 
-TColorForm *ColorForm = nullptr;
+TFirstUse<TColorForm> ColorForm;
 
 TColorForm::TColorForm(QWidget *parent)
     : TModalForm(parent)

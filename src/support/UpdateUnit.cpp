@@ -1,6 +1,6 @@
 #include "support/UpdateUnit.h"
 
-TUpgradeForm *UpgradeForm = nullptr;
+TFirstUse<TUpgradeForm> UpgradeForm;
 
 TUpgradeForm::TUpgradeForm(QWidget *parent)
     : TModalForm(parent)

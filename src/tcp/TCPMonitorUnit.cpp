@@ -1,6 +1,6 @@
 #include "tcp/TCPMonitorUnit.h"
 
-TTCPMonitorForm *TCPMonitorForm = nullptr;
+TFirstUse<TTCPMonitorForm> TCPMonitorForm;
 
 TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
     : TModalForm(parent)

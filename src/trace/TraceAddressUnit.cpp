@@ -1,6 +1,6 @@
 #include "trace/TraceAddressUnit.h"
 
-TTraceAddressForm *TraceAddressForm = nullptr;
+TFirstUse<TTraceAddressForm> TraceAddressForm;
 
 TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     : TModalForm(parent)

@@ -3,7 +3,25 @@
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
 #include "settings/PingSettings.h"
+#include "settings/PingSettingsStore.h"
 #include "settings/PingSystemSettingsUnit.h"
+#include "address/RegionUnit.h"
+#include "address/ScanAddressesUnit.h"
+#include "console/DOSConsoleUnit.h"
+#include "data/FileManagerUnit.h"
+#include "data/PingDataUnit.h"
+#include "data/TraceDataUnit.h"
+#include "geo/GeolocationDataUnit.h"
+#include "geo/GeolocationUnit.h"
+#include "netmon/NetUnit.h"
+#include "report/ReportUnit.h"
+#include "support/AboutUsUnit.h"
+#include "support/ContactUnit.h"
+#include "support/HelpUnit.h"
+#include "support/SelectColorUnit.h"
+#include "support/UpdateUnit.h"
+#include "tcp/TCPMonitorUnit.h"
+#include "trace/TraceAddressUnit.h"
 #include "support/IndicatorLamp.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
@@ -27,6 +45,11 @@ class TestApp : public QObject {
     QList<QObject *> m_set;
 
     QAction *act(const char *name) { return MainMenuForm->findChild<QAction *>(QLatin1String(name)); }
+    template <class T>
+    T *child(const char *name)
+    {
+        return MainMenuForm->findChild<T *>(QLatin1String(name));
+    }
 
     // Actions a key press on the main window can reach: the window's own and
     // those of its main menu.
@@ -62,45 +85,76 @@ private slots:
 
     void cleanupTestCase() { DestroyWindowSet(); }
 
-    void windowSetInOrder()
+    // Start-up makes the main window and what its show step needs; every
+    // other window and data module is made on first use, once, with its
+    // caption, the windows owned by the main window.
+    void windowSetOnFirstUse()
     {
-        const QList<QPair<QString, QString>> expected = {
-            {"MainMenuForm", "Tavi-I"}, {"PingDataModule", ""}, {"RegionForm", ""},
-            {"ReportForm", "Tavi Report"}, {"NetForm", "Zud Ivoravu"},
-            {"TraceAddressForm", QStringLiteral("\u0422racert ")}, {"SystemSettings", ""},
-            {"LocalFile", "LFM"}, {"AddressCheckForm", "Net Calculator"}, {"GeolocationForm", "SGL"},
-            {"GeolocationData", ""}, {"TraceDataModule", ""}, {"AboutUsForm", "About Us"},
-            {"ContactForm", ""}, {"HelpForm", "Help"}, {"UpgradeForm", ""},
-            {"TCPMonitorForm", "TCP Monitor"}, {"DOSConsoleForm", "Cmd Monitor"}, {"ColorForm", "ColorForm"},
+        QStringList made;
+        for (QObject *o : WindowSetMade())
+            made << o->objectName();
+        QCOMPARE(made, (QStringList{"MainMenuForm", "PingDataModule", "TraceDataModule"}));
+        QVERIFY(!SystemSettings.Created() && !LocalFile.Created() && !GeolocationForm.Created());
+
+        const struct {
+            std::function<QObject *()> use;
+            const char *name;
+            QString caption;
+            bool window;
+        } set[] = {
+            {[] { return RegionForm.get(); }, "RegionForm", "", true},
+            {[] { return ReportForm.get(); }, "ReportForm", "Tavi Report", true},
+            {[] { return NetForm.get(); }, "NetForm", "Zud Ivoravu", true},
+            {[] { return TraceAddressForm.get(); }, "TraceAddressForm", QStringLiteral("\u0422racert "), true},
+            {[] { return SystemSettings.get(); }, "SystemSettings", "", true},
+            {[] { return LocalFile.get(); }, "LocalFile", "LFM", true},
+            {[] { return AddressCheckForm.get(); }, "AddressCheckForm", "Net Calculator", true},
+            {[] { return GeolocationForm.get(); }, "GeolocationForm", "SGL", true},
+            {[] { return GeolocationData.get(); }, "GeolocationData", "", false},
+            {[] { return AboutUsForm.get(); }, "AboutUsForm", "About Us", true},
+            {[] { return ContactForm.get(); }, "ContactForm", "", true},
+            {[] { return HelpForm.get(); }, "HelpForm", "Help", true},
+            {[] { return UpgradeForm.get(); }, "UpgradeForm", "", true},
+            {[] { return TCPMonitorForm.get(); }, "TCPMonitorForm", "TCP Monitor", true},
+            {[] { return DOSConsoleForm.get(); }, "DOSConsoleForm", "Cmd Monitor", true},
+            {[] { return ColorForm.get(); }, "ColorForm", "ColorForm", true},
         };
-        QCOMPARE(m_set.size(), expected.size());
-        for (int i = 0; i < expected.size(); ++i) {
-            QCOMPARE(m_set[i]->objectName(), expected[i].first);
-            if (auto *w = qobject_cast<QWidget *>(m_set[i]))
-                QCOMPARE(w->windowTitle(), expected[i].second);
-            else
-                QVERIFY2(expected[i].second.isEmpty(), qPrintable(expected[i].first));
-        }
-        // Tool windows stay hidden until an action opens them.
-        for (int i = 1; i < m_set.size(); ++i)
-            if (auto *w = qobject_cast<QWidget *>(m_set[i]))
+        for (const auto &e : set) {
+            QObject *first = e.use();
+            QVERIFY2(first, e.name);
+            QCOMPARE(first->objectName(), QLatin1String(e.name));
+            QCOMPARE(e.use(), first);
+            QCOMPARE(WindowSetMade().count(first), 1);
+            auto *w = qobject_cast<QWidget *>(first);
+            QCOMPARE(w != nullptr, e.window);
+            if (w) {
+                QCOMPARE(w->windowTitle(), e.caption);
+                QCOMPARE(w->parentWidget(), static_cast<QWidget *>(MainMenuForm));
+                // Tool windows stay hidden until an action opens them.
                 QVERIFY(!w->isVisible());
+            }
+        }
+        QCOMPARE(WindowSetMade().size(), 19);
     }
 
     void creationValues()
     {
-        QCOMPARE(MainMenuForm->Ping_No, 0);
-        QCOMPARE(MainMenuForm->Retries_No, 100);
-        QCOMPARE(MainMenuForm->PingTimeOut, 1000);
-        QCOMPARE(MainMenuForm->PingPacketSize, 32);
-        QCOMPARE(MainMenuForm->ErrorMsg, QStringLiteral("N/A"));
+        const TPingRunFields &f = MainMenuForm->Session()->Fields;
+        QCOMPARE(f.Ping_No, 0);
+        QCOMPARE(f.Retries_No, 100);
+        QCOMPARE(f.PingTimeOut, 1000);
+        QCOMPARE(f.PingPacketSize, 32);
+        QCOMPARE(f.ErrorMsg, QStringLiteral("N/A"));
         QVERIFY(Orvik_Edit::DebugFontColor != Orvik_Net::DebugFontColor);
-        QVERIFY(MainMenuForm->PingTimer->interval() == 300 && !MainMenuForm->PingTimer->isActive());
-        QVERIFY(MainMenuForm->ConnectTimer->interval() == 300 && MainMenuForm->ConnectTimer->isActive());
-        QVERIFY(MainMenuForm->ProcessTimer->interval() == 300 && !MainMenuForm->ProcessTimer->isActive());
-        QVERIFY(MainMenuForm->StartPingButton->isVisible() && !MainMenuForm->StopPingButton->isVisible());
-        QVERIFY(!MainMenuForm->AddressPanel->isVisible());
-        QVERIFY(MainMenuForm->AddressEdit->hasFocus());
+        const QTimer *ping = MainMenuForm->Session()->PingTimer();
+        const auto *connect = child<QTimer>("ConnectTimer");
+        const auto *process = child<QTimer>("ProcessTimer");
+        QVERIFY(ping->interval() == 300 && !ping->isActive());
+        QVERIFY(connect->interval() == 300 && connect->isActive());
+        QVERIFY(process->interval() == 300 && !process->isActive());
+        QVERIFY(child<QPushButton>("StartPingButton")->isVisible() && !child<QPushButton>("StopPingButton")->isVisible());
+        QVERIFY(!child<QWidget>("AddressPanel")->isVisible());
+        QVERIFY(child<QLineEdit>("AddressEdit")->hasFocus());
         QVERIFY(MainMenuForm->minimumWidth() == 900 && MainMenuForm->minimumHeight() == 620);
     }
 
@@ -202,12 +256,12 @@ private slots:
         QVERIFY(control->isChecked() && status->isChecked());
         control->trigger();
         status->trigger();
-        QVERIFY(!MainMenuForm->RzPanel16->isVisible());
-        QVERIFY(!MainMenuForm->BottomPanel->isVisible());
+        QVERIFY(!child<QWidget>("RzPanel16")->isVisible());
+        QVERIFY(!child<QWidget>("BottomPanel")->isVisible());
         control->trigger();
         status->trigger();
-        QVERIFY(MainMenuForm->RzPanel16->isVisible());
-        QVERIFY(MainMenuForm->BottomPanel->isVisible());
+        QVERIFY(child<QWidget>("RzPanel16")->isVisible());
+        QVERIFY(child<QWidget>("BottomPanel")->isVisible());
     }
 
     // The show step wrote the standard settings on this first start and read them back.
@@ -215,9 +269,9 @@ private slots:
     {
         QVERIFY(QFile::exists(PingSettingsFileName()));
         QVERIFY(PingSettingsFileName().startsWith(m_config.path() + "/Telmar/OrvikPing/System/"));
-        QCOMPARE(SystemSettings->PingTimeOutValue, 4000);
-        QCOMPARE(SystemSettings->PingNBSautValue, 30);
-        QVERIFY(MainMenuForm->DebugMemo->Text().isEmpty());
+        QCOMPARE(PingSettingsStore().Value().TimeOut, 4000);
+        QCOMPARE(PingSettingsStore().Value().NBSaut, 30);
+        QVERIFY(child<TRichTextPane>("DebugMemo")->Text().isEmpty());
     }
 
     // OK in the settings window hands the colours and numbers to the main window.
@@ -229,14 +283,15 @@ private slots:
         QTimer::singleShot(0, this, [] { SystemSettings->accept(); });
         act("SystemSettingsAction")->trigger();
         QCOMPARE(Orvik_Net::ErrorFontColor, TColor(0, 0, 255));
-        QCOMPARE(MainMenuForm->Ping_No, 250);
-        QCOMPARE(MainMenuForm->Retries_No, 4);
-        QCOMPARE(MainMenuForm->PingTimeOut, 4000);
+        const TPingRunFields &f = MainMenuForm->Session()->Fields;
+        QCOMPARE(f.Ping_No, 250);
+        QCOMPARE(f.Retries_No, 4);
+        QCOMPARE(f.PingTimeOut, 4000);
     }
 
     void editCommandsOnFocusedBox()
     {
-        QLineEdit *edit = MainMenuForm->AddressEdit;
+        QLineEdit *edit = child<QLineEdit>("AddressEdit");
         edit->setFocus();
         edit->setText(QStringLiteral("lab-host"));
         act("EditSelectAll")->trigger();
@@ -256,8 +311,8 @@ private slots:
         m_set = CreateWindowSet();
         MainMenuForm->show();
         QVERIFY(QTest::qWaitForWindowExposed(MainMenuForm));
-        QCOMPARE(SystemSettings->PingTimeOutValue, 4000);
-        const QString text = MainMenuForm->DebugMemo->Text();
+        QCOMPARE(PingSettingsStore().Value().TimeOut, 4000);
+        const QString text = child<TRichTextPane>("DebugMemo")->Text();
         QCOMPARE(text.count(QStringLiteral("could not be stored")), 1);
         QVERIFY2(text.contains(QStringLiteral("/proc/self/orvik-no-such-folder")), qPrintable(text));
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());

@@ -8,7 +8,7 @@
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
 #include "report/RtfWriter.h"
-#include "settings/PingSystemSettingsUnit.h"
+#include "settings/PingSettingsStore.h"
 #include "support/IndicatorLamp.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QBarSeries>
+#include <QChart>
+#include <QChartView>
 #include <QBarSet>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -131,6 +134,20 @@ class TestRuns : public QObject {
     QMessageBox::StandardButton m_answer = QMessageBox::No;
 
     TMainMenuForm *M() const { return MainMenuForm; }
+    TPingSession *S() const { return MainMenuForm->Session(); }
+    TPingRunFields &F() const { return MainMenuForm->Session()->Fields; }
+    template <class T>
+    T *w(const char *name) const
+    {
+        T *found = M()->findChild<T *>(QLatin1String(name));
+        [&] { QVERIFY2(found, name); }();
+        return found;
+    }
+    TRichTextPane *pane(const char *name) const { return w<TRichTextPane>(name); }
+    QChart *chart(const char *name) const { return w<QChartView>(name)->chart(); }
+    QLineSeries *trip() const { return qobject_cast<QLineSeries *>(chart("ProcessGraph")->series().value(0)); }
+    QValueAxis *tripAxisX() const { return qobject_cast<QValueAxis *>(chart("ProcessGraph")->axes(Qt::Horizontal).value(0)); }
+    QBarSeries *bars() const { return qobject_cast<QBarSeries *>(chart("PingChart")->series().value(0)); }
     QAction *act(const char *name) const { return M()->findChild<QAction *>(QLatin1String(name)); }
     TResultTable *pings() const { return PingDataModule->PingDataSet; }
     TResultTable *addresses() const { return PingDataModule->AddressDataSet; }
@@ -139,13 +156,13 @@ class TestRuns : public QObject {
     {
         return addresses()->Value(row, addresses()->FieldIndex(QLatin1String(field)));
     }
-    QStringList paneLines() const { return M()->DebugMemo->Text().split(QLatin1Char('\n')); }
+    QStringList paneLines() const { return pane("DebugMemo")->Text().split(QLatin1Char('\n')); }
 
     void useScript()
     {
         Script.reset();
-        M()->Pinger = scriptedPing;
-        M()->NameLookup = [](const QString &ip) {
+        S()->Pinger = scriptedPing;
+        S()->NameLookup = [](const QString &ip) {
             return ip == QLatin1String("192.0.2.10") ? QStringLiteral("lab-host.orvik.test") : QString();
         };
     }
@@ -168,25 +185,25 @@ class TestRuns : public QObject {
 
     void monitor(const QString &address, int replies)
     {
-        M()->AddressEdit->setText(address);
-        QSignalSpy applied(M(), &TMainMenuForm::PingApplied);
+        w<QLineEdit>("AddressEdit")->setText(address);
+        QSignalSpy applied(S(), &TPingSession::PingApplied);
         act("AddressMonitoringAction")->trigger();
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Monitoring);
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::Monitoring);
         QTRY_VERIFY_WITH_TIMEOUT(applied.count() >= replies, 20000);
     }
 
     void stopAndWait()
     {
-        QSignalSpy finished(M(), &TMainMenuForm::RunFinished);
+        QSignalSpy finished(S(), &TPingSession::RunFinished);
         act("AddressMonitoringAction")->trigger();
         QVERIFY(finished.count() == 1 || finished.wait(20000));
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
     }
 
     void runList(const QString &list)
     {
-        M()->AddressesMemo->setPlainText(list);
-        QSignalSpy finished(M(), &TMainMenuForm::RunFinished);
+        pane("AddressesMemo")->setPlainText(list);
+        QSignalSpy finished(S(), &TPingSession::RunFinished);
         act("AddressesListPingAction")->trigger();
         QVERIFY(finished.count() == 1 || finished.wait(20000));
     }
@@ -205,7 +222,7 @@ private slots:
             return m_answer;
         };
         // No geolocation service in tests: the request brings nothing back.
-        M()->GeolocationRequest = [](const QString &) { return std::any(); };
+        S()->GeolocationRequest = [](const QString &) { return std::nullopt; };
     }
 
     void cleanupTestCase() { DestroyWindowSet(); }
@@ -213,7 +230,7 @@ private slots:
     void init()
     {
         useScript();
-        M()->GeolocationRequest = [](const QString &) { return std::any(); };
+        S()->GeolocationRequest = [](const QString &) { return std::nullopt; };
         m_messages.clear();
         m_questions.clear();
         act("NewPingAction")->trigger();
@@ -221,9 +238,9 @@ private slots:
 
     void cleanup()
     {
-        if (M()->RunState() == TMainMenuForm::TRunState::Monitoring)
+        if (S()->RunState() == TPingSession::TRunState::Monitoring)
             stopAndWait();
-        SystemSettings->PingTimeOutValue = 4000;
+        PingSettingsStore().SetValue(TPingValue::TimeOut, 4000);
     }
 
     // First reply of a monitoring: progress, row, report; stop: summary,
@@ -232,22 +249,22 @@ private slots:
     {
         // The location service's answer, as the data module reads it.
         QStringList asked;
-        M()->GeolocationRequest = [&asked](const QString &ip) {
+        S()->GeolocationRequest = [&asked](const QString &ip) {
             asked << ip;
             TGeoAnswer answer;
             answer.Values = QStringList{"XX", "Testland", "", "", "Labtown", "", "1.5", "-2.25"};
-            return std::any(answer);
+            return answer;
         };
         monitor(QStringLiteral("http://lab-host.orvik.test"), 1);
-        QCOMPARE(M()->RemaningLabel->text(), QStringLiteral("1 of 100"));
-        QCOMPARE(M()->PingProgressBar->value(), 1);
-        QVERIFY(M()->ProcessIndicator->isLit());
-        QVERIFY(M()->StopPingButton->isVisible() && !M()->StartPingButton->isVisible());
+        QCOMPARE(w<QLabel>("RemaningLabel")->text(), QStringLiteral("1 of 100"));
+        QCOMPARE(w<QProgressBar>("PingProgressBar")->value(), 1);
+        QVERIFY(w<TIndicatorLamp>("ProcessIndicator")->isLit());
+        QVERIFY(w<QPushButton>("StopPingButton")->isVisible() && !w<QPushButton>("StartPingButton")->isVisible());
         QVERIFY(!act("AddressesListPingAction")->isEnabled());
         QCOMPARE(pingValue(0, "URL").toString(), QStringLiteral("lab-host.orvik.test"));
         QCOMPARE(pingValue(0, "No").toInt(), 1);
         QCOMPARE(paneLines().at(1), QStringLiteral("Pinging lab-host.orvik.test [ 192.0.2.10 ] width 32 Bytes of data"));
-        QCOMPARE(M()->ProcessSeries->count(), 1);
+        QCOMPARE(trip()->count(), 1);
 
         stopAndWait();
         const QStringList lines = paneLines();
@@ -260,22 +277,22 @@ private slots:
                                                      "Country name:\tTestland", "City:\t\tLabtown",
                                                      "Latitude:\t\t1.5", "Longitude:\t-2.25"}));
         QVERIFY(lines.contains(QStringLiteral("RTT Average:\t10 ms")));
-        QVERIFY(lines.contains(QStringLiteral("Send Packets:\t%1").arg(M()->SendPackets)));
-        QCOMPARE(M()->SendPackets, M()->ReceivedPackets);
-        QCOMPARE(int(M()->SendPackets), pings()->RecordCount());
+        QVERIFY(lines.contains(QStringLiteral("Send Packets:\t%1").arg(F().SendPackets)));
+        QCOMPARE(F().SendPackets, F().ReceivedPackets);
+        QCOMPARE(int(F().SendPackets), pings()->RecordCount());
         QCOMPARE(addresses()->RecordCount(), 1);
         QCOMPARE(addressValue(0, "IPv4Address").toString(), QStringLiteral("192.0.2.10"));
         QCOMPARE(addressValue(0, "NetworkClass").toString(), QStringLiteral("C"));
         QCOMPARE(addressValue(0, "DNS").toString(), QStringLiteral("lab-host.orvik.test"));
         QCOMPARE(addressValue(0, "City").toString(), QStringLiteral("Labtown"));
         QCOMPARE(addressValue(0, "AddressLongitude").toString(), QStringLiteral("-2.25"));
-        QVERIFY(!M()->ProcessIndicator->isLit());
-        QVERIFY(M()->StartPingButton->isVisible());
-        QCOMPARE(M()->PingProgressBar->value(), 0);
+        QVERIFY(!w<TIndicatorLamp>("ProcessIndicator")->isLit());
+        QVERIFY(w<QPushButton>("StartPingButton")->isVisible());
+        QCOMPARE(w<QProgressBar>("PingProgressBar")->value(), 0);
         QVERIFY(act("AddressesListPingAction")->isEnabled());
         // The summary's class lines are a bulleted list.
         int bullets = 0;
-        for (QTextBlock b = M()->DebugMemo->document()->begin(); b.isValid(); b = b.next())
+        for (QTextBlock b = pane("DebugMemo")->document()->begin(); b.isValid(); b = b.next())
             bullets += b.textList() ? 1 : 0;
         QCOMPARE(bullets, 10);
     }
@@ -286,13 +303,13 @@ private slots:
     void ticksWhileAPingIsOut()
     {
         monitor(QStringLiteral("late"), 2);
-        QTRY_VERIFY(M()->PingOut());
+        QTRY_VERIFY(S()->PingOut());
         stopAndWait();
         const int rows = pings()->RecordCount();
         QCOMPARE(rows, 2);
         QTest::qWait(900); // the dropped reply comes back meanwhile
         QCOMPARE(pings()->RecordCount(), rows);
-        QCOMPARE(int(M()->SendPackets), rows);
+        QCOMPARE(int(F().SendPackets), rows);
         QMutexLocker l(&Script.lock);
         QCOMPARE(Script.most, 1);
         QCOMPARE(Script.calls, 3);
@@ -307,12 +324,12 @@ private slots:
         QCOMPARE(m_messages, QStringList{QStringLiteral("Can not have the Ping handle.")});
         QCOMPARE(pings()->RecordCount(), 0);
         // Monitoring goes on, and stops.
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Monitoring);
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::Monitoring);
         QTest::keyClick(M(), Qt::Key_Escape);
-        QTRY_COMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
         QVERIFY(paneLines().contains(QStringLiteral("Total errors:\t0")));
         // A new run shows it again.
-        M()->AddressEdit->setText(QStringLiteral("broken"));
+        w<QLineEdit>("AddressEdit")->setText(QStringLiteral("broken"));
         act("PingAction")->trigger();
         QTRY_COMPARE(m_messages.size(), 2);
     }
@@ -321,15 +338,15 @@ private slots:
     // line, with statistics of its own for each address.
     void listRun()
     {
-        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
-        M()->AddressesMemo->setPlainText(QStringLiteral("timeout\n192.0.2.7\n"));
+        QSignalSpy started(S(), &TPingSession::PingStarted);
+        pane("AddressesMemo")->setPlainText(QStringLiteral("timeout\n192.0.2.7\n"));
         act("AddressesListPingAction")->trigger();
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::ListRun);
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::ListRun);
         for (const char *name : {"AddressMonitoringAction", "PingAction", "AddressesListPingAction", "ProcessAction",
                                  "LoadResultsAddressesAction", "NewPingAction"})
             QVERIFY2(!act(name)->isEnabled(), name);
-        QVERIFY(!M()->StartPingButton->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(M()->RunState(), TMainMenuForm::TRunState::Idle, 20000);
+        QVERIFY(!w<QPushButton>("StartPingButton")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(S()->RunState(), TPingSession::TRunState::Idle, 20000);
 
         QCOMPARE(started.count(), 2);
         QCOMPARE(addresses()->RecordCount(), 2);
@@ -346,30 +363,30 @@ private slots:
         QVERIFY(lines.contains(QStringLiteral("Address No: 2")));
         QCOMPARE(lines.count(QStringLiteral("GEOLOCATION")), 2);
         QCOMPARE(lines.count(QString(61, QLatin1Char('-'))), 2);
-        QCOMPARE(M()->RemaningLabel->text(), QStringLiteral("2 of 2"));
-        QCOMPARE(M()->PingProgressBar->value(), 0);
+        QCOMPARE(w<QLabel>("RemaningLabel")->text(), QStringLiteral("2 of 2"));
+        QCOMPARE(w<QProgressBar>("PingProgressBar")->value(), 0);
         QVERIFY(act("AddressesListPingAction")->isEnabled());
     }
 
     void emptyListRun()
     {
-        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
+        QSignalSpy started(S(), &TPingSession::PingStarted);
         runList(QString());
         QCOMPARE(started.count(), 0);
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
     }
 
     void stopEndsAListRun()
     {
-        M()->AddressesMemo->setPlainText(QStringLiteral("late\nlate\nlate\n"));
+        pane("AddressesMemo")->setPlainText(QStringLiteral("late\nlate\nlate\n"));
         act("AddressesListPingAction")->trigger();
-        QTRY_VERIFY(M()->PingOut());
+        QTRY_VERIFY(S()->PingOut());
         act("StopProcessAction")->trigger();
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
         QTest::qWait(900);
         QCOMPARE(addresses()->RecordCount(), 0);
         QCOMPARE(pings()->RecordCount(), 0);
-        QVERIFY(!M()->ProcessIndicator->isLit());
+        QVERIFY(!w<TIndicatorLamp>("ProcessIndicator")->isLit());
     }
 
     void rangeRun_data()
@@ -388,23 +405,23 @@ private slots:
         QFETCH(QStringList, list);
         // The range bar takes the address bar's place.
         act("AddressRange")->trigger();
-        QVERIFY(M()->AddressPanel->isVisible() && !M()->PingAddressPanel->isVisible());
+        QVERIFY(w<QWidget>("AddressPanel")->isVisible() && !w<QWidget>("PingAddressPanel")->isVisible());
         QCOMPARE(act("AddressRange")->text(), QStringLiteral("Address range [ ON ] ... "));
-        M()->StartIPEdit->setText(start);
-        M()->EndIPEdit->setText(end);
-        QSignalSpy finished(M(), &TMainMenuForm::RunFinished);
+        w<QLineEdit>("StartIPEdit")->setText(start);
+        w<QLineEdit>("EndIPEdit")->setText(end);
+        QSignalSpy finished(S(), &TPingSession::RunFinished);
         act("ProcessAction")->trigger();
         QVERIFY(finished.count() == 1 || finished.wait(20000));
         act("AddressRange")->trigger();
-        QVERIFY(!M()->AddressPanel->isVisible() && M()->PingAddressPanel->isVisible());
+        QVERIFY(!w<QWidget>("AddressPanel")->isVisible() && w<QWidget>("PingAddressPanel")->isVisible());
         QCOMPARE(act("AddressRange")->text(), QStringLiteral("Address range [ OFF ] ... "));
 
-        QCOMPARE(ListLines(M()->AddressesMemo->Text()), list);
+        QCOMPARE(ListLines(pane("AddressesMemo")->Text()), list);
         QCOMPARE(addresses()->RecordCount(), list.size());
         for (int i = 0; i < list.size(); ++i)
             QCOMPARE(addressValue(i, "IPv4Address").toString(), list[i]);
         // Off range mode, "Process" does nothing.
-        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
+        QSignalSpy started(S(), &TPingSession::PingStarted);
         act("ProcessAction")->trigger();
         QCOMPARE(started.count(), 0);
     }
@@ -429,17 +446,17 @@ private slots:
         QFETCH(int, questions);
         QFETCH(QString, message);
         m_answer = QMessageBox::StandardButton(answer);
-        M()->StartIPEdit->setText(QStringLiteral("10.0.0.0"));
-        M()->EndIPEdit->setText(end);
-        QSignalSpy started(M(), &TMainMenuForm::PingStarted);
+        w<QLineEdit>("StartIPEdit")->setText(QStringLiteral("10.0.0.0"));
+        w<QLineEdit>("EndIPEdit")->setText(end);
+        QSignalSpy started(S(), &TPingSession::PingStarted);
         act("ScanIntervalAction")->trigger();
         QCOMPARE(m_questions.size(), questions);
         if (questions)
             QCOMPARE(m_questions[0], QStringLiteral("The range 10.0.0.0 to 10.1.0.0 holds 65537 addresses.\nDo you want to ping them all?"));
         QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(started.count(), 0);
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
-        QVERIFY(M()->AddressesMemo->Text().isEmpty());
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QVERIFY(pane("AddressesMemo")->Text().isEmpty());
     }
 
     // Saved results load back with the chart rebuilt; the next row goes on
@@ -469,15 +486,15 @@ private slots:
         answerFileWindow(QStringLiteral("run.prd"));
         act("LoadResultsAddressesAction")->trigger();
         QCOMPARE(pings()->RecordCount(), rows);
-        QCOMPARE(M()->ProcessSeries->count(), rows);
-        QCOMPARE(M()->ProcessSeries->at(rows - 1), QPointF(rows - 1, rows % 17));
-        QCOMPARE(M()->PositionX, double(rows));
-        QTEST(M()->ProcessAxisX->min(), "axisMin");
-        QTEST(M()->ProcessAxisX->max(), "axisMax");
+        QCOMPARE(trip()->count(), rows);
+        QCOMPARE(trip()->at(rows - 1), QPointF(rows - 1, rows % 17));
+        QCOMPARE(F().PositionX, double(rows));
+        QTEST(tripAxisX()->min(), "axisMin");
+        QTEST(tripAxisX()->max(), "axisMax");
         QCOMPARE(pings()->RecNo(), 0);
 
-        M()->AddressEdit->setText(QStringLiteral("192.0.2.4"));
-        QSignalSpy applied(M(), &TMainMenuForm::PingApplied);
+        w<QLineEdit>("AddressEdit")->setText(QStringLiteral("192.0.2.4"));
+        QSignalSpy applied(S(), &TPingSession::PingApplied);
         act("PingAction")->trigger();
         QVERIFY(applied.wait(5000));
         QCOMPARE(pingValue(rows, "No").toInt(), rows + 1);
@@ -494,12 +511,12 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("http://www.Lab-Host.orvik.test\r\nHTTPS://192.0.2.1\nwww.dest.orvik.test\n");
         f.close();
-        M()->AddressesMemo->setPlainText(QStringLiteral("old"));
+        pane("AddressesMemo")->setPlainText(QStringLiteral("old"));
         answerFileWindow(QStringLiteral("hosts.txt"), 2);
         act("LoadAddressesListAction")->trigger();
-        QCOMPARE(ListLines(M()->AddressesMemo->Text()),
+        QCOMPARE(ListLines(pane("AddressesMemo")->Text()),
                  (QStringList{"Lab-Host.orvik.test", "192.0.2.1", "dest.orvik.test"}));
-        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(M()->TempMemo));
+        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(pane("TempMemo")));
         QCOMPARE(LocalFile->LocalFileList->Filter(), QStringLiteral("*.txt;*"));
     }
 
@@ -510,8 +527,8 @@ private slots:
         stopAndWait();
         M()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(M()));
-        M()->DebugMemo->setFocus();
-        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(M()->DebugMemo));
+        pane("DebugMemo")->setFocus();
+        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(pane("DebugMemo")));
         answerFileWindow(QStringLiteral("pane"));
         act("SaveTextAction")->trigger();
         QFile f(m_files.filePath(QStringLiteral("pane.rtf")));
@@ -539,19 +556,19 @@ private slots:
     {
         monitor(QStringLiteral("192.0.2.9"), 1);
         stopAndWait();
-        const quint32 sent = M()->SendPackets;
-        M()->AddressesMemo->setPlainText(QStringLiteral("192.0.2.1"));
+        const quint32 sent = F().SendPackets;
+        pane("AddressesMemo")->setPlainText(QStringLiteral("192.0.2.1"));
         act("RefreshAction")->trigger();
-        QVERIFY(M()->DebugMemo->Text().isEmpty());
-        QVERIFY(M()->AddressesMemo->Text().isEmpty());
+        QVERIFY(pane("DebugMemo")->Text().isEmpty());
+        QVERIFY(pane("AddressesMemo")->Text().isEmpty());
         QCOMPARE(pings()->RecordCount(), 0);
         QCOMPARE(addresses()->RecordCount(), 0);
-        QCOMPARE(M()->ProcessSeries->count(), 0);
-        QCOMPARE(M()->PositionX, 0.0);
-        QCOMPARE(M()->SendPackets, sent);
+        QCOMPARE(trip()->count(), 0);
+        QCOMPARE(F().PositionX, 0.0);
+        QCOMPARE(F().SendPackets, sent);
         // The chart starts over, so the next points are in sight.
-        QCOMPARE(M()->ProcessAxisX->min(), 0.0);
-        QCOMPARE(M()->ProcessAxisX->max(), 60.0);
+        QCOMPARE(tripAxisX()->min(), 0.0);
+        QCOMPARE(tripAxisX()->max(), 60.0);
     }
 
     // "Ping address ...": the status-record ping runs off the window thread
@@ -559,7 +576,7 @@ private slots:
     void statusPing()
     {
         int calls = 0;
-        M()->StatusQuery = [&calls](const QString &address, quint16 size) -> std::optional<TPingStatus> {
+        S()->StatusQuery = [&calls](const QString &address, quint16 size) -> std::optional<TPingStatus> {
             const int n = calls++;
             QThread::msleep(20);
             TPingStatus s;
@@ -574,29 +591,29 @@ private slots:
             }
             return s;
         };
-        M()->AddressEdit->setText(QStringLiteral("192.0.2.10"));
+        w<QLineEdit>("AddressEdit")->setText(QStringLiteral("192.0.2.10"));
         act("StandardPingAction")->trigger();
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::StatusPing);
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::StatusPing);
         QVERIFY(!act("AddressesListPingAction")->isEnabled());
-        QCOMPARE(M()->ResultsPageControl->currentIndex(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(M()->RunState(), TMainMenuForm::TRunState::Idle, 10000);
+        QCOMPARE(w<QTabWidget>("ResultsPageControl")->currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(S()->RunState(), TPingSession::TRunState::Idle, 10000);
         QTRY_VERIFY(act("StandardPingAction")->isEnabled());
 
         QCOMPARE(calls, 4);
-        const QString text = M()->AddressPingMemo->Text();
+        const QString text = pane("AddressPingMemo")->Text();
         QVERIFY2(text.contains(QStringLiteral("Reply from 192.0.2.10: Bytes = 32 Time = 40 ms TTL = 80")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("Packets: Sent = 4, Received = 3, Lost = 1 [ 25% loss ]")));
-        QCOMPARE(M()->LostLabel->text().isEmpty(), false);
-        QCOMPARE(M()->ResultIPv4, QStringLiteral("192.0.2.10"));
-        QCOMPARE(M()->PingChartSeries->count(), 1);
-        QCOMPARE(M()->PingChartSeries->barSets().constFirst()->count(), 3);
-        M()->StatusQuery = {};
+        QCOMPARE(w<QLabel>("LostLabel")->text().isEmpty(), false);
+        QCOMPARE(F().ResultIPv4, QStringLiteral("192.0.2.10"));
+        QCOMPARE(bars()->count(), 1);
+        QCOMPARE(bars()->barSets().constFirst()->count(), 3);
+        S()->StatusQuery = {};
     }
 
     // Stop ends the status-record ping at once; what it still sends is dropped.
     void statusPingStop()
     {
-        M()->StatusQuery = [](const QString &address, quint16) -> std::optional<TPingStatus> {
+        S()->StatusQuery = [](const QString &address, quint16) -> std::optional<TPingStatus> {
             QThread::msleep(150);
             TPingStatus s;
             s.StatusCode = 0;
@@ -604,17 +621,17 @@ private slots:
             s.ProtocolAddress = address;
             return s;
         };
-        M()->AddressEdit->setText(QStringLiteral("192.0.2.10"));
+        w<QLineEdit>("AddressEdit")->setText(QStringLiteral("192.0.2.10"));
         act("StandardPingAction")->trigger();
-        QTRY_VERIFY(M()->AddressPingMemo->Text().contains(QStringLiteral("Reply from")));
+        QTRY_VERIFY(pane("AddressPingMemo")->Text().contains(QStringLiteral("Reply from")));
         act("StopProcessAction")->trigger();
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
-        const QString atStop = M()->AddressPingMemo->Text();
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        const QString atStop = pane("AddressPingMemo")->Text();
         QTRY_VERIFY(act("StandardPingAction")->isEnabled());
         QTest::qWait(200);
-        QCOMPARE(M()->AddressPingMemo->Text(), atStop);
+        QCOMPARE(pane("AddressPingMemo")->Text(), atStop);
         QVERIFY(!atStop.contains(QStringLiteral("Packets:")));
-        M()->StatusQuery = {};
+        S()->StatusQuery = {};
     }
 
     // ---- In the lab: real echo requests and reverse names. ----
@@ -638,12 +655,12 @@ private slots:
     {
         REQUIRE_LAB();
         QFETCH(QString, box);
-        M()->Pinger = ExchangeEcho;
-        M()->NameLookup = IPAddrToName;
+        S()->Pinger = ExchangeEcho;
+        S()->NameLookup = IPAddrToName;
         // Fresh run fields: no earlier reply to carry over.
-        static_cast<TPingRunFields &>(*M()) = TPingRunFields();
-        M()->AddressEdit->setText(box);
-        QSignalSpy applied(M(), &TMainMenuForm::PingApplied);
+        F() = TPingRunFields();
+        w<QLineEdit>("AddressEdit")->setText(box);
+        QSignalSpy applied(S(), &TPingSession::PingApplied);
         act("PingAction")->trigger();
         QVERIFY(applied.wait(10000));
         QTEST(pingValue(0, "URL").toString(), "url");
@@ -651,8 +668,8 @@ private slots:
         QTEST(pingValue(0, "ErrorCode").toInt(), "errorCode");
         QTEST(paneLines().at(1), "report");
         QFETCH(int, errorCode);
-        QCOMPARE(M()->TotalErrors, errorCode ? 1u : 0u);
-        QCOMPARE(M()->TimeOutNo, 0u);
+        QCOMPARE(F().TotalErrors, errorCode ? 1u : 0u);
+        QCOMPARE(F().TimeOutNo, 0u);
     }
 
     void labMonitoring_data()
@@ -674,22 +691,22 @@ private slots:
         QFETCH(QString, host);
         QFETCH(int, received);
         QFETCH(int, timeouts);
-        M()->Pinger = ExchangeEcho;
-        M()->NameLookup = IPAddrToName;
-        SystemSettings->PingTimeOutValue = 300;
+        S()->Pinger = ExchangeEcho;
+        S()->NameLookup = IPAddrToName;
+        PingSettingsStore().SetValue(TPingValue::TimeOut, 300);
         monitor(host, 1);
-        QCOMPARE(M()->RemaningLabel->text(), QStringLiteral("1 of 100"));
-        QCOMPARE(M()->PingProgressBar->value(), 1);
-        QCOMPARE(int(M()->ReceivedPackets), received);
-        QCOMPARE(int(M()->TimeOutNo), timeouts);
-        QCOMPARE(int(M()->TotalErrors), timeouts);
-        QTEST(M()->ResultStatus, "status");
+        QCOMPARE(w<QLabel>("RemaningLabel")->text(), QStringLiteral("1 of 100"));
+        QCOMPARE(w<QProgressBar>("PingProgressBar")->value(), 1);
+        QCOMPARE(int(F().ReceivedPackets), received);
+        QCOMPARE(int(F().TimeOutNo), timeouts);
+        QCOMPARE(int(F().TotalErrors), timeouts);
+        QTEST(F().ResultStatus, "status");
         if (received) {
-            QTEST(M()->ResultIPv4, "ipv4");
+            QTEST(F().ResultIPv4, "ipv4");
             if (host.startsWith(QLatin1String("unreachable"))) {
-                QCOMPARE(M()->ResultRTT, 0);
+                QCOMPARE(F().ResultRTT, 0);
                 QCOMPARE(pingValue(0, "ReplayTime").toInt(), 0);
-                QCOMPARE(M()->ProcessSeries->at(0).y(), 0.0);
+                QCOMPARE(trip()->at(0).y(), 0.0);
             }
         } else {
             QCOMPARE(pingValue(0, "ErrorCode").toInt(), 11010);
@@ -709,27 +726,27 @@ private slots:
     void labPicture()
     {
         REQUIRE_LAB();
-        M()->Pinger = ExchangeEcho;
-        M()->NameLookup = IPAddrToName;
-        SystemSettings->PingTimeOutValue = 300;
+        S()->Pinger = ExchangeEcho;
+        S()->NameLookup = IPAddrToName;
+        PingSettingsStore().SetValue(TPingValue::TimeOut, 300);
         Orvik_Net::ResultsFontColor = TColor(110, 190, 240);
         M()->resize(1280, 800);
         const struct { const char *host; int pings; } steps[] = {
             {"slow.orvik.test", 8}, {"blackhole.orvik.test", 2}, {"dest.orvik.test", 6},
             {"unreachable.orvik.test", 2}, {"slow.orvik.test", 8},
         };
-        QSignalSpy applied(M(), &TMainMenuForm::PingApplied);
+        QSignalSpy applied(S(), &TPingSession::PingApplied);
         int total = 0;
         for (const auto &step : steps) {
-            M()->AddressEdit->setText(QLatin1String(step.host));
-            if (M()->RunState() == TMainMenuForm::TRunState::Idle)
+            w<QLineEdit>("AddressEdit")->setText(QLatin1String(step.host));
+            if (S()->RunState() == TPingSession::TRunState::Idle)
                 act("AddressMonitoringAction")->trigger();
             total += step.pings;
             QTRY_VERIFY_WITH_TIMEOUT(applied.count() >= total, 20000);
         }
         stopAndWait();
         // A tick may still go out to the previous address after the box changed.
-        QVERIFY(M()->TimeOutNo >= 2u && M()->TimeOutNo <= 3u);
+        QVERIFY(F().TimeOutNo >= 2u && F().TimeOutNo <= 3u);
         QTest::qWait(200);
         const QString file = qEnvironmentVariable("ORVIK_PICTURE", QStringLiteral("/tmp/workbench.png"));
         QVERIFY(M()->grab().save(file));
@@ -741,8 +758,8 @@ private slots:
         monitor(QStringLiteral("late"), 1);
         const int rows = addresses()->RecordCount();
         M()->close();
-        QCOMPARE(M()->RunState(), TMainMenuForm::TRunState::Idle);
-        QVERIFY(!M()->PingTimer->isActive());
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QVERIFY(!S()->PingTimer()->isActive());
         QTest::qWait(900);
         QCOMPARE(addresses()->RecordCount(), rows);
         QVERIFY(!paneLines().contains(QStringLiteral("ORVIK-PING ANALYZE RESULTS")));

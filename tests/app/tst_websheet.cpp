@@ -27,7 +27,7 @@ class TestWebSheet : public QObject {
     {
         QVariant result;
         bool done = false;
-        MainMenuForm->WebBrowser->RunJavaScript(script, [&](const QVariant &v) {
+        MainMenuForm->findChild<TWebBrowser *>(QStringLiteral("WebBrowser"))->RunJavaScript(script, [&](const QVariant &v) {
             result = v;
             done = true;
         });
@@ -65,14 +65,14 @@ private slots:
 
         // Refreshing the map while the sheet is hidden loads no browser engine.
         MainMenuForm->RefreshAddressMap();
-        QVERIFY(!MainMenuForm->WebBrowser->ViewCreated());
+        QVERIFY(!MainMenuForm->findChild<TWebBrowser *>(QStringLiteral("WebBrowser"))->ViewCreated());
 
-        QSignalSpy loaded(MainMenuForm->WebBrowser, &TWebBrowser::DocumentComplete);
-        MainMenuForm->ResultsPageControl->setCurrentIndex(2);
-        QVERIFY(MainMenuForm->WebBrowser->ViewCreated());
+        QSignalSpy loaded(MainMenuForm->findChild<TWebBrowser *>(QStringLiteral("WebBrowser")), &TWebBrowser::DocumentComplete);
+        MainMenuForm->findChild<QTabWidget *>(QStringLiteral("ResultsPageControl"))->setCurrentIndex(2);
+        QVERIFY(MainMenuForm->findChild<TWebBrowser *>(QStringLiteral("WebBrowser"))->ViewCreated());
         QVERIFY(loaded.count() > 0 || loaded.wait(20000));
         QTRY_VERIFY(MainMenuForm->DownloadPage);
-        QCOMPARE(MainMenuForm->WebBrowser->Url().scheme(), QLatin1String(TWebBrowser::PageScheme));
+        QCOMPARE(MainMenuForm->findChild<TWebBrowser *>(QStringLiteral("WebBrowser"))->Url().scheme(), QLatin1String(TWebBrowser::PageScheme));
         const QString html = pageScript(QStringLiteral("document.documentElement.outerHTML")).toString();
         QVERIFY2(html.contains(QStringLiteral("52.37")) && html.contains(QStringLiteral("203.0.113.10")),
                  qPrintable(html.left(400)));

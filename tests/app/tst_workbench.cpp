@@ -1,7 +1,7 @@
 // The ping workbench without a window: bookkeeping, report and summary
 // lines, table rows, the chart axis, ranges and the worker thread.
 #include "MultiTest.h"
-#include "app/BackgroundWorker.h"
+#include "support/BackgroundWorker.h"
 #include "app/PingOutput.h"
 #include "app/PingWorkbench.h"
 #include "data/PingDataUnit.h"

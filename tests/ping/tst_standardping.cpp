@@ -341,32 +341,51 @@ private slots:
         RecordingSink expected;
         StandardPing(QStringLiteral("dest.orvik.test"), 4, 32, expected, {nullptr, direct.query()});
 
-        QObject context;
+        // The same run as a worker job: every call applied on this thread,
+        // in order, before the job's answer.
+        TBackgroundWorker worker;
         RecordingSink applied;
-        std::atomic_bool drop{false};
-        TQueuedStatusPingSink queued(&context, &applied, &drop);
         ScriptedQuery q{words("10 0 T 20"), {}, {}};
-        std::thread worker([&] {
-            StandardPing(QStringLiteral("dest.orvik.test"), 4, 32, queued, {nullptr, q.query()});
-        });
-        worker.join();
+        bool answered = false;
+        worker.Run<bool>(
+            [&](const TWorkerJob &job) {
+                TQueuedStatusPingSink queued(job, &applied);
+                return StandardPing(QStringLiteral("dest.orvik.test"), 4, 32, queued, {job.CancelFlag(), q.query()});
+            },
+            [&](bool) {
+                QCOMPARE(applied.calls, expected.calls);
+                answered = true;
+            });
         QVERIFY(applied.calls.isEmpty()); // nothing applied before the event loop runs
-        QTRY_COMPARE(applied.calls, expected.calls);
+        QTRY_VERIFY(answered);
         QVERIFY(!applied.offMainThread);
 
-        // Calls still queued when the drop flag is set are not applied.
+        // Calls still queued when the job is cancelled are not applied, and
+        // a job started after the cancel runs as usual.
         RecordingSink late;
-        TQueuedStatusPingSink queuedLate(&context, &late, &drop);
         ScriptedQuery q2{words("10"), {}, {}};
-        std::thread worker2([&] {
-            StandardPing(QStringLiteral("dest.orvik.test"), 1, 32, queuedLate, {nullptr, q2.query()});
-        });
-        worker2.join();
-        drop = true;
-        // A call queued after them without the flag arrives after them.
-        TQueuedStatusPingSink marker(&context, &late);
-        marker.SetResultIPv4(QStringLiteral("marker"));
+        std::atomic_bool sent{false};
+        worker.Run<bool>(
+            [&](const TWorkerJob &job) {
+                TQueuedStatusPingSink queued(job, &late);
+                const bool done = StandardPing(QStringLiteral("dest.orvik.test"), 1, 32, queued, {job.CancelFlag(), q2.query()});
+                sent = true;
+                return done;
+            },
+            [](bool) { QFAIL("a cancelled job's answer was applied"); });
+        // Waits without running the event loop, so nothing is applied yet.
+        for (int i = 0; i < 500 && !sent; ++i)
+            QThread::msleep(10);
+        QVERIFY(sent.load());
+        worker.Cancel();
+        worker.Run<bool>(
+            [&](const TWorkerJob &job) {
+                TQueuedStatusPingSink(job, &late).SetResultIPv4(QStringLiteral("marker"));
+                return true;
+            },
+            [](bool) {});
         QTRY_COMPARE(late.calls, QStringList{QStringLiteral("ipv4 marker")});
+        QTRY_COMPARE(worker.Running(), 0);
     }
 
     void lab_data()

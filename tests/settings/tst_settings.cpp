@@ -2,6 +2,7 @@
 #include "settings/ColorText.h"
 #include "settings/IniFile.h"
 #include "settings/PingSettings.h"
+#include "settings/PingSettingsStore.h"
 #include "settings/PingSystemSettingsUnit.h"
 #include "support/RichTextPane.h"
 
@@ -147,6 +148,8 @@ void TestSettings::init()
     m_config = std::make_unique<QTemporaryDir>();
     QVERIFY(m_config->isValid());
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+    // Every window edits the program's one copy of the settings.
+    PingSettingsStore().SetValue(TPingSettings());
 }
 
 void TestSettings::stepLimits_data()
@@ -370,7 +373,7 @@ void TestSettings::missingFileLeavesValuesUnchanged()
     TSystemSettings window;
     window.SelectedValueUp(TPingValue::TTL);
     window.LoadPingSettingsActionExecute();
-    QCOMPARE(window.PingTTLValue, 129);
+    QCOMPARE(window.CurrentSettings().TTL, 129);
     QCOMPARE(window.PingTTL->text(), QStringLiteral("129"));
 }
 
@@ -450,14 +453,14 @@ void TestSettings::loadedOutOfRangeValueStepsBackInside()
     TSystemSettings window;
     window.LoadPingSettingsActionExecute();
     QCOMPARE(window.PingTTL->text(), QStringLiteral("300"));
-    QCOMPARE(window.PingTTLValue, 300);
+    QCOMPARE(window.CurrentSettings().TTL, 300);
     QCOMPARE(window.PingResultsColor->SelectedColor(), Red);
     QCOMPARE(lineColor(window.TextColorMemo, 0), Red);
     QCOMPARE(window.ProcessSeries->pen().color(), QColor(1, 2, 3));
 
     window.findChild<QToolButton *>(QStringLiteral("PingTTLUpButton"))->click();
     QCOMPARE(window.PingTTL->text(), QStringLiteral("255"));
-    QCOMPARE(window.PingTTLValue, 255);
+    QCOMPARE(window.CurrentSettings().TTL, 255);
 }
 
 void TestSettings::cancelKeepsValuesAndLeavesFile()
@@ -472,8 +475,8 @@ void TestSettings::cancelKeepsValuesAndLeavesFile()
         QTest::keyClick(&window, Qt::Key_Escape);
     });
     QVERIFY(!window.Execute());
-    QCOMPARE(window.PingTimeOutValue, 4100);
-    QCOMPARE(window.PingNoValue, 99);
+    QCOMPARE(window.CurrentSettings().TimeOut, 4100);
+    QCOMPARE(window.CurrentSettings().PingNo, 99);
     QCOMPARE(readAll(PingSettingsFileName()), before);
 }
 
@@ -493,7 +496,7 @@ void TestSettings::okSavesButtonValuesNotTypedCount()
     QVERIFY(window.Execute());
     QVERIFY(!window.isVisible());
     QCOMPARE(window.PingNo->text(), QStringLiteral("42")); // what the main window takes over
-    QCOMPARE(window.PingNoValue, 101);                    // what the file keeps
+    QCOMPARE(window.CurrentSettings().PingNo, 101);                    // what the file keeps
     QVERIFY(readAll(PingSettingsFileName()).contains("\nPing No=101\n"));
 }
 
@@ -554,7 +557,7 @@ void TestSettings::showRedrawsGraphAndRecreatesMissingFolder()
     window.hide();
     window.SelectedValueUp(TPingValue::TTL);
     window.show();
-    QCOMPARE(window.PingTTLValue, 129);
+    QCOMPARE(window.CurrentSettings().TTL, 129);
     QCOMPARE(window.ProcessSeries->points().size(), 31);
     QVERIFY(window.ProcessSeries->points() != first);
     window.hide();

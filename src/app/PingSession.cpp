@@ -1,0 +1,457 @@
+#include "app/PingSession.h"
+
+#include "ping/Orvik_Ping.h"
+#include "ping/QueuedStatusPingSink.h"
+#include "settings/PingSettingsStore.h"
+#include "support/BackgroundWorker.h"
+#include "support/Orvik_Edit.h"
+#include "support/Orvik_Net.h"
+
+#include <QTimer>
+
+namespace {
+
+// The location values an address row takes, from the ping data module.
+TGeoFields geoFields()
+{
+    const TPingDataModule &m = *PingDataModule;
+    return {m.CountryCode, m.CountryName, m.City, m.ZipCode, m.Latitude, m.Longitude};
+}
+
+} // namespace
+
+// Applies a status-record ping's effects, posted as steps of its job.
+class TPingSession::TStatusSink : public IStatusPingSink {
+public:
+    explicit TStatusSink(TPingSession *session) : m_session(session) {}
+    void ClearDebugMemo() override { emit m_session->PaneCleared(); }
+    void SetResultIPv4(const QString &address) override { m_session->Fields.ResultIPv4 = address; }
+    void AddPingChartBar(int value, const QString &label, TColor color) override
+    {
+        emit m_session->PingChartBar(value, label, color);
+    }
+    void SetPacketLabels(const QString &sent, const QString &received, const QString &lost) override
+    {
+        emit m_session->PacketLabels(sent, received, lost);
+    }
+    void SetRoundTripResults(const QString &min, const QString &max, const QString &averange, const QString &date,
+                             const QString &time) override
+    {
+        TPingRunFields &f = m_session->Fields;
+        f.ResultMin = min;
+        f.ResultMax = max;
+        f.ResultAverange = averange;
+        f.ResultDate = date;
+        f.ResultTime = time;
+    }
+
+private:
+    TPingSession *m_session;
+};
+
+TPingSession::TPingSession(QObject *parent)
+    : QObject(parent), m_worker(new TBackgroundWorker(this)), m_pingTimer(new QTimer(this)),
+      m_statusSink(std::make_unique<TStatusSink>(this))
+{
+    m_pingTimer->setObjectName(QStringLiteral("PingTimer"));
+    m_pingTimer->setInterval(300);
+    // Precise, so that monitoring pings start no less than 300 ms apart.
+    m_pingTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_pingTimer, &QTimer::timeout, this, &TPingSession::tick);
+}
+
+// The worker goes first (it is a child): nothing it still brings back is applied.
+TPingSession::~TPingSession() = default;
+
+void TPingSession::setState(TRunState state)
+{
+    m_state = state;
+    emit StateChanged(state);
+}
+
+void TPingSession::lines(const TPaneLines &l, bool scroll)
+{
+    emit PaneLines(l);
+    if (scroll)
+        emit PaneScrolled();
+}
+
+// ---- One ping -------------------------------------------------------------
+
+void TPingSession::request(const QString &address, std::function<void(bool)> next)
+{
+    const QDateTime started = QDateTime::currentDateTime();
+    const TPingSettings &s = PingSettingsStore().Value();
+    TPingRequest request;
+    request.Address = address;
+    request.TimeOut = quint32(s.TimeOut);
+    request.TTL = quint32(s.TTL);
+    request.NBSaut = s.NBSaut;
+    request.Size = quint32(s.BufferSize);
+    request.WantName = Options.Detailed && Options.DNSInformation;
+    request.CurrentIPv4 = Fields.ResultIPv4;
+    request.KnownIP = m_nameIp;
+    request.KnownName = m_name;
+
+    m_pingOut = true;
+    emit PingStarted();
+    const auto pinger = Pinger;
+    m_worker->Run<TPingAnswer>([pinger, request] { return pinger(request); },
+                               [this, started, next = std::move(next)](TPingAnswer answer) {
+                                   m_pingOut = false;
+                                   next(applyPing(answer, started));
+                               });
+}
+
+bool TPingSession::applyPing(const TPingAnswer &answer, const QDateTime &started)
+{
+    Fields.BeginPing(started);
+    if (answer.Failed) {
+        // The pinger could not start: this ping records nothing.
+        failed(answer.FailureMessage);
+        return false;
+    }
+    Fields.TakeAnswer(answer);
+    if (answer.HasName) {
+        m_nameIp = answer.NameIP;
+        m_name = answer.Name;
+    }
+    const QString dns = m_nameIp == Fields.ResultIPv4 ? m_name : QString();
+    lines(PingReport(Fields, Options, TPaneColors::Current(), PingDataModule->PingDataSet->RecordCount() + 1, dns),
+          true);
+    if (Options.Graph)
+        chartPoint(Fields.ResultRTT);
+    AddPingResultsToDatabase(*PingDataModule->PingDataSet, Fields, Options, QDateTime::currentDateTime());
+    emit Progress(Fields.MonitoringPercent(), Fields.MonitoringProgressText());
+    emit PingApplied();
+    return true;
+}
+
+void TPingSession::failed(const QString &message)
+{
+    // Once per run: monitoring keeps ticking, and the notice would come
+    // again on every tick.
+    if (m_failureShown)
+        return;
+    m_failureShown = true;
+    emit Failure(message);
+}
+
+void TPingSession::singlePing()
+{
+    const QString text = StripScheme(AddressText ? AddressText() : QString());
+    if (Fields.WebPageInfo)
+        emit PaneCleared();
+    request(text, [this](bool) { Fields.WebPageInfo = false; });
+}
+
+void TPingSession::Ping()
+{
+    if (m_pingOut || (m_state != TRunState::Idle && m_state != TRunState::Monitoring))
+        return;
+    // A ping of its own is a run of its own; during monitoring it is an
+    // extra ping of that run.
+    if (m_state == TRunState::Idle)
+        m_failureShown = false;
+    singlePing();
+}
+
+void TPingSession::chartPoint(int rtt)
+{
+    const QPointF point = PingProcessGraph(Fields.PositionX, rtt, m_axis);
+    emit ChartPoint(point, m_axis.Minimum, m_axis.Maximum);
+}
+
+// ---- Monitoring -----------------------------------------------------------
+
+void TPingSession::ToggleMonitoring()
+{
+    if (m_state == TRunState::Monitoring)
+        stopMonitoring();
+    else if (m_state == TRunState::Idle)
+        startMonitoring();
+}
+
+void TPingSession::startMonitoring()
+{
+    emit Progress(0);
+    Fields.SendPackets = 0;
+    Fields.ReceivedPackets = 0;
+    emit PaneCleared();
+    if (Options.ClearGraph) {
+        Fields.PositionX = 0;
+        m_axis = TScrollingAxis();
+        emit ChartCleared();
+    }
+    Fields.Ping_No = 1;
+    Fields.ResetCounters();
+    Fields.StartTime = PingTimeText(QDateTime::currentDateTime());
+    m_failureShown = false;
+    setState(TRunState::Monitoring);
+    m_pingTimer->start();
+}
+
+void TPingSession::tick()
+{
+    // One ping at a time: a tick that falls due while one is out is skipped.
+    if (m_state != TRunState::Monitoring || m_pingOut)
+        return;
+    singlePing();
+}
+
+void TPingSession::stopMonitoring()
+{
+    // The ping still out is dropped: the summary counts what came back.
+    m_worker->Cancel();
+    m_pingOut = false;
+    m_pingTimer->stop();
+    Fields.EndTime = PingTimeText(QDateTime::currentDateTime());
+    setState(TRunState::Summary);
+    writeSummary([this] {
+        emit AddressMapDue();
+        emit Progress(0);
+        setState(TRunState::Idle);
+        emit RunFinished();
+    });
+}
+
+void TPingSession::writeSummary(std::function<void()> next)
+{
+    ClassifyResult(Fields);
+    lookupName(Fields.ResultIPv4, [this, next = std::move(next)](const QString &dns) {
+        lines(MonitoringSummaryHead(Fields, Options, TPaneColors::Current(), QDate::currentDate(), dns), true);
+        locate([this, next, dns] {
+            Fields.ComputeAverage();
+            lines(MonitoringSummaryTail(Fields, Options, TPaneColors::Current()), true);
+            AddAddressToDatabase(*PingDataModule->AddressDataSet, Fields, Options, dns, geoFields(),
+                                 QDateTime::currentDateTime());
+            next();
+        });
+    });
+}
+
+void TPingSession::lookupName(const QString &address, std::function<void(const QString &)> next)
+{
+    if (!address.isEmpty() && address == m_nameIp) {
+        next(m_name);
+        return;
+    }
+    const auto lookup = NameLookup;
+    m_worker->Run<QString>([lookup, address] { return lookup(address); },
+                           [this, address, next = std::move(next)](QString name) {
+                               m_nameIp = address;
+                               m_name = name;
+                               next(name);
+                           });
+}
+
+// Locates ResultIPv4 through the ping data module's keyed client and writes
+// its location lines; the request runs on the worker, next after the lines.
+void TPingSession::locate(std::function<void()> next)
+{
+    PingDataModule->ClearGeolocation();
+    const auto geolocate = GeolocationRequest;
+    const QString address = Fields.ResultIPv4;
+    m_worker->Run<std::optional<TGeoAnswer>>([geolocate, address] { return geolocate(address); },
+                                             [this, next = std::move(next)](std::optional<TGeoAnswer> answer) {
+                                                 if (answer)
+                                                     PingDataModule->ApplyGeolocation(*answer);
+                                                 lines(ResultLines(PingDataModule->GeolocationLines(),
+                                                                   TPaneColors::Current()),
+                                                       true);
+                                                 next();
+                                             });
+}
+
+// ---- List and range runs --------------------------------------------------
+
+void TPingSession::StartList(const QStringList &addresses)
+{
+    if (m_state != TRunState::Idle)
+        return;
+    PingDataModule->AddressDataSet->EmptyDataSet();
+    emit PaneCleared();
+    emit Progress(0);
+    m_list = addresses;
+    m_listIndex = 0;
+    m_failureShown = false;
+    setState(TRunState::ListRun);
+    listStep();
+}
+
+void TPingSession::listStep()
+{
+    if (m_state != TRunState::ListRun)
+        return;
+    if (m_listIndex >= m_list.size()) {
+        finishList();
+        return;
+    }
+    const int i = m_listIndex;
+    const TPaneColors c = TPaneColors::Current();
+    Fields.StartTime = PingTimeText(QDateTime::currentDateTime());
+    // Each address has statistics of its own.
+    Fields.ResetCounters();
+    lines({{QStringLiteral("Address No: ") + QString::number(i + 1), c.Debug}, {QString(), c.Debug}}, false);
+    request(m_list.at(i), [this, i](bool recorded) {
+        if (!recorded) {
+            // The pinger could not start: the run ends here.
+            finishList();
+            return;
+        }
+        const TPaneColors c = TPaneColors::Current();
+        lines({{QStringLiteral("GEOLOCATION"), c.Results}, {QString(), c.Results}}, false);
+        locate([this, i] { listAddressDone(i); });
+    });
+}
+
+// The address's closing lines and its row, then the next address.
+void TPingSession::listAddressDone(int i)
+{
+    const TPaneColors c = TPaneColors::Current();
+    lines({{QString(), c.Results}, {QString(61, QLatin1Char('-')), c.Results}, {QString(), c.Results}}, true);
+    Fields.EndTime = PingTimeText(QDateTime::currentDateTime());
+    ClassifyResult(Fields);
+    Fields.ComputeAverage();
+    lookupName(Fields.ResultIPv4, [this, i](const QString &dns) {
+        AddAddressToDatabase(*PingDataModule->AddressDataSet, Fields, Options, dns, geoFields(),
+                             QDateTime::currentDateTime());
+        emit Progress(ListPercent(i, int(m_list.size())), QStringLiteral("%1 of %2").arg(i + 1).arg(m_list.size()));
+        ++m_listIndex;
+        listStep();
+    });
+}
+
+void TPingSession::finishList()
+{
+    m_worker->Cancel();
+    m_pingOut = false;
+    m_list.clear();
+    emit AddressMapDue();
+    emit Progress(0);
+    setState(TRunState::Idle);
+    emit RunFinished();
+}
+
+// ---- Status-record ping ---------------------------------------------------
+
+void TPingSession::StartStatusPing(const QString &address)
+{
+    if (m_state != TRunState::Idle)
+        return;
+    emit PaneCleared();
+    emit PingChartCleared();
+    Orvik_Net::ResultsFontColor = TColor(160, 160, 164);
+    const TPingSettings &s = PingSettingsStore().Value();
+    const auto count = quint16(s.RetriesNo);
+    const auto size = quint16(s.BufferSize);
+    const TPingStatusQuery query = StatusQuery;
+    TStatusSink *target = m_statusSink.get();
+    setState(TRunState::StatusPing);
+    m_worker->Run<QString>(
+        [address, count, size, query, target](const TWorkerJob &job) {
+            TQueuedStatusPingSink sink(job, target);
+            try {
+                StandardPing(address, count, size, sink, {job.CancelFlag(), query});
+            } catch (const TICMPException &e) {
+                return e.Message();
+            }
+            return QString();
+        },
+        [this](QString error) { finishStatusPing(error); });
+}
+
+// Ends the status-record ping (Stop, or its job ended); what it still sends
+// is dropped.
+void TPingSession::finishStatusPing(const QString &error)
+{
+    m_worker->Cancel();
+    setState(TRunState::Idle);
+    if (!error.isEmpty())
+        emit Failure(error);
+}
+
+// ---- Preview, stop, clear ---------------------------------------------------
+
+bool TPingSession::BeginPreview()
+{
+    if (m_state != TRunState::Idle)
+        return false;
+    emit PaneCleared();
+    setState(TRunState::Preview);
+    return true;
+}
+
+void TPingSession::EndPreview(bool loaded)
+{
+    if (m_state != TRunState::Preview)
+        return;
+    if (loaded)
+        Fields.WebPageInfo = true;
+    setState(TRunState::Idle);
+}
+
+void TPingSession::Stop()
+{
+    switch (m_state) {
+    case TRunState::Monitoring: stopMonitoring(); break;
+    case TRunState::ListRun: finishList(); break;
+    case TRunState::StatusPing: finishStatusPing(QString()); break;
+    case TRunState::Preview: EndPreview(false); break;
+    case TRunState::Idle:
+    case TRunState::Summary: break;
+    }
+}
+
+void TPingSession::Abort()
+{
+    m_pingTimer->stop();
+    m_worker->Cancel();
+    m_pingOut = false;
+    m_list.clear();
+    if (m_state != TRunState::Idle)
+        setState(TRunState::Idle);
+}
+
+void TPingSession::Clear()
+{
+    Fields.WebPageInfo = false;
+    Fields.PositionX = 0;
+    Fields.ErrorCode = 0;
+    Fields.ErrorMsg = QStringLiteral("N/A");
+    PingDataModule->PingDataSet->EmptyDataSet();
+    PingDataModule->AddressDataSet->EmptyDataSet();
+    // The chart starts over, axis included: new points begin at 0 again and
+    // would otherwise fall left of a scrolled axis.
+    m_axis = TScrollingAxis();
+    emit ChartCleared();
+}
+
+void TPingSession::ReplayChart()
+{
+    TResultTable *table = PingDataModule->PingDataSet;
+    Fields.PositionX = 0;
+    m_axis = TScrollingAxis();
+    QList<QPointF> points;
+    points.reserve(table->RecordCount());
+    table->First();
+    while (!table->Eof()) {
+        points.append(PingProcessGraph(Fields.PositionX, int(table->AsInteger(QStringLiteral("ReplayTime"))), m_axis));
+        table->Next();
+    }
+    table->First();
+    emit ChartReplaced(points, m_axis.Minimum, m_axis.Maximum);
+}
+
+void TPingSession::TakeOverSettings(const TPingSettings &settings, int pingCount)
+{
+    Orvik_Net::ResultsFontColor = settings.ResultsColor;
+    Orvik_Net::DebugFontColor = settings.DebugColor;
+    Orvik_Edit::InfoFontColor = settings.InfoColor;
+    Orvik_Edit::TimeOutFontColor = settings.TimeoutColor;
+    Orvik_Net::ErrorFontColor = settings.ErrorColor;
+    Fields.PingTimeOut = settings.TimeOut;
+    Fields.PingPacketSize = settings.BufferSize;
+    Fields.Retries_No = settings.RetriesNo;
+    Fields.Ping_No = pingCount;
+}

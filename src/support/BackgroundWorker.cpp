@@ -1,0 +1,97 @@
+#include "support/BackgroundWorker.h"
+
+#include <QThread>
+
+namespace {
+
+// Lives in the worker thread; its queued signals carry a job's steps and its
+// end to the owner. A signal to an owner that is gone goes nowhere.
+class TWorkerHost : public QObject {
+    Q_OBJECT
+signals:
+    void stepped(quint64 id, const std::function<void()> &step);
+    void done(quint64 id);
+};
+
+} // namespace
+
+void TWorkerJob::Post(std::function<void()> step) const
+{
+    if (!Cancelled())
+        emit static_cast<TWorkerHost *>(m_state->host)->stepped(m_state->id, step);
+}
+
+TBackgroundWorker::TBackgroundWorker(QObject *parent)
+    : QObject(parent), m_thread(new QThread), m_host(new TWorkerHost)
+{
+    qRegisterMetaType<std::function<void()>>();
+    m_thread->setObjectName(QStringLiteral("BackgroundWorker"));
+    m_host->moveToThread(m_thread);
+    auto *host = static_cast<TWorkerHost *>(m_host);
+    connect(host, &TWorkerHost::done, this, &TBackgroundWorker::finished, Qt::QueuedConnection);
+    connect(host, &TWorkerHost::stepped, this, &TBackgroundWorker::step, Qt::QueuedConnection);
+    m_thread->start();
+}
+
+TBackgroundWorker::~TBackgroundWorker()
+{
+    Cancel();
+    disconnect(m_host, nullptr, this, nullptr);
+    m_thread->quit();
+    if (m_thread->wait(QDeadlineTimer(50))) {
+        delete m_host;
+        delete m_thread;
+        return;
+    }
+    // A job still blocks in the thread (an echo request waiting for its
+    // time-out). Closing must not wait for it: the thread ends by itself
+    // after the job and takes its host along; the thread object is left.
+    QObject *host = m_host;
+    connect(m_thread, &QThread::finished, host, [host] { delete host; }, Qt::DirectConnection);
+}
+
+void TBackgroundWorker::post(std::function<void(const TWorkerJob &)> work, std::function<void()> apply)
+{
+    auto state = std::make_shared<TWorkerJob::TState>();
+    state->id = m_nextId++;
+    state->host = m_host;
+    m_jobs.insert(state->id, {state, std::move(apply)});
+    ++m_running;
+    auto *host = static_cast<TWorkerHost *>(m_host);
+    QMetaObject::invokeMethod(
+        host,
+        [host, state, work = std::move(work)] {
+            if (!state->cancelled)
+                work(TWorkerJob(state));
+            emit host->done(state->id);
+        },
+        Qt::QueuedConnection);
+}
+
+void TBackgroundWorker::step(quint64 id, const std::function<void()> &step)
+{
+    // Steps and the answer come through one queue, so a step is applied
+    // before its job's answer; a cancelled job is no longer listed.
+    if (m_jobs.contains(id))
+        step();
+}
+
+void TBackgroundWorker::finished(quint64 id)
+{
+    --m_running;
+    const auto it = m_jobs.find(id);
+    if (it == m_jobs.end())
+        return;
+    const std::function<void()> apply = std::move(it->apply);
+    m_jobs.erase(it);
+    apply();
+}
+
+void TBackgroundWorker::Cancel()
+{
+    for (const TPending &p : std::as_const(m_jobs))
+        p.state->cancelled = true;
+    m_jobs.clear();
+}
+
+#include "BackgroundWorker.moc"

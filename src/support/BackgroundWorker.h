@@ -1,0 +1,91 @@
+#pragma once
+// The program's one way of running blocking work (echo requests, name
+// lookups, web and whois requests, status-record pings) off the window
+// thread:
+//
+//   - a job is a function that takes its request by value and returns a
+//     typed answer; it runs on the owner's worker thread, jobs one after
+//     another in the order they were started, so two never overlap;
+//   - its answer is handed to its apply function on the owner's thread, by a
+//     queued signal; a job that has effects on the way (a transcript line,
+//     a chart bar) posts them as steps, applied in order before its answer;
+//   - Cancel drops the answers and steps of every job started so far and
+//     raises their cancel flag, which a long job checks between its waits. A
+//     job already running still runs to its end, but nothing it brings back
+//     is applied.
+// Windows never wait on a job; a controller owns a worker and applies the
+// answers to its fields in the order the run needs them.
+#include <QHash>
+#include <QObject>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QThread;
+
+// What a running job sees of itself.
+class TWorkerJob {
+public:
+    // Raised by Cancel (or the worker's end); a long job stops at its next check.
+    bool Cancelled() const { return m_state->cancelled.load(); }
+    const std::atomic_bool *CancelFlag() const { return &m_state->cancelled; }
+    // Queues a step to the owner's thread; steps are applied in the order
+    // they were posted, before the job's answer, and dropped once the job is
+    // cancelled. Safe from the job's thread only.
+    void Post(std::function<void()> step) const;
+
+    struct TState {
+        quint64 id = 0;
+        std::atomic_bool cancelled{false};
+        QObject *host = nullptr;
+    };
+    explicit TWorkerJob(std::shared_ptr<TState> state) : m_state(std::move(state)) {}
+
+private:
+    std::shared_ptr<TState> m_state;
+};
+
+class TBackgroundWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit TBackgroundWorker(QObject *parent = nullptr);
+    // Cancels every job and does not wait for one that is still running: its
+    // thread is left to finish on its own and its answer goes nowhere.
+    ~TBackgroundWorker() override;
+
+    template <class Answer>
+    void Run(std::function<Answer(const TWorkerJob &)> job, std::function<void(Answer)> apply)
+    {
+        auto answer = std::make_shared<Answer>();
+        post([job = std::move(job), answer](const TWorkerJob &j) { *answer = job(j); },
+             [apply = std::move(apply), answer] { apply(std::move(*answer)); });
+    }
+    template <class Answer>
+    void Run(std::function<Answer()> job, std::function<void(Answer)> apply)
+    {
+        Run<Answer>([job = std::move(job)](const TWorkerJob &) { return job(); }, std::move(apply));
+    }
+
+    // Drops the answers and steps of every job started so far and raises
+    // their cancel flags.
+    void Cancel();
+    // Jobs started and not yet finished on the worker (cancelled ones included).
+    int Running() const { return m_running; }
+    // Answers still to be applied (cancelled jobs not counted).
+    int Pending() const { return int(m_jobs.size()); }
+
+private:
+    struct TPending {
+        std::shared_ptr<TWorkerJob::TState> state;
+        std::function<void()> apply;
+    };
+    void post(std::function<void(const TWorkerJob &)> work, std::function<void()> apply);
+    void finished(quint64 id);
+    void step(quint64 id, const std::function<void()> &step);
+
+    QThread *m_thread;
+    QObject *m_host; // lives in m_thread; runs the jobs
+    QHash<quint64, TPending> m_jobs;
+    quint64 m_nextId = 1;
+    int m_running = 0;
+};
