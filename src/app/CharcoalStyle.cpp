@@ -2,14 +2,32 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
+
+namespace {
+
+// Fusion with the slate's grid lines.
+class TCharcoalStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Table_GridLineColor)
+            return int(QColor(0x50, 0x50, 0x50).rgba());
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
 
 bool ApplyCharcoalDarkSlate(QApplication &app)
 {
     QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion"));
     if (!fusion)
         return false;
-    QApplication::setStyle(fusion);
+    QApplication::setStyle(new TCharcoalStyle(fusion));
 
     const QColor slate(62, 62, 62);
     const QColor base(40, 40, 42);
@@ -39,14 +57,12 @@ bool ApplyCharcoalDarkSlate(QApplication &app)
     p.setColor(QPalette::Disabled, QPalette::Base, QColor(50, 50, 52));
     app.setPalette(p);
 
-    app.setStyleSheet(QStringLiteral(
-        "QToolTip { border: 1px solid #555; }"
-        "QTabWidget::pane { border: 1px solid #2a2a2a; }"
-        "QTabBar::tab { background: #383838; color: #b0b0b0; padding: 4px 10px; border: 1px solid #2a2a2a; }"
-        "QTabBar::tab:selected { background: #4a4a4c; color: #e0e0e0; }"
-        "QTableView { gridline-color: #505050; }"
-        "QHeaderView::section { background: #333335; color: #c0c0c0; border: 1px solid #262626; padding: 2px; }"
-        "QProgressBar { border: 1px solid #2a2a2a; background: #2c2c2e; text-align: center; color: #d0d0d0; }"
-        "QProgressBar::chunk { background: #4c7a4c; }"));
+    // Progress chunks in green; everything else follows the palette. No
+    // style sheet: it would route every widget's polish through the slower
+    // style-sheet style.
+    QPalette progress = p;
+    progress.setColor(QPalette::Highlight, QColor(0x4c, 0x7a, 0x4c));
+    progress.setColor(QPalette::Base, QColor(0x2c, 0x2c, 0x2e));
+    QApplication::setPalette(progress, "QProgressBar");
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "geo/WebBrowser.h"
 #include "support/IndicatorLamp.h"
+#include "support/LazyIcon.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
@@ -49,7 +50,15 @@ QLabel *header(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(QStringLiteral("HeaderLabel"));
-    label->setStyleSheet(QStringLiteral("QLabel { background: #2e2e2e; color: #c8c8c8; padding: 3px; font-weight: bold; }"));
+    label->setAutoFillBackground(true);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::Window, QColor(0x2e, 0x2e, 0x2e));
+    pal.setColor(QPalette::WindowText, QColor(0xc8, 0xc8, 0xc8));
+    label->setPalette(pal);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setMargin(3);
     return label;
 }
 
@@ -331,7 +340,7 @@ QWidget *TMainMenuForm::buildToolBar()
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
         b->setToolTip(hint);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(LazyStandardIcon(icon));
         b->setAutoRaise(true);
         if (small) {
             b->setFixedSize(30, 28);
@@ -408,9 +417,9 @@ QWidget *TMainMenuForm::buildAddressBars()
     AddressEdit = new QLineEdit(PingAddressPanel);
     AddressEdit->setObjectName(QStringLiteral("AddressEdit"));
     a->addWidget(AddressEdit, 1);
-    StartPingButton = new QPushButton(style()->standardIcon(QStyle::SP_MediaPlay), QString(), PingAddressPanel);
+    StartPingButton = new QPushButton(LazyStandardIcon(QStyle::SP_MediaPlay), QString(), PingAddressPanel);
     StartPingButton->setObjectName(QStringLiteral("StartPingButton"));
-    StopPingButton = new QPushButton(style()->standardIcon(QStyle::SP_MediaStop), QString(), PingAddressPanel);
+    StopPingButton = new QPushButton(LazyStandardIcon(QStyle::SP_MediaStop), QString(), PingAddressPanel);
     StopPingButton->setObjectName(QStringLiteral("StopPingButton"));
     StopPingButton->hide();
     QAction *monitoring = AddressMonitoringAction;
