@@ -650,9 +650,12 @@ void TMainMenuForm::buildPingChart()
     bars->addAxis(barsX, Qt::AlignBottom);
     PingChartSeries->attachAxis(barsX);
     auto *barsY = new QValueAxis;
+    barsY->setObjectName(QStringLiteral("PingChartAxisY"));
     barsY->setLabelFormat(QStringLiteral("%d"));
+    barsY->setTickType(QValueAxis::TicksDynamic);
+    barsY->setTickAnchor(0);
+    barsY->setTickInterval(2);
     barsY->setRange(0, 10);
-    barsY->setTickCount(6);
     bars->addAxis(barsY, Qt::AlignLeft);
     PingChartSeries->attachAxis(barsY);
     bars->legend()->setVisible(false);

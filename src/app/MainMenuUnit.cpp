@@ -2,6 +2,7 @@
 
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
+#include "data/ResultGrid.h"
 #include "data/TraceDataUnit.h"
 #include "geo/WebBrowser.h"
 #include "geo/WebSheet.h"
@@ -45,6 +46,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QFontMetricsF>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTextList>
@@ -56,22 +59,6 @@
 
 TMainMenuForm *MainMenuForm = nullptr;
 
-namespace {
-
-// Shows a result table in a grid, keeping the model's hidden columns hidden.
-void bindGrid(QTableView *grid, TResultTableModel *model)
-{
-    grid->setModel(model);
-    const auto hide = [grid, model] {
-        for (int c = 0; c < model->columnCount(); ++c)
-            grid->setColumnHidden(c, model->IsColumnHidden(c));
-    };
-    hide();
-    QObject::connect(model, &QAbstractItemModel::modelReset, grid, hide);
-    QObject::connect(model, &QAbstractItemModel::layoutChanged, grid, hide);
-}
-
-} // namespace
 
 
 TMainMenuForm::~TMainMenuForm() = default;
@@ -137,15 +124,37 @@ void TMainMenuForm::showEvent(QShowEvent *event)
     }
 }
 
+// Tab stops of the results pane that line the summary's values up in one
+// column: the first between its two-tab and its one-tab labels, the second
+// past the widest label (bullet lines are indented by the list).
+void TMainMenuForm::alignSummaryColumns()
+{
+    QTextDocument *doc = DebugMemo->document();
+    const QFontMetricsF metrics(doc->defaultFont());
+    const auto widest = [&metrics](const QStringList &labels, bool narrowest = false) {
+        qreal w = narrowest ? 1e9 : 0;
+        for (const QString &l : labels)
+            w = narrowest ? std::min(w, metrics.horizontalAdvance(l)) : std::max(w, metrics.horizontalAdvance(l));
+        return w;
+    };
+    const qreal gap = metrics.horizontalAdvance(QStringLiteral("  "));
+    const qreal twoTab = widest(SummaryLabels(2));
+    const qreal oneTab = widest(SummaryLabels(1), true);
+    const qreal first = twoTab < oneTab ? (twoTab + oneTab) / 2 : twoTab + gap;
+    const qreal second = std::max(first, widest(SummaryLabels(1)) + doc->indentWidth()) + gap;
+    DebugMemo->SetTabs({QTextOption::Tab(first, QTextOption::LeftTab), QTextOption::Tab(second, QTextOption::LeftTab)});
+}
+
 void TMainMenuForm::FormShow()
 {
+    alignSummaryColumns();
     m_session->Fields.WebPageInfo = false;
     ConnectTimerTimer();
     loadSettings();
     PingDataModule->CreateDataSets();
     TraceDataModule->CreateDataSets();
-    bindGrid(PingDBGrid, PingDataModule->PingDataSource->Model());
-    bindGrid(AddressDBGrid, PingDataModule->AddressDataSource->Model());
+    BindResultGrid(PingDBGrid, PingDataModule->PingDataSource->Model());
+    BindResultGrid(AddressDBGrid, PingDataModule->AddressDataSource->Model());
     AddressEdit->setFocus();
 }
 
@@ -256,12 +265,21 @@ void TMainMenuForm::writePane(const TPaneLines &lines)
                 list.setIndent(1);
                 cursor.createList(list);
             }
+            // Tab stops count from the text, which the list indents.
+            const qreal indent = DebugMemo->document()->indentWidth();
+            QList<QTextOption::Tab> tabs;
+            for (const QTextOption::Tab &t : block.blockFormat().tabPositions())
+                if (t.position > indent)
+                    tabs << QTextOption::Tab(t.position - indent, t.type);
             QTextBlockFormat format;
             format.setRightMargin(10);
+            format.setTabPositions(tabs);
             cursor.mergeBlockFormat(format);
         } else if (QTextList *list = block.textList()) {
             list->remove(block);
-            cursor.setBlockFormat(QTextBlockFormat());
+            QTextBlockFormat plain; // the pane's tab stops stay
+            plain.setTabPositions(block.blockFormat().tabPositions());
+            cursor.setBlockFormat(plain);
         }
     }
 }
@@ -312,15 +330,39 @@ void TMainMenuForm::clearChart()
     ProcessAxisY->setRange(0, 100);
 }
 
+namespace {
+
+// The bars' value axis from 0 to a round top above the highest bar, with
+// whole-number ticks at a round step.
+void fitBarAxis(QValueAxis *axis, double highest)
+{
+    // 1, 2, 5, 10, 20, 50, ...: the first step that needs at most six ticks.
+    double step = 1;
+    for (int i = 0; highest / step > 6 && i < 30; ++i)
+        step *= i % 3 == 1 ? 2.5 : 2;
+    axis->setTickInterval(step);
+    axis->setRange(0, std::max(1.0, std::ceil(highest / step)) * step);
+}
+
+} // namespace
+
 void TMainMenuForm::clearPingChart()
 {
     buildPingChart();
     PingChartSeries->clear();
     QChart *chart = PingChart->chart();
-    if (auto *categories = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0)))
-        categories->clear();
+    // A new category axis: the old one keeps showing its labels once its
+    // categories are gone.
+    if (QAbstractAxis *old = chart->axes(Qt::Horizontal).value(0)) {
+        chart->removeAxis(old);
+        delete old;
+    }
+    auto *categories = new QBarCategoryAxis;
+    categories->setTitleText(QStringLiteral("Pings"));
+    chart->addAxis(categories, Qt::AlignBottom);
+    PingChartSeries->attachAxis(categories);
     if (auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0)))
-        axis->setRange(0, 10);
+        fitBarAxis(axis, 10);
 }
 
 void TMainMenuForm::addPingChartBar(int value, const QString &label, TColor color)
@@ -334,8 +376,11 @@ void TMainMenuForm::addPingChartBar(int value, const QString &label, TColor colo
     QChart *chart = PingChart->chart();
     if (auto *categories = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0)))
         categories->append(label);
+    double highest = 0;
+    for (int i = 0; i < bars->count(); ++i)
+        highest = std::max(highest, bars->at(i));
     if (auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0)))
-        axis->setMax(qMax(axis->max(), value * 1.1 + 1));
+        fitBarAxis(axis, std::max(10.0, highest * 1.1));
 }
 
 // ---- Runs -------------------------------------------------------------------
@@ -427,6 +472,8 @@ void TMainMenuForm::RefreshAddressMap()
 void TMainMenuForm::ResultsGeolocationActionExecute()
 {
     WebSheet::ResultsGeolocation(WebBrowser, *PingDataModule->AddressDataSet);
+    // The pane no longer holds a web page's information.
+    m_session->Fields.WebPageInfo = false;
 }
 
 void TMainMenuForm::PreviewAddressesActionExecute()

@@ -88,6 +88,7 @@ private:
     void buildPingChart();
     void wireSession();
     void FormShow();
+    void alignSummaryColumns();
     void loadSettings();
 
     // Session effects.

@@ -115,6 +115,16 @@ void ClassifyResult(TPingRunFields &f)
     IPv4ToIPV6(f, value);
 }
 
+QStringList SummaryLabels(int tabs)
+{
+    if (tabs == 2)
+        return {"End Time:", "Host:", "DNS:", "Timeout:"};
+    return {"Test Date:",      "Start Time:",    "IPv4 Address:", "IPv6 Address:", "Network class:",
+            "Size of network:", "Size of rest:",   "Start address:", "End address:",  "Subnet mask:",
+            "CIDR notation:",  "Packet size:",    "RTT Minimum:",  "RTT Maximum:",  "RTT Average:",
+            "Send Packets:",   "Received Packets:", "Total errors:", "Total Timeout:"};
+}
+
 TPaneLines MonitoringSummaryHead(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c,
                                  const QDate &today, const QString &dns)
 {

@@ -71,6 +71,10 @@ void ClassifyResult(TPingRunFields &f);
 TPaneLines MonitoringSummaryHead(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c,
                                  const QDate &today, const QString &dns);
 TPaneLines MonitoringSummaryTail(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c);
+// The summary's labels that are followed by two tabs (tabs 2) and by one
+// (tabs 1); bullet lines are among the second. A pane lines the values up with
+// one tab stop between the two groups and one past the second.
+QStringList SummaryLabels(int tabs);
 // Geolocation lines in the results colour.
 TPaneLines ResultLines(const QStringList &lines, const TPaneColors &c);
 

@@ -22,12 +22,22 @@ void TRichTextPane::AddLine(const QString &text, TColor color)
         cursor.insertBlock();
     m_hasLines = true;
     cursor.insertText(text, format);
+    if (!m_tabs.isEmpty()) {
+        QTextBlockFormat tabs;
+        tabs.setTabPositions(m_tabs);
+        cursor.mergeBlockFormat(tabs);
+    }
 }
 
 void TRichTextPane::Clear()
 {
     clear();
     m_hasLines = false;
+}
+
+void TRichTextPane::SetTabs(const QList<QTextOption::Tab> &tabs)
+{
+    m_tabs = tabs;
 }
 
 void TRichTextPane::ScrollToEnd()

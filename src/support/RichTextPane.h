@@ -1,6 +1,7 @@
 #pragma once
 #include "support/RichPane.h"
 #include <QTextEdit>
+#include <QTextOption>
 
 // A rich-text output pane: each line gets its colour as it is added.
 class TRichTextPane : public QTextEdit, public IRichPane {
@@ -12,6 +13,8 @@ public:
     void Clear() override;
     void ScrollToEnd() override;
     QString Text() const override;
+    // Tab stops of the lines added from now on.
+    void SetTabs(const QList<QTextOption::Tab> &tabs);
 
 signals:
     // Emitted when the pane takes the keyboard focus, so a window can make it
@@ -23,4 +26,5 @@ protected:
 
 private:
     bool m_hasLines = false;
+    QList<QTextOption::Tab> m_tabs;
 };

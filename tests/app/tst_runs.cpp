@@ -16,6 +16,12 @@
 
 #include <QAction>
 #include <QBarSeries>
+#include <QTextCursor>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QScrollBar>
+#include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QBarSet>
@@ -607,7 +613,78 @@ private slots:
         QCOMPARE(F().ResultIPv4, QStringLiteral("192.0.2.10"));
         QCOMPARE(bars()->count(), 1);
         QCOMPARE(bars()->barSets().constFirst()->count(), 3);
+        // Whole-number ticks at a round step, the top a step above the bars.
+        auto *axis = qobject_cast<QValueAxis *>(chart("PingChart")->axes(Qt::Vertical).value(0));
+        QCOMPARE(axis->tickType(), QValueAxis::TicksDynamic);
+        QCOMPARE(axis->tickInterval(), 10.0);
+        QCOMPARE(axis->max(), 50.0);
+        // Refresh leaves an empty chart: no bars, no labels of earlier ones.
+        act("NewPingAction")->trigger();
+        QCOMPARE(bars()->count(), 0);
+        auto *categories = qobject_cast<QBarCategoryAxis *>(chart("PingChart")->axes(Qt::Horizontal).value(0));
+        QVERIFY(categories && categories->categories().isEmpty());
+        QCOMPARE(categories->titleText(), QStringLiteral("Pings"));
         S()->StatusQuery = {};
+    }
+
+    // The grid keeps the newest row in view unless the operator scrolled
+    // away; no row-number header; columns as wide as what they show.
+    void gridFollowsNewRows()
+    {
+        auto *grid = w<QTableView>("PingDBGrid");
+        QVERIFY(grid->verticalHeader()->isHidden());
+        const auto addRow = [this](int i) {
+            QVERIFY(pings()->AppendRow({i, "lab-host.orvik.test", "192.0.2.10", 128, 10, 0, "N/A", "09.03.2024",
+                                        "07:05:03.042 ms"}));
+        };
+        for (int i = 1; i <= 70; ++i)
+            addRow(i);
+        QApplication::processEvents();
+        QScrollBar *bar = grid->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->value(), bar->maximum());
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString shown = grid->model()->index(0, c).data().toString();
+            if (!grid->isColumnHidden(c))
+                QVERIFY2(grid->columnWidth(c) > grid->fontMetrics().horizontalAdvance(shown), qPrintable(shown));
+        }
+        bar->setValue(0);
+        addRow(71);
+        QApplication::processEvents();
+        QCOMPARE(bar->value(), 0);
+    }
+
+    // The summary's values stand in one column.
+    void summaryColumns()
+    {
+        monitor(QStringLiteral("192.0.2.9"), 1);
+        stopAndWait();
+        TRichTextPane *memo = pane("DebugMemo");
+        QList<int> columns;
+        QStringList labels;
+        for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {
+            const QString text = b.text();
+            const int tab = int(text.lastIndexOf(QLatin1Char('\t')));
+            const QString label = text.left(text.indexOf(QLatin1Char('\t')));
+            if (tab < 0 || !(SummaryLabels(1) + SummaryLabels(2)).contains(label))
+                continue;
+            QTextCursor cursor(b);
+            cursor.setPosition(b.position() + tab + 1);
+            columns << memo->cursorRect(cursor).x();
+            labels << label;
+        }
+        QVERIFY2(labels.contains("RTT Average:") && labels.contains("Total errors:") && labels.contains("End Time:"),
+                 qPrintable(labels.join(',')));
+        for (int i = 1; i < columns.size(); ++i)
+            QVERIFY2(qAbs(columns[i] - columns[0]) <= 1, qPrintable(labels[i] + ": " + QString::number(columns[i]) + " vs " + QString::number(columns[0])));
+    }
+
+    // Putting the address table on the map ends what a preview left in the pane.
+    void addressMapResetsWebPageInfo()
+    {
+        F().WebPageInfo = true;
+        act("ResultsGeolocationAction")->trigger();
+        QVERIFY(!F().WebPageInfo);
     }
 
     // Stop ends the status-record ping at once; what it still sends is dropped.
