@@ -39,7 +39,10 @@ class IWebEngineBackend {
 public:
     virtual ~IWebEngineBackend() = default;
     virtual IWebView *CreateView(QWidget *parent, const TWebViewEvents &events) = 0;
+    // Lets the program's pages load the scripts, style sheets and pictures
+    // of folder under the page scheme's path prefix/ (e.g. a map library).
+    virtual void ServeFolder(const QString &prefix, const QString &folder) = 0;
 };
 
-#define OrvikWebEngineBackend_iid "org.orvik.ping.WebEngineBackend/1.0"
+#define OrvikWebEngineBackend_iid "org.orvik.ping.WebEngineBackend/1.1"
 Q_DECLARE_INTERFACE(IWebEngineBackend, OrvikWebEngineBackend_iid)

@@ -4,6 +4,8 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QObject>
 #include <QWebEnginePage>
@@ -19,29 +21,70 @@ namespace {
 
 const char PageScheme[] = "orvik-page";
 
-// Serves the program's pages from memory: "orvik-page:<id>".
+// The content type of a file served from a folder; empty for kinds that are
+// not served.
+QByteArray servedType(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("js"))
+        return QByteArrayLiteral("text/javascript;charset=utf-8");
+    if (suffix == QLatin1String("css"))
+        return QByteArrayLiteral("text/css;charset=utf-8");
+    if (suffix == QLatin1String("png"))
+        return QByteArrayLiteral("image/png");
+    return {};
+}
+
+// Serves the program's pages from memory ("orvik-page:<id>") and the files
+// of the served folders ("orvik-page:<prefix>/<file>").
 class TPageSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
     void SetPage(const QString &id, const QByteArray &html) { m_pages.insert(id, html); }
     void RemovePage(const QString &id) { m_pages.remove(id); }
+    void ServeFolder(const QString &prefix, const QString &folder) { m_folders.insert(prefix, folder); }
 
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
-        const auto it = m_pages.constFind(job->requestUrl().path());
-        if (it == m_pages.constEnd()) {
+        const QString path = job->requestUrl().path();
+        const auto it = m_pages.constFind(path);
+        if (it != m_pages.constEnd()) {
+            auto *buffer = new QBuffer(job);
+            buffer->setData(*it);
+            buffer->open(QIODevice::ReadOnly);
+            job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+            return;
+        }
+        QByteArray type;
+        const QString file = servedFile(path, &type);
+        auto *device = new QFile(file, job);
+        if (file.isEmpty() || !device->open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        auto *buffer = new QBuffer(job);
-        buffer->setData(*it);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+        job->reply(type, device);
     }
 
 private:
+    // The file that path names in a served folder: a script, style sheet or
+    // picture inside that folder, never above it. Empty when there is none.
+    QString servedFile(const QString &path, QByteArray *type) const
+    {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'));
+        const auto folder = m_folders.constFind(path.left(slash));
+        if (slash <= 0 || folder == m_folders.constEnd())
+            return {};
+        const QString root = QFileInfo(*folder).canonicalFilePath();
+        const QString file = QFileInfo(*folder + path.mid(slash)).canonicalFilePath();
+        *type = servedType(file);
+        if (root.isEmpty() || !file.startsWith(root + QLatin1Char('/')) || type->isEmpty() || !QFileInfo(file).isFile())
+            return {};
+        return file;
+    }
+
     QHash<QString, QByteArray> m_pages;
+    QHash<QString, QString> m_folders;
 };
 
 // Refuses every new window a page asks for.
@@ -147,6 +190,12 @@ public:
     IWebView *CreateView(QWidget *parent, const TWebViewEvents &events) override
     {
         return new TEngineView(parent, events);
+    }
+
+    void ServeFolder(const QString &prefix, const QString &folder) override
+    {
+        browserProfile();
+        schemeHandler->ServeFolder(prefix, folder);
     }
 };
 
