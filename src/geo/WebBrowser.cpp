@@ -99,9 +99,13 @@ bool TWebBrowser::CreateView()
         return false;
     }
     TWebViewEvents events;
-    events.LoadStarted = [this] { m_loading = true; };
-    events.LoadFinished = [this](bool ok) {
+    events.LoadStarted = [this] {
+        m_loading = true;
+        m_loadError.clear();
+    };
+    events.LoadFinished = [this](bool ok, const QString &error) {
         m_loading = false;
+        m_loadError = ok ? QString() : error.isEmpty() ? QStringLiteral("The page could not be loaded") : error;
         emit DocumentComplete(ok);
     };
     events.NewWindowBlocked = [this] {

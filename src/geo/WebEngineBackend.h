@@ -31,7 +31,7 @@ public:
 // What the view tells its owner.
 struct TWebViewEvents {
     std::function<void()> LoadStarted;
-    std::function<void(bool ok)> LoadFinished;
+    std::function<void(bool ok, const QString &error)> LoadFinished; // error: why it failed, when the engine says
     std::function<void()> NewWindowBlocked; // a page's attempt to open a window, cancelled
 };
 

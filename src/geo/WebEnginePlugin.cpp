@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QObject>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -142,8 +143,23 @@ public:
         m_view->setPage(m_page);
         if (events.LoadStarted)
             QObject::connect(m_page, &QWebEnginePage::loadStarted, m_view, events.LoadStarted);
+        // The end of a load with its error: the page says why only after its
+        // loadFinished.
         if (events.LoadFinished)
-            QObject::connect(m_page, &QWebEnginePage::loadFinished, m_view, events.LoadFinished);
+            QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view,
+                             [finished = events.LoadFinished](const QWebEngineLoadingInfo &info) {
+                                 switch (info.status()) {
+                                 case QWebEngineLoadingInfo::LoadStartedStatus:
+                                     break;
+                                 case QWebEngineLoadingInfo::LoadSucceededStatus:
+                                     finished(true, QString());
+                                     break;
+                                 case QWebEngineLoadingInfo::LoadStoppedStatus:
+                                 case QWebEngineLoadingInfo::LoadFailedStatus:
+                                     finished(false, info.errorString());
+                                     break;
+                                 }
+                             });
     }
     ~TEngineView() override
     {

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QFile>
@@ -211,6 +212,39 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(browser->BlockedWindows(), 2, 10000);
         QCOMPARE(browser->Url().toString(), url);
         SavePicture(&sheet, "websheet.png");
+        Orvik_Net::SelectedResultMemo = nullptr;
+    }
+
+    void previewOfUnreachableAddress()
+    {
+        QWidget sheet;
+        auto *layout = new QVBoxLayout(&sheet);
+        QTcpServer closed; // a port that was free a moment ago: nobody listens there now
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString url = QStringLiteral("http://127.0.0.1:%1/nothing").arg(closed.serverPort());
+        closed.close();
+        auto *address = new QLineEdit(url, &sheet);
+        auto *browser = new TWebBrowser(&sheet);
+        auto *memo = new TRichTextPane(&sheet);
+        layout->addWidget(address);
+        layout->addWidget(browser, 1);
+        layout->addWidget(memo, 1);
+        sheet.resize(900, 760);
+        sheet.show();
+        bool done = false;
+        WebSheet::PreviewAddress(browser, address, memo, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 40000);
+
+        // The report tells the address asked for and why it failed, not the
+        // engine's own page about the failure.
+        const QString text = memo->Text();
+        QVERIFY2(!text.contains("chrome"), qPrintable(text));
+        const QStringList lines = text.split('\n');
+        QCOMPARE(lines.mid(0, 5), (QStringList{"Title:\t\tN/A", "Full URL:\t\t" + url,
+                                               "Load error:\tnet::ERR_CONNECTION_REFUSED", "Domain:\t\t127.0.0.1",
+                                               "Protocol:\t\thttp:"}));
+        QVERIFY(lines.contains("Base URL:\t" + url));
+        QCOMPARE(browser->Url().toString(), url);
         Orvik_Net::SelectedResultMemo = nullptr;
     }
 
