@@ -441,14 +441,14 @@ bool TLocalFile::GoToFolder(const QString &folder)
         ShellTree->setCurrentIndex(index);
     }
     m_revealFolder = true;
-    ShellTree->scrollTo(index);
+    RevealTreeFolder();
     return true;
 }
 
 void TLocalFile::RevealTreeFolder()
 {
     if (m_revealFolder && ShellTree->currentIndex().isValid())
-        ShellTree->scrollTo(ShellTree->currentIndex());
+        ShellTree->scrollTo(ShellTree->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void TLocalFile::ShellTreeChange(const QString &folder)

@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -389,6 +390,9 @@ void TestLocalFile::firstShowingKeepsDefaultName()
 
     QCOMPARE(m_window->FileNameEdit->text(), QStringLiteral("PingData.prd"));
     QVERIFY(m_window->LocalFileList->SelectedPaths().isEmpty());
+    const QString pictures = qEnvironmentVariable("ORVIK_PICTURE_DIR");
+    if (!pictures.isEmpty() && entries.size() > 2) // the screen as the operator sees it
+        m_window->screen()->grabWindow(0).save(pictures + QStringLiteral("/file-window-first-save.png"));
     // Enter saves under the default name, not over a listed file.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(m_window->FileName, documents + QStringLiteral("/PingData.prd"));
@@ -535,7 +539,7 @@ void TestLocalFile::windowHistory()
 void TestLocalFile::newFolderAndRename()
 {
     showAt(m_dir->path());
-    m_window->activateWindow();
+    activate();
     m_window->NewFolderAction->trigger();
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("New folder"))).isDir());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // leave the name as it is
