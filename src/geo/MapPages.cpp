@@ -47,8 +47,8 @@ const char leafletStyle[] = R"(      #map {
 )";
 
 // Closes the head and opens the body: the map, and a box that tells in
-// words why there is no map (hidden until then). A script element that
-// fails, as the map library's does when it cannot be fetched, shows it.
+// words why there is no map (hidden until then) with the functions that show
+// and hide it.
 const char bodyStart[] = R"(      #mapMessage {
         position: absolute;
         top: 40%;
@@ -265,6 +265,8 @@ QString pageStart(bool trace, const QString &headExtra, const char *styleExtra, 
 {
     QString page = QString::fromUtf8(pageHead) + headExtra + QString::fromUtf8(styleStart)
         + QString::fromUtf8(styleExtra) + QString::fromUtf8(bodyStart);
+    // A script element that fails, as the map library's does when it cannot
+    // be fetched, has the page say so.
     page += QStringLiteral("      window.addEventListener('error', function (event) {\n"
                            "        if (event.target instanceof HTMLScriptElement)\n"
                            "          showMapMessage(")

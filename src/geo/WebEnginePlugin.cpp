@@ -59,12 +59,14 @@ public:
         }
         QByteArray type;
         const QString file = servedFile(path, &type);
-        auto *device = new QFile(file, job);
-        if (file.isEmpty() || !device->open(QIODevice::ReadOnly)) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-            return;
+        if (!file.isEmpty()) {
+            auto *device = new QFile(file, job);
+            if (device->open(QIODevice::ReadOnly)) {
+                job->reply(type, device);
+                return;
+            }
         }
-        job->reply(type, device);
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     }
 
 private:
