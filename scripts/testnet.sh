@@ -5,7 +5,8 @@
 #   - a dnsmasq on the namespace's loopback answering forward and reverse
 #     names of the lab (and refusing everything else), used as the
 #     namespace's resolver;
-#   - with RIG_XVFB=1, an Xvfb display inside the namespace.
+#   - with RIG_XVFB=1, an Xvfb display inside the namespace (screen size
+#     RIG_XVFB_SCREEN, default 1280x1024x24).
 # Every file in scripts/testnet.d/*.sh is sourced after lo is up and before
 # dnsmasq starts; it may build more of the lab with ns_exec / on_exit /
 # start_bg and add dnsmasq options to DNSMASQ_ARGS.
@@ -81,7 +82,7 @@ ns_exec getent hosts lab-host.orvik.test >/dev/null || { echo "testnet: dnsmasq 
 RUN_ENV=(ORVIK_TESTNET=1)
 if [ "${RIG_XVFB:-0}" = 1 ]; then
   disp=$((100 + $$ % 400))
-  start_bg "$NS" Xvfb ":$disp" -noreset -nolisten tcp -screen 0 1280x1024x24
+  start_bg "$NS" Xvfb ":$disp" -noreset -nolisten tcp -screen 0 "${RIG_XVFB_SCREEN:-1280x1024x24}"
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$disp" ] && break; sleep 0.1; done
   RUN_ENV+=(DISPLAY=":$disp")
 fi

@@ -48,8 +48,11 @@ TFileListView::TFileListView(QWidget *parent)
     m_stack->addWidget(m_iconView);
     m_stack->addWidget(m_reportView);
 
-    connect(m_selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
-        if (current.isValid() && current.parent() == m_reportView->rootIndex())
+    // A pick selects the current item (click, keyboard, program); the current
+    // item a view takes by itself when it gets the focus is not selected.
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] {
+        const QModelIndex current = m_selection->currentIndex();
+        if (current.isValid() && current.parent() == m_reportView->rootIndex() && m_selection->isSelected(current))
             emit ItemSelected(pathOf(current));
     });
     connect(m_model, &QFileSystemModel::directoryLoaded, this, &TFileListView::FolderLoaded);
@@ -201,6 +204,11 @@ bool TFileListView::AddToSelection(const QString &path)
         return false;
     m_selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     return true;
+}
+
+void TFileListView::ClearSelection()
+{
+    m_selection->clear();
 }
 
 QString TFileListView::CreateNewFolder()

@@ -38,6 +38,8 @@ public:
     bool SelectPath(const QString &path);
     // Adds the item to the selection and makes it current.
     bool AddToSelection(const QString &path);
+    // Leaves no item selected or current.
+    void ClearSelection();
 
     // Creates a folder "New folder" (numbered when taken) and opens its name for editing.
     QString CreateNewFolder();
@@ -52,7 +54,7 @@ public:
     QAbstractItemView *CurrentView() const;
 
 signals:
-    // The current item changed by click or keyboard.
+    // The current item was picked: it became selected by click, keyboard or program.
     void ItemSelected(const QString &path);
     void ItemClicked(const QString &path);
     void FolderOpened(const QString &path);

@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStandardPaths>
@@ -58,6 +59,7 @@ TLocalFile::TLocalFile(QWidget *parent)
     , m_treeModel(new QFileSystemModel(this))
     , m_search(new TFileSearch(this))
     , m_sliceTimer(new QTimer(this))
+    , m_revealTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("LocalFile"));
     setWindowTitle(QStringLiteral("LFM"));
@@ -237,6 +239,18 @@ void TLocalFile::BuildControls()
     ShellTree->sortByColumn(0, Qt::AscendingOrder);
     ShellTree->setSortingEnabled(true);
     ShellTree->viewport()->installEventFilter(this);
+    // The tree reads and sorts folders on a thread of its own, which moves
+    // rows after a folder was scrolled into view: the folder gone to is
+    // brought back into view as rows arrive, until the operator takes the
+    // tree over.
+    m_revealTimer->setSingleShot(true);
+    m_revealTimer->setInterval(0);
+    connect(m_revealTimer, &QTimer::timeout, this, &TLocalFile::RevealTreeFolder);
+    const auto reveal = [this] { m_revealTimer->start(); };
+    connect(m_treeModel, &QFileSystemModel::rowsInserted, this, reveal);
+    connect(m_treeModel, &QFileSystemModel::layoutChanged, this, reveal);
+    connect(m_treeModel, &QFileSystemModel::directoryLoaded, this, reveal);
+    connect(ShellTree->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { m_revealFolder = false; });
     connect(ShellTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (current.isValid())
@@ -371,13 +385,24 @@ void TLocalFile::FormShow()
 {
     FileName.clear();
     InitProperties();
+    // The name field holds the kind's name until the operator picks an item.
+    LocalFileList->ClearSelection();
     if (!m_shownBefore) {
         m_shownBefore = true;
         const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (!GoToFolder(documents) && !GoToFolder(QDir::homePath()))
             GoToFolder(QStringLiteral("/"));
     }
-    LocalFileList->CurrentView()->setFocus();
+    if (FileNameEdit->isReadOnly()) {
+        LocalFileList->CurrentView()->setFocus();
+    } else {
+        // As desktop save dialogs do: typing replaces the base name and
+        // keeps the extension.
+        const QString name = FileNameEdit->text();
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        FileNameEdit->setSelection(0, int(dot > 0 ? dot : name.size()));
+        FileNameEdit->setFocus();
+    }
 }
 
 void TLocalFile::InitProperties()
@@ -415,8 +440,15 @@ bool TLocalFile::GoToFolder(const QString &folder)
     } else {
         ShellTree->setCurrentIndex(index);
     }
-    ShellTree->scrollTo(index);
+    m_revealFolder = true;
+    RevealTreeFolder();
     return true;
+}
+
+void TLocalFile::RevealTreeFolder()
+{
+    if (m_revealFolder && ShellTree->currentIndex().isValid())
+        ShellTree->scrollTo(ShellTree->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void TLocalFile::ShellTreeChange(const QString &folder)
@@ -682,7 +714,11 @@ void TLocalFile::keyPressEvent(QKeyEvent *event)
 
 bool TLocalFile::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ShellTree->viewport() && event->type() == QEvent::MouseButtonPress)
-        HistoryProcess = false;
+    if (watched == ShellTree->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            HistoryProcess = false;
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)
+            m_revealFolder = false; // the operator takes the tree over
+    }
     return TModalForm::eventFilter(watched, event);
 }

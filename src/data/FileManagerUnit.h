@@ -122,6 +122,7 @@ private:
     void ShellTreeChange(const QString &folder);
     void LocalFileListSelectItem(const QString &path);
     void HistoryStep(bool forward);
+    void RevealTreeFolder();
     void SearchFinished(const QStringList &files, bool truncated);
     void AddSearchSlice();
     void EndSearch();
@@ -133,6 +134,8 @@ private:
     QFileSystemModel *m_treeModel;
     FileManager::TFileSearch *m_search;
     QTimer *m_sliceTimer;
+    QTimer *m_revealTimer;
+    bool m_revealFolder = false; // keep the tree's current folder in view
     QString m_directory;
     bool m_shownBefore = false;
     int m_busy = 0;

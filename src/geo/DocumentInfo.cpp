@@ -55,6 +55,18 @@ TDocumentInfo TDocumentInfo::FromJson(const QJsonObject &object)
     return info;
 }
 
+TDocumentInfo TDocumentInfo::FailedLoad(const QUrl &url, const QString &error)
+{
+    TDocumentInfo info;
+    info.FullUrl = url.toString(QUrl::FullyEncoded);
+    info.Domain = url.host();
+    info.Protocol = url.scheme() + QLatin1Char(':');
+    info.BaseUrl = info.FullUrl;
+    info.UnencodedUrl = url.toString(QUrl::FullyDecoded);
+    info.LoadError = error;
+    return info;
+}
+
 QString DocumentInfoScript()
 {
     // Each item on its own, so one that throws leaves the others; items this
@@ -101,6 +113,8 @@ QStringList DocumentInformationLines(const TDocumentInfo &info)
     QStringList lines;
     lines << QStringLiteral("Title:\t\t") + shown(info.Title);
     lines << QStringLiteral("Full URL:\t\t") + shown(info.FullUrl);
+    if (!info.LoadError.isEmpty())
+        lines << QStringLiteral("Load error:\t") + info.LoadError;
     lines << QStringLiteral("Domain:\t\t") + (info.Domain ? *info.Domain : QStringLiteral("N/A"));
     lines << QStringLiteral("Protocol:\t\t") + shown(info.Protocol);
     lines << QStringLiteral("IP Address:\t") + (info.IpAddress.isEmpty() ? QStringLiteral("0.0.0.0") : info.IpAddress);

@@ -32,8 +32,7 @@ TGeolocationData::TGeolocationData(QObject *parent)
     : QObject(parent)
 {
     setObjectName(QStringLiteral("GeolocationData"));
-    const TServiceSettings services = LoadServiceSettings();
-    GoogleMap = MapPages::MapTemplate(true, services.MapHost, services.MapKey);
+    GoogleMap = MapPages::MapTemplate(true, LoadServiceSettings());
 }
 
 TGeolocationData::~TGeolocationData()

@@ -126,7 +126,7 @@ void TGeolocationForm::TraceResultsGeolocation()
         return;
     const TServiceSettings services = LoadServiceSettings();
     const QString pageTemplate = GeolocationData ? GeolocationData->GoogleMap
-                                                 : MapPages::MapTemplate(true, services.MapHost, services.MapKey);
+                                                 : MapPages::MapTemplate(true, services);
     const MapPages::TTracePage page = MapPages::BuildTracePage(
         *table, pageTemplate, services.MarkerImage,
         [this](int percent) { PingProgressBar->setValue(percent); });

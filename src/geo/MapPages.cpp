@@ -12,13 +12,16 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
+// The head up to the page's own style rules.
 const char pageHead[] = R"(<!DOCTYPE html>
 <html>
   <head>
     <title>Styled Maps - Night Mode</title>
     <meta name="viewport" content="initial-scale=1.0, user-scalable=no">
     <meta charset="utf-8">
-    <style>
+)";
+
+const char styleStart[] = R"(    <style>
       #map {
         height: 100%;
       }
@@ -27,11 +30,56 @@ const char pageHead[] = R"(<!DOCTYPE html>
         margin: 0;
         padding: 0;
       }
+)";
+
+// The Leaflet page's dark look: the tiles through a colour filter, a
+// background like the night-mode water while they load.
+const char leafletStyle[] = R"(      #map {
+        background: #17263c;
+      }
+      .leaflet-tile-pane {
+        filter: invert(100%) hue-rotate(180deg) brightness(95%) contrast(90%);
+      }
+      .orvik-marker-image {
+        position: absolute;
+        transform: translate(-50%, -100%);
+      }
+)";
+
+// Closes the head and opens the body: the map, and a box that tells in
+// words why there is no map (hidden until then) with the functions that show
+// and hide it.
+const char bodyStart[] = R"(      #mapMessage {
+        position: absolute;
+        top: 40%;
+        left: 50%;
+        transform: translate(-50%, -50%);
+        z-index: 1000;
+        max-width: 80%;
+        padding: 12px 16px;
+        border-radius: 4px;
+        background: rgba(36, 47, 62, 0.92);
+        color: #f3d19c;
+        font: 14px sans-serif;
+        text-align: center;
+      }
     </style>
   </head>
   <body>
     <div id="map"></div>
+    <div id="mapMessage" hidden></div>
     <script>
+      function showMapMessage(text) {
+        var box = document.getElementById('mapMessage');
+        box.textContent = text;
+        box.hidden = false;
+      }
+      function hideMapMessage() {
+        document.getElementById('mapMessage').hidden = true;
+      }
+)";
+
+const char mapStart[] = R"(    <script>
       function initMap() {
         var map = new google.maps.Map(document.getElementById('map'), {
           center: {lat: 40.674, lng: -73.945},
@@ -144,10 +192,60 @@ const char tagPart[] = R"(
     </script>
 )";
 
-QString attribute(const QString &text)
-{
-    return HtmlText(text);
-}
+// The Leaflet page draws what the map fragments ask of the provider's
+// library (a map, markers, information bubbles opened by a click, a line)
+// with Leaflet: the fragments stay the same for both pages. The Leaflet map
+// is kept as window.orvikMap so that scripts run in the page can read it.
+const char leafletAdapter[] = R"(
+      (function (library, tiles, attribution, tilesFailed) {
+        if (typeof L === 'undefined')
+          return;
+        L.Icon.Default.imagePath = library + 'images/';
+        function Map(element, options) {
+          var map = this.leaflet = L.map(element, {center: options.center, zoom: options.zoom, worldCopyJump: true});
+          map.attributionControl.setPrefix('Leaflet');
+          var failed = 0;
+          L.tileLayer(tiles, {attribution: attribution})
+            .on('loading', function () { failed = 0; })
+            .on('tileerror', function () { failed++; showMapMessage(tilesFailed); })
+            .on('load', function () { if (!failed) hideMapMessage(); })
+            .addTo(map);
+          window.orvikMap = map;
+        }
+        function markerIcon(url) {
+          if (!url)
+            return new L.Icon.Default();
+          var image = document.createElement('img');
+          image.src = url;
+          image.className = 'orvik-marker-image';
+          return L.divIcon({html: image, className: 'orvik-marker', iconSize: null});
+        }
+        function Marker(options) {
+          this.leaflet = L.marker(options.position, {icon: markerIcon(options.icon), draggable: !!options.draggable});
+          if (options.map)
+            this.leaflet.addTo(options.map.leaflet);
+        }
+        Marker.prototype.addListener = function (event, handler) {
+          this.leaflet.on(event, handler);
+        };
+        function InfoWindow(options) {
+          this.content = options.content;
+        }
+        InfoWindow.prototype.open = function (map, anchor) {
+          var icon = anchor.leaflet.options.icon.options;
+          L.popup({offset: L.point(0, 7).add(icon.popupAnchor || [0, 0])})
+            .setLatLng(anchor.leaflet.getLatLng()).setContent(this.content).openOn(map.leaflet);
+        };
+        function Polyline(options) {
+          this.leaflet = L.polyline(options.path,
+                                    {color: options.strokeColor, opacity: options.strokeOpacity, weight: options.strokeWeight});
+        }
+        Polyline.prototype.setMap = function (map) {
+          this.leaflet.addTo(map.leaflet);
+        };
+        window.google = {maps: {Map: Map, Marker: Marker, InfoWindow: InfoWindow, Polyline: Polyline}};
+        initMap();
+      })()";
 
 QString field(const TResultTable &table, int row, const char *name)
 {
@@ -160,21 +258,69 @@ void replaceTag(QString &page, const char *tag, const QString &with)
     page.replace(QLatin1String(tag), with, Qt::CaseInsensitive);
 }
 
+// The page up to the end of initMap: headExtra goes into the head before its
+// style rules and styleExtra among them; libraryFailed is what the page says
+// when the map library cannot be loaded.
+QString pageStart(bool trace, const QString &headExtra, const char *styleExtra, const QString &libraryFailed)
+{
+    QString page = QString::fromUtf8(pageHead) + headExtra + QString::fromUtf8(styleStart)
+        + QString::fromUtf8(styleExtra) + QString::fromUtf8(bodyStart);
+    // A script element that fails, as the map library's does when it cannot
+    // be fetched, has the page say so.
+    page += QStringLiteral("      window.addEventListener('error', function (event) {\n"
+                           "        if (event.target instanceof HTMLScriptElement)\n"
+                           "          showMapMessage(")
+        + JsString(libraryFailed) + QStringLiteral(");\n      }, true);\n    </script>\n");
+    page += QString::fromUtf8(mapStart);
+    if (trace)
+        page += QString::fromUtf8(tracePart);
+    page += QString::fromUtf8(tagPart);
+    return page;
+}
+
+// "host" or "host:port" of an address, for the page's words.
+QString hostOf(const QString &address)
+{
+    const QUrl url(address);
+    return url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
+}
+
 } // namespace
 
-QString MapTemplate(bool trace, const QString &mapHost, const QString &mapKey)
+QString ProviderTemplate(bool trace, const QString &mapHost, const QString &mapKey)
 {
     const QString library = ServiceAddress(mapHost.isEmpty() ? QStringLiteral("maps.googleapis.com") : mapHost, true,
                                            QStringLiteral("/maps/api/js?key=")
                                                + QString::fromLatin1(QUrl::toPercentEncoding(mapKey))
                                                + QStringLiteral("&callback=initMap"));
-    QString page = QString::fromUtf8(pageHead);
-    if (trace)
-        page += QString::fromUtf8(tracePart);
-    page += QString::fromUtf8(tagPart);
-    page += QStringLiteral("    <script async defer\n    src=\"") + attribute(library)
+    QString page = pageStart(trace, QString(), "",
+                             QStringLiteral("The map library could not be loaded from %1.").arg(hostOf(library)));
+    page += QStringLiteral("    <script async defer\n    src=\"") + HtmlText(library)
         + QStringLiteral("\">\n    </script>\n  </body>\n</html>\n");
     return page;
+}
+
+QString LeafletTemplate(bool trace, const QString &tileUrl, const QString &attribution, const QString &library)
+{
+    const QString head = QStringLiteral("    <link rel=\"stylesheet\" href=\"") + HtmlText(library)
+        + QStringLiteral("leaflet.css\">\n");
+    QString page = pageStart(trace, head, leafletStyle,
+                             QStringLiteral("The map library could not be loaded: "
+                                            "Leaflet (Debian package libjs-leaflet) is needed to draw the map."));
+    const QStringList arguments{
+        JsString(library), JsString(tileUrl), JsString(HtmlText(attribution)),
+        JsString(QStringLiteral("The map tiles could not be loaded from %1.").arg(hostOf(tileUrl)))};
+    page += QStringLiteral("    <script src=\"") + HtmlText(library) + QStringLiteral("leaflet.js\"></script>\n")
+        + QStringLiteral("    <script>") + QString::fromUtf8(leafletAdapter) + arguments.join(QStringLiteral(", "))
+        + QStringLiteral(");\n    </script>\n  </body>\n</html>\n");
+    return page;
+}
+
+QString MapTemplate(bool trace, const TServiceSettings &services)
+{
+    if (services.MapKey.isEmpty())
+        return LeafletTemplate(trace, services.TileUrl, services.TileAttribution);
+    return ProviderTemplate(trace, services.MapHost, services.MapKey);
 }
 
 QString JsString(const QString &text)
@@ -326,8 +472,7 @@ QString BuildAddressPage(const TResultTable &addresses, const QString &pageTempl
 
 QString PingGeolocation()
 {
-    const TServiceSettings services = LoadServiceSettings();
-    return MapTemplate(false, services.MapHost, services.MapKey);
+    return MapTemplate(false, LoadServiceSettings());
 }
 
 } // namespace MapPages

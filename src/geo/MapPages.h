@@ -4,6 +4,7 @@
 #include <functional>
 
 class TResultTable;
+struct TServiceSettings;
 
 // The map pages: a fixed HTML template with the night-mode map, filled with
 // script fragments (a position, an information bubble, a marker and a click
@@ -24,10 +25,29 @@ inline const char InfoTag[] = "[- IP INFO -]";
 inline const char MarkerTag[] = "[- MARKER -]";
 inline const char OpenInfoTag[] = "[- OPEN INFO -]";
 
-// The page template: with the trace part when trace is true. The map
-// library is loaded from https://mapHost/maps/api/js with the key (mapHost
-// may carry its own scheme, as the service hosts may).
-QString MapTemplate(bool trace, const QString &mapHost, const QString &mapKey);
+// Where Debian's Leaflet lies, and the address under which the browser
+// serves its files to the program's pages (TWebBrowser::PageScheme).
+inline const char LeafletFolder[] = "/usr/share/javascript/leaflet";
+inline const char LeafletPath[] = "leaflet";
+inline const char LeafletLibrary[] = "orvik-page:leaflet/";
+
+// The page templates, with the trace part when trace is true. Both pages say
+// in words when the map library cannot be loaded.
+//
+// The provider's page loads the map library from
+// https://mapHost/maps/api/js with the key (mapHost may carry its own
+// scheme, as the service hosts may).
+QString ProviderTemplate(bool trace, const QString &mapHost, const QString &mapKey);
+// The Leaflet page draws the same fragments with Leaflet, loaded from
+// library (leaflet.js, leaflet.css, images/), over tiles from tileUrl, an
+// address template with {z}, {x} and {y}; attribution is shown as text. The
+// tiles are darkened by a colour filter, and the page says in words when
+// they cannot be loaded.
+QString LeafletTemplate(bool trace, const QString &tileUrl, const QString &attribution,
+                        const QString &library = QLatin1String(LeafletLibrary));
+// The page the service settings ask for: the provider's with a map key,
+// Leaflet's without one.
+QString MapTemplate(bool trace, const TServiceSettings &services);
 
 // text as a JavaScript string literal between double quotes: quotes,
 // backslashes, line ends and the characters < > & [ ] are written as escapes.
@@ -72,8 +92,8 @@ TTracePage BuildTracePage(const TResultTable &trace, const QString &pageTemplate
 QString BuildAddressPage(const TResultTable &addresses, const QString &pageTemplate, const QString &imageUrl,
                          int *located = nullptr);
 
-// The address template with the map host, key and marker picture of
-// Services.ini (the copy the main window's map uses).
+// The address template as Services.ini asks for it (the copy the main
+// window's map uses).
 QString PingGeolocation();
 
 } // namespace MapPages

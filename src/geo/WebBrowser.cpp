@@ -1,4 +1,5 @@
 #include "geo/WebBrowser.h"
+#include "geo/MapPages.h"
 #include "geo/WebEngineBackend.h"
 
 #include <QCoreApplication>
@@ -38,8 +39,11 @@ IWebEngineBackend *loadBackend()
         QPluginLoader loader(file);
         if (QObject *instance = loader.instance()) {
             backend = qobject_cast<IWebEngineBackend *>(instance);
-            if (backend)
+            if (backend) {
+                // The map pages draw with Leaflet when there is no map key.
+                backend->ServeFolder(QLatin1String(MapPages::LeafletPath), QLatin1String(MapPages::LeafletFolder));
                 return backend;
+            }
         }
         tried << QDir::cleanPath(file) + QStringLiteral(": ") + loader.errorString();
     }
@@ -95,9 +99,13 @@ bool TWebBrowser::CreateView()
         return false;
     }
     TWebViewEvents events;
-    events.LoadStarted = [this] { m_loading = true; };
-    events.LoadFinished = [this](bool ok) {
+    events.LoadStarted = [this] {
+        m_loading = true;
+        m_loadError.clear();
+    };
+    events.LoadFinished = [this](bool ok, const QString &error) {
         m_loading = false;
+        m_loadError = ok ? QString() : error.isEmpty() ? QStringLiteral("The page could not be loaded") : error;
         emit DocumentComplete(ok);
     };
     events.NewWindowBlocked = [this] {

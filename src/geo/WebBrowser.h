@@ -41,6 +41,9 @@ public:
     // The address of the document shown; empty before anything was loaded.
     QUrl Url() const;
     bool IsLoading() const { return m_loading; }
+    // Why the last load failed (the engine shows its own page about it then);
+    // empty when it succeeded or is still running.
+    QString LoadError() const { return m_loadError; }
 
     // Runs script in the document, in a world of its own away from the
     // page's scripts (or in the page's own world when mainWorld); callback
@@ -65,5 +68,6 @@ private:
     IWebView *m_view = nullptr;
     std::function<void()> m_pending; // the last load asked before the view existed
     bool m_loading = false;
+    QString m_loadError;
     int m_blockedWindows = 0;
 };

@@ -31,7 +31,7 @@ public:
 // What the view tells its owner.
 struct TWebViewEvents {
     std::function<void()> LoadStarted;
-    std::function<void(bool ok)> LoadFinished;
+    std::function<void(bool ok, const QString &error)> LoadFinished; // error: why it failed, when the engine says
     std::function<void()> NewWindowBlocked; // a page's attempt to open a window, cancelled
 };
 
@@ -39,7 +39,10 @@ class IWebEngineBackend {
 public:
     virtual ~IWebEngineBackend() = default;
     virtual IWebView *CreateView(QWidget *parent, const TWebViewEvents &events) = 0;
+    // Lets the program's pages load the scripts, style sheets and pictures
+    // of folder under the page scheme's path prefix/ (e.g. a map library).
+    virtual void ServeFolder(const QString &prefix, const QString &folder) = 0;
 };
 
-#define OrvikWebEngineBackend_iid "org.orvik.ping.WebEngineBackend/1.0"
+#define OrvikWebEngineBackend_iid "org.orvik.ping.WebEngineBackend/1.1"
 Q_DECLARE_INTERFACE(IWebEngineBackend, OrvikWebEngineBackend_iid)

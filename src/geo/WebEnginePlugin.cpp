@@ -4,8 +4,11 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QObject>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -19,29 +22,72 @@ namespace {
 
 const char PageScheme[] = "orvik-page";
 
-// Serves the program's pages from memory: "orvik-page:<id>".
+// The content type of a file served from a folder; empty for kinds that are
+// not served.
+QByteArray servedType(const QString &fileName)
+{
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    if (suffix == QLatin1String("js"))
+        return QByteArrayLiteral("text/javascript;charset=utf-8");
+    if (suffix == QLatin1String("css"))
+        return QByteArrayLiteral("text/css;charset=utf-8");
+    if (suffix == QLatin1String("png"))
+        return QByteArrayLiteral("image/png");
+    return {};
+}
+
+// Serves the program's pages from memory ("orvik-page:<id>") and the files
+// of the served folders ("orvik-page:<prefix>/<file>").
 class TPageSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
 
     void SetPage(const QString &id, const QByteArray &html) { m_pages.insert(id, html); }
     void RemovePage(const QString &id) { m_pages.remove(id); }
+    void ServeFolder(const QString &prefix, const QString &folder) { m_folders.insert(prefix, folder); }
 
     void requestStarted(QWebEngineUrlRequestJob *job) override
     {
-        const auto it = m_pages.constFind(job->requestUrl().path());
-        if (it == m_pages.constEnd()) {
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        const QString path = job->requestUrl().path();
+        const auto it = m_pages.constFind(path);
+        if (it != m_pages.constEnd()) {
+            auto *buffer = new QBuffer(job);
+            buffer->setData(*it);
+            buffer->open(QIODevice::ReadOnly);
+            job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
             return;
         }
-        auto *buffer = new QBuffer(job);
-        buffer->setData(*it);
-        buffer->open(QIODevice::ReadOnly);
-        job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
+        QByteArray type;
+        const QString file = servedFile(path, &type);
+        if (!file.isEmpty()) {
+            auto *device = new QFile(file, job);
+            if (device->open(QIODevice::ReadOnly)) {
+                job->reply(type, device);
+                return;
+            }
+        }
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     }
 
 private:
+    // The file that path names in a served folder: a script, style sheet or
+    // picture inside that folder, never above it. Empty when there is none.
+    QString servedFile(const QString &path, QByteArray *type) const
+    {
+        const qsizetype slash = path.indexOf(QLatin1Char('/'));
+        const auto folder = m_folders.constFind(path.left(slash));
+        if (slash <= 0 || folder == m_folders.constEnd())
+            return {};
+        const QString root = QFileInfo(*folder).canonicalFilePath();
+        const QString file = QFileInfo(*folder + path.mid(slash)).canonicalFilePath();
+        *type = servedType(file);
+        if (root.isEmpty() || !file.startsWith(root + QLatin1Char('/')) || type->isEmpty() || !QFileInfo(file).isFile())
+            return {};
+        return file;
+    }
+
     QHash<QString, QByteArray> m_pages;
+    QHash<QString, QString> m_folders;
 };
 
 // Refuses every new window a page asks for.
@@ -99,8 +145,23 @@ public:
         m_view->setPage(m_page);
         if (events.LoadStarted)
             QObject::connect(m_page, &QWebEnginePage::loadStarted, m_view, events.LoadStarted);
+        // The end of a load with its error: the page says why only after its
+        // loadFinished.
         if (events.LoadFinished)
-            QObject::connect(m_page, &QWebEnginePage::loadFinished, m_view, events.LoadFinished);
+            QObject::connect(m_page, &QWebEnginePage::loadingChanged, m_view,
+                             [finished = events.LoadFinished](const QWebEngineLoadingInfo &info) {
+                                 switch (info.status()) {
+                                 case QWebEngineLoadingInfo::LoadStartedStatus:
+                                     break;
+                                 case QWebEngineLoadingInfo::LoadSucceededStatus:
+                                     finished(true, QString());
+                                     break;
+                                 case QWebEngineLoadingInfo::LoadStoppedStatus:
+                                 case QWebEngineLoadingInfo::LoadFailedStatus:
+                                     finished(false, info.errorString());
+                                     break;
+                                 }
+                             });
     }
     ~TEngineView() override
     {
@@ -147,6 +208,12 @@ public:
     IWebView *CreateView(QWidget *parent, const TWebViewEvents &events) override
     {
         return new TEngineView(parent, events);
+    }
+
+    void ServeFolder(const QString &prefix, const QString &folder) override
+    {
+        browserProfile();
+        schemeHandler->ServeFolder(prefix, folder);
     }
 };
 

@@ -34,8 +34,7 @@ void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> do
         return;
     }
     const QPointer<TWebBrowser> guard(browser);
-    browser->RunJavaScript(DocumentInfoScript(), [guard, done](const QVariant &result) {
-        TDocumentInfo info = TDocumentInfo::FromJson(result.toJsonObject());
+    const auto report = [guard, done](TDocumentInfo info) {
         if (!guard) {
             if (done)
                 done();
@@ -58,6 +57,15 @@ void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> do
         });
         QObject::connect(lookup, &QThread::finished, lookup, &QObject::deleteLater);
         lookup->start();
+    };
+    // A page that could not be loaded leaves the engine's own page about it,
+    // whose items are the engine's: the report tells the address and why.
+    if (!browser->LoadError().isEmpty()) {
+        report(TDocumentInfo::FailedLoad(browser->Url(), browser->LoadError()));
+        return;
+    }
+    browser->RunJavaScript(DocumentInfoScript(), [report](const QVariant &result) {
+        report(TDocumentInfo::FromJson(result.toJsonObject()));
     });
 }
 

@@ -17,7 +17,9 @@ namespace WebSheet {
 int ResultsGeolocation(TWebBrowser *browser, const TResultTable &addresses);
 
 // Writes the document-information lines of the document shown in browser
-// through the shared result-line writer (SelectedResultMemo), in their order.
+// (or, when it could not be loaded, of the address asked for, with the
+// reason) through the shared result-line writer (SelectedResultMemo), in
+// their order.
 // The name lookups of the domain run off the UI thread; done runs after the
 // last line (also when the browser went away meanwhile: then nothing is
 // written).

@@ -68,6 +68,9 @@ TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
 {
     setObjectName(QStringLiteral("SystemSettings"));
     setWindowTitle(QString());
+    // A fixed dialog: a title bar with a close button, no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
 
     OKAction = makeAction(this, "OKAction", QStringLiteral("Applay"));
     OKAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});

@@ -29,6 +29,8 @@ const TextEntry textEntries[] = {
     {ServiceIni::MapSection, "Map Host", &TServiceSettings::MapHost},
     {ServiceIni::MapSection, "Map Key", &TServiceSettings::MapKey},
     {ServiceIni::MapSection, "Marker Image", &TServiceSettings::MarkerImage},
+    {ServiceIni::MapSection, "Tile URL", &TServiceSettings::TileUrl},
+    {ServiceIni::MapSection, "Tile Attribution", &TServiceSettings::TileAttribution},
     {ServiceIni::WebSection, "Preview Address", &TServiceSettings::PreviewAddress},
     {ServiceIni::NetworkSection, "CA File", &TServiceSettings::CaFile},
 };

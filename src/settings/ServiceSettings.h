@@ -22,8 +22,12 @@ struct TServiceSettings {
 
     // [MAP]
     QString MapHost = QStringLiteral("maps.googleapis.com");
-    QString MapKey;      // none built in: without one the map library reports its own error
+    QString MapKey;      // none built in: without one the maps are drawn with Leaflet over the tiles below
     QString MarkerImage; // address of the marker picture; empty: the library's own marker
+    // Tiles of the Leaflet maps: an address template with {z}, {x}, {y} (and {s}
+    // for a subdomain), and the text that credits their makers.
+    QString TileUrl = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+    QString TileAttribution = QStringLiteral("\u00A9 OpenStreetMap contributors");
 
     // [WEB]
     QString PreviewAddress = QStringLiteral("https://www.debian.org/");

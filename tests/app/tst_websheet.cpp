@@ -1,6 +1,7 @@
 // The main window's web sheet: showing it puts the address table on the map
-// page, loaded into the embedded browser only then. The map library host is a
-// closed port on loopback, so the page asks nothing of the network.
+// page, loaded into the embedded browser only then. The map library host and
+// the tile server are a closed port on loopback, so the page asks nothing of
+// the network.
 #include "MultiTest.h"
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
@@ -44,6 +45,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         TServiceSettings services;
         services.MapHost = QStringLiteral("http://127.0.0.1:9");
+        services.TileUrl = QStringLiteral("http://127.0.0.1:9/{z}/{x}/{y}.png");
         services.PreviewAddress = QStringLiteral("http://127.0.0.1:9/");
         QVERIFY(SaveServiceSettings(services));
         CreateWindowSet();

@@ -18,6 +18,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -66,6 +67,12 @@ private slots:
     void okAction();
     void selectingSetsNameAndFolder();
     void firstShowingStartsInDocuments();
+    void firstShowingKeepsDefaultName_data();
+    void firstShowingKeepsDefaultName();
+    void laterShowingHighlightsNoUnnamedFile();
+    void typingReplacesDefaultBaseName_data();
+    void typingReplacesDefaultBaseName();
+    void firstShowingRevealsDocumentsInTree();
     void historyBackAndForward();
     void windowHistory();
     void newFolderAndRename();
@@ -88,6 +95,10 @@ private slots:
 private:
     // Shows the window on the given folder and waits for the list to read it.
     void showAt(const QString &folder);
+    // Makes the window the active one, as the operator's window is.
+    void activate();
+    // home/Documents with the given entries (a trailing '/' makes a folder).
+    QString makeDocuments(const QStringList &entries);
     bool selectInList(const QString &path);
 
     std::unique_ptr<QTemporaryDir> m_home;
@@ -148,6 +159,25 @@ void TestLocalFile::showAt(const QString &folder)
     QTRY_VERIFY_WITH_TIMEOUT(loaded.contains({folder}) || m_window->LocalFileList->Model()->rowCount(
                                  m_window->LocalFileList->Model()->index(folder)) > 0,
                              5000);
+}
+
+void TestLocalFile::activate()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+QString TestLocalFile::makeDocuments(const QStringList &entries)
+{
+    const QString documents = m_home->filePath(QStringLiteral("Documents"));
+    QDir(documents).removeRecursively();
+    for (const QString &e : entries) {
+        const QString path = documents + QLatin1Char('/') + e;
+        if (e.endsWith(QLatin1Char('/')) ? !QDir().mkpath(path)
+                                         : !(QDir().mkpath(documents) && writeFile(path, e.toUtf8())))
+            return QString();
+    }
+    return documents;
 }
 
 bool TestLocalFile::selectInList(const QString &path)
@@ -338,6 +368,110 @@ void TestLocalFile::firstShowingStartsInDocuments()
     QCOMPARE(noDocuments.Directory(), m_home->path());
 }
 
+void TestLocalFile::firstShowingKeepsDefaultName_data()
+{
+    QTest::addColumn<QStringList>("entries"); // of the documents folder; a trailing '/' makes a folder
+
+    QTest::newRow("subfolders listed first") << QStringList{"Reports/", "Traces/", "old.prd"};
+    QTest::newRow("a result file listed first") << QStringList{"old.prd", "older.prd"};
+}
+
+void TestLocalFile::firstShowingKeepsDefaultName()
+{
+    QFETCH(QStringList, entries);
+    const QString documents = makeDocuments(entries);
+    QVERIFY(!documents.isEmpty());
+    m_window->FunctionIndex = 2;
+    m_window->show();
+    activate();
+    const QFileSystemModel *model = m_window->LocalFileList->Model();
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(model->index(documents)), int(entries.size()), 5000);
+    QTest::qWait(100); // whatever the list does once it holds its items
+
+    QCOMPARE(m_window->FileNameEdit->text(), QStringLiteral("PingData.prd"));
+    QVERIFY(m_window->LocalFileList->SelectedPaths().isEmpty());
+    const QString pictures = qEnvironmentVariable("ORVIK_PICTURE_DIR");
+    if (!pictures.isEmpty() && entries.size() > 2) // the screen as the operator sees it
+        m_window->screen()->grabWindow(0).save(pictures + QStringLiteral("/file-window-first-save.png"));
+    // Enter saves under the default name, not over a listed file.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(m_window->FileName, documents + QStringLiteral("/PingData.prd"));
+    QVERIFY(m_questions.isEmpty());
+}
+
+void TestLocalFile::laterShowingHighlightsNoUnnamedFile()
+{
+    const QString file = m_dir->filePath(QStringLiteral("run.prd"));
+    QVERIFY(writeFile(file, "x"));
+    m_window->FunctionIndex = 1;
+    showAt(m_dir->path());
+    QVERIFY(selectInList(file));
+    QCOMPARE(m_window->FileNameEdit->text(), QStringLiteral("run.prd"));
+    m_window->CancelAction->trigger();
+
+    // Each later showing starts from its kind's name, with nothing picked in the list.
+    for (int kind : {1, 2}) {
+        m_window->FunctionIndex = quint16(kind);
+        m_window->show();
+        activate();
+        QTest::qWait(50);
+        QCOMPARE(m_window->FileNameEdit->text(), FileKind(kind)->defaultName);
+        QVERIFY(m_window->LocalFileList->SelectedPaths().isEmpty());
+        m_window->CancelAction->trigger();
+    }
+}
+
+void TestLocalFile::typingReplacesDefaultBaseName_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected"); // after the folder and '/'
+
+    QTest::newRow("pane text") << 7 << "pane1" << "pane1.rtf";
+    QTest::newRow("ping data") << 2 << "run" << "run.prd";
+    QTest::newRow("console results") << 14 << "cmd" << "cmd.cri";
+}
+
+void TestLocalFile::typingReplacesDefaultBaseName()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    m_window->FunctionIndex = quint16(kind);
+    showAt(m_dir->path());
+    activate();
+    // The operator types straight away, wherever the window put the keyboard.
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(m_window->FileName, m_dir->filePath(expected));
+}
+
+void TestLocalFile::firstShowingRevealsDocumentsInTree()
+{
+    // Enough neighbours that the documents folder lies far below the top of the tree.
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(QDir().mkpath(m_home->filePath(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')))));
+    const QString documents = makeDocuments({"Reports/", "old.prd"});
+    QVERIFY(!documents.isEmpty());
+    m_window->FunctionIndex = 2;
+    m_window->resize(900, 600);
+    m_window->show();
+    activate();
+
+    QTreeView *tree = m_window->ShellTree;
+    const auto revealed = [&] {
+        const QModelIndex current = tree->currentIndex();
+        return current.isValid() && tree->selectionModel()->isSelected(current)
+            && static_cast<QFileSystemModel *>(tree->model())->filePath(current) == documents
+            && tree->viewport()->rect().contains(tree->visualRect(current));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(revealed(), 5000);
+    // Still in view once the tree has read and sorted the folders around it.
+    QTest::qWait(500);
+    QVERIFY(revealed());
+    QCOMPARE(m_window->Directory(), documents);
+}
+
 void TestLocalFile::historyBackAndForward()
 {
     TFolderHistory h;
@@ -405,7 +539,7 @@ void TestLocalFile::windowHistory()
 void TestLocalFile::newFolderAndRename()
 {
     showAt(m_dir->path());
-    m_window->activateWindow();
+    activate();
     m_window->NewFolderAction->trigger();
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("New folder"))).isDir());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // leave the name as it is

@@ -1,15 +1,20 @@
 #pragma once
 // Shared pieces of the geolocation tests: Services.ini pointed at stub
 // servers, and answers written the way the services write them.
+#include "geo/WebBrowser.h"
 #include "settings/ServiceSettings.h"
 #include "StubServer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
 #include <QStringList>
 #include <QTest>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <functional>
 
 namespace GeoTest {
@@ -45,6 +50,40 @@ inline QJsonObject With(QJsonObject route, const char *key, const QJsonValue &va
 {
     route.insert(QLatin1String(key), value);
     return route;
+}
+
+// Runs script in the page's own world (where the page's scripts keep their
+// state) and waits for the result.
+inline QVariant Evaluate(TWebBrowser *browser, const QString &script)
+{
+    QVariant result;
+    bool done = false;
+    browser->RunJavaScript(script, [&](const QVariant &v) {
+        result = v;
+        done = true;
+    }, true);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < 20000)
+        QTest::qWait(20);
+    if (!done)
+        qWarning("script did not finish: %s", qPrintable(script.left(80)));
+    return result;
+}
+
+// Saves a picture of the widget as name in $ORVIK_PICTURE_DIR, when set.
+inline void SavePicture(QWidget *w, const char *name)
+{
+    const QByteArray dir = qgetenv("ORVIK_PICTURE_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(1000); // let the engine paint
+    // On a display, what the display shows: a grab of the engine's view may
+    // still hold an older frame.
+    const QPixmap picture = QGuiApplication::platformName() == QLatin1String("xcb")
+        ? w->screen()->grabWindow(w->winId())
+        : w->grab();
+    picture.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
 }
 
 } // namespace GeoTest

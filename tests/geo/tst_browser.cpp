@@ -15,11 +15,11 @@
 #include <QApplication>
 #include <QJsonDocument>
 #include <QLabel>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QFile>
@@ -27,25 +27,6 @@
 using namespace GeoTest;
 
 namespace {
-
-// Runs script in the page's own world (where the map stand-in keeps its
-// record) and waits for the result.
-QVariant evaluate(TWebBrowser *browser, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    browser->RunJavaScript(script, [&](const QVariant &v) {
-        result = v;
-        done = true;
-    }, true);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < 20000)
-        QTest::qWait(20);
-    if (!done)
-        qWarning("script did not finish: %s", qPrintable(script.left(80)));
-    return result;
-}
 
 // Whether the browser engine's library is in this process.
 bool engineInMemory()
@@ -56,17 +37,8 @@ bool engineInMemory()
 
 QJsonObject mapRecord(TWebBrowser *browser)
 {
-    const QString json = evaluate(browser, "window.__maps ? JSON.stringify(window.__maps) : ''").toString();
+    const QString json = Evaluate(browser, "window.__maps ? JSON.stringify(window.__maps) : ''").toString();
     return QJsonDocument::fromJson(json.toUtf8()).object();
-}
-
-void savePicture(QWidget *w, const char *name)
-{
-    const QByteArray dir = qgetenv("ORVIK_PICTURE_DIR");
-    if (dir.isEmpty())
-        return;
-    QTest::qWait(500); // let the engine paint
-    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
 }
 
 } // namespace
@@ -115,7 +87,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(complete.size(), 1, 30000);
         QVERIFY(complete[0][0].toBool());
         QCOMPARE(browser.Url().scheme(), QString::fromLatin1(TWebBrowser::PageScheme));
-        QCOMPARE(evaluate(&browser, "document.title").toString(), QStringLiteral("early"));
+        QCOMPARE(Evaluate(&browser, "document.title").toString(), QStringLiteral("early"));
     }
 
     void largePageFromMemory()
@@ -129,7 +101,7 @@ private slots:
         page += QStringLiteral("</div></body></html>");
         browser.LoadPage(page);
         QTRY_COMPARE_WITH_TIMEOUT(complete.size(), 1, 30000);
-        QCOMPARE(evaluate(&browser, "document.getElementById('end').textContent.length").toInt(), 3 * 1024 * 1024);
+        QCOMPARE(Evaluate(&browser, "document.getElementById('end').textContent.length").toInt(), 3 * 1024 * 1024);
     }
 
     void traceMap_data()
@@ -182,13 +154,13 @@ private slots:
         QCOMPARE(rec["images"].toArray().at(0).toString(), m_stub.BaseUrl() + "/marker.png");
         QCOMPARE(rec["markers"].toArray().at(0).toObject()["lat"].toDouble(), latitudes[0].toDouble());
         // The reverse name with a script in it is text in its bubble, nothing more.
-        QVERIFY(evaluate(form.WebBrowser, "typeof window.__xss").toString() == QStringLiteral("undefined"));
+        QVERIFY(Evaluate(form.WebBrowser, "typeof window.__xss").toString() == QStringLiteral("undefined"));
         QVERIFY(rec["infoWindows"].toArray().at(0).toString().contains("Address: &lt;/script&gt;&lt;script&gt;"));
 
         QCOMPARE(form.AddressMemo->Text().count("Router No"), latitudes.size());
         QCOMPARE(form.PingProgressBar->value(), 0);
         if (latitudes.size() > 1)
-            savePicture(&form, "map.png");
+            SavePicture(&form, "map.png");
 
         // Shown again, the memo takes the hop blocks once more.
         form.hide();
@@ -236,10 +208,43 @@ private slots:
         QCOMPARE(WebDocument::CurrentDomain, QStringLiteral("127.0.0.1"));
         // The page's own window.open and a click on its target=_blank link open nothing.
         QTRY_COMPARE_WITH_TIMEOUT(browser->BlockedWindows(), 1, 10000);
-        evaluate(browser, "document.getElementById('away').click()");
+        Evaluate(browser, "document.getElementById('away').click()");
         QTRY_COMPARE_WITH_TIMEOUT(browser->BlockedWindows(), 2, 10000);
         QCOMPARE(browser->Url().toString(), url);
-        savePicture(&sheet, "websheet.png");
+        SavePicture(&sheet, "websheet.png");
+        Orvik_Net::SelectedResultMemo = nullptr;
+    }
+
+    void previewOfUnreachableAddress()
+    {
+        QWidget sheet;
+        auto *layout = new QVBoxLayout(&sheet);
+        QTcpServer closed; // a port that was free a moment ago: nobody listens there now
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString url = QStringLiteral("http://127.0.0.1:%1/nothing").arg(closed.serverPort());
+        closed.close();
+        auto *address = new QLineEdit(url, &sheet);
+        auto *browser = new TWebBrowser(&sheet);
+        auto *memo = new TRichTextPane(&sheet);
+        layout->addWidget(address);
+        layout->addWidget(browser, 1);
+        layout->addWidget(memo, 1);
+        sheet.resize(900, 760);
+        sheet.show();
+        bool done = false;
+        WebSheet::PreviewAddress(browser, address, memo, [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 40000);
+
+        // The report tells the address asked for and why it failed, not the
+        // engine's own page about the failure.
+        const QString text = memo->Text();
+        QVERIFY2(!text.contains("chrome"), qPrintable(text));
+        const QStringList lines = text.split('\n');
+        QCOMPARE(lines.mid(0, 5), (QStringList{"Title:\t\tN/A", "Full URL:\t\t" + url,
+                                               "Load error:\tnet::ERR_CONNECTION_REFUSED", "Domain:\t\t127.0.0.1",
+                                               "Protocol:\t\thttp:"}));
+        QVERIFY(lines.contains("Base URL:\t" + url));
+        QCOMPARE(browser->Url().toString(), url);
         Orvik_Net::SelectedResultMemo = nullptr;
     }
 

@@ -5,6 +5,7 @@
 #include "data/ResultTable.h"
 #include "data/TraceDataUnit.h"
 #include "geo/MapPages.h"
+#include "settings/ServiceSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,10 +74,19 @@ class TestMapPages : public QObject {
     Q_OBJECT
 
 private slots:
+    void templates_data()
+    {
+        QTest::addColumn<QString>("trace");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("provider") << ProviderTemplate(true, "maps.example.test", "AIzaKEY")
+                                  << ProviderTemplate(false, "maps.example.test", "AIzaKEY");
+        QTest::newRow("Leaflet") << LeafletTemplate(true, "http://tiles.test/{z}/{x}/{y}.png", "Tiles")
+                                 << LeafletTemplate(false, "http://tiles.test/{z}/{x}/{y}.png", "Tiles");
+    }
     void templates()
     {
-        const QString trace = MapTemplate(true, "maps.example.test", "AIzaKEY");
-        const QString address = MapTemplate(false, "maps.example.test", "AIzaKEY");
+        QFETCH(QString, trace);
+        QFETCH(QString, address);
         for (const QString &page : {trace, address}) {
             QVERIFY(page.startsWith("<!DOCTYPE html>"));
             QVERIFY(page.contains("<title>Styled Maps - Night Mode</title>"));
@@ -90,22 +100,59 @@ private slots:
             QVERIFY(page.contains("featureType: 'road.highway',\n              elementType: 'labels.text.fill',\n"
                                   "              stylers: [{color: '#f3d19c'}]"));
             QVERIFY(page.contains("\n[- IMAGE -]\n\n[- POSITION -]\n\n[- IP INFO -]\n\n[- MARKER -]\n\n[- OPEN INFO -]\n      }"));
-            QVERIFY(page.contains("<script async defer\n    src=\"https://maps.example.test/maps/api/js?key=AIzaKEY&amp;callback=initMap\">"));
+            // A library that cannot be loaded is told in words.
+            QVERIFY(page.contains("showMapMessage(\"The map library could not be loaded"));
         }
         QVERIFY(trace.contains("\n[- TRACE -]\n        tracePath = new google.maps.Polyline({\n"
                                "          path: tracePathCoordinates,\n          strokeColor: '#E68A00',\n"
                                "          strokeOpacity: 1.0,\n          strokeWeight: 2\n        });\n"
                                "        tracePath.setMap(map);\n"));
-        QVERIFY(!address.contains("TRACE") && !address.contains("Polyline"));
+        QVERIFY(!address.contains("TRACE") && !address.contains("tracePath"));
         // The tags come after the map is made, inside initMap.
         QVERIFY(trace.indexOf("[- TRACE -]") > trace.indexOf("new google.maps.Map"));
+    }
 
+    void providerLibrary()
+    {
+        for (bool trace : {true, false}) {
+            QVERIFY(ProviderTemplate(trace, "maps.example.test", "AIzaKEY")
+                        .contains("<script async defer\n    src=\"https://maps.example.test/maps/api/js?key=AIzaKEY&amp;callback=initMap\">"));
+        }
         // A key or host from the settings cannot leave the attribute.
-        const QString odd = MapTemplate(false, "maps.example.test\"><script>x()</script>", "k\"&<>");
+        const QString odd = ProviderTemplate(false, "maps.example.test\"><script>x()</script>", "k\"&<>");
         QVERIFY(!odd.contains("<script>x()"));
         QVERIFY(odd.contains("key=k%22%26%3C%3E&amp;callback=initMap"));
-        // Without a key the page still asks the library, which reports its own error.
-        QVERIFY(MapTemplate(false, "maps.example.test", QString()).contains("js?key=&amp;callback=initMap"));
+    }
+
+    void leafletLibraryAndTiles()
+    {
+        const QString page = LeafletTemplate(true, "http://tiles.test:8080/{z}/{x}/{y}.png", "Tiles & more");
+        QVERIFY(page.contains("<link rel=\"stylesheet\" href=\"orvik-page:leaflet/leaflet.css\">"));
+        QVERIFY(page.contains("<script src=\"orvik-page:leaflet/leaflet.js\"></script>"));
+        QVERIFY(!page.contains("maps/api/js"));
+        QVERIFY(page.contains("(\"orvik-page:leaflet/\", \"http://tiles.test:8080/{z}/{x}/{y}.png\", "
+                              "\"Tiles \\u0026amp; more\", \"The map tiles could not be loaded from tiles.test:8080.\");"));
+        // The dark look comes from a filter on the tiles.
+        QVERIFY(page.contains(".leaflet-tile-pane {\n        filter: invert(100%)"));
+        // Tile address and attribution from the settings stay strings; the
+        // attribution is text, not markup.
+        const QString odd = LeafletTemplate(false, "http://t.test/\"</script><script>x()</script>", "<b onclick=y()>");
+        QVERIFY(!odd.contains("<script>x()"));
+        QVERIFY(!odd.contains("<b onclick"));
+        QCOMPARE(odd.count("</script>"), page.count("</script>"));
+    }
+
+    void keyChoosesTheLibrary()
+    {
+        TServiceSettings services;
+        services.TileUrl = "http://tiles.test/{z}/{x}/{y}.png";
+        services.TileAttribution = "Tiles";
+        QCOMPARE(MapTemplate(true, services), LeafletTemplate(true, services.TileUrl, services.TileAttribution));
+        services.MapHost = "maps.example.test";
+        services.MapKey = "K";
+        QCOMPARE(MapTemplate(false, services), ProviderTemplate(false, "maps.example.test", "K"));
+        // Out of the box: Leaflet over OpenStreetMap.
+        QVERIFY(MapTemplate(false, TServiceSettings()).contains("\"https://tile.openstreetmap.org/{z}/{x}/{y}.png\""));
     }
 
     void tracePage_data()
@@ -135,7 +182,7 @@ private slots:
         QFETCH(QString, path);
         TResultTable table;
         fillTrace(table, hops);
-        const TTracePage page = BuildTracePage(table, MapTemplate(true, "maps.example.test", "K"), "https://img.test/m.png");
+        const TTracePage page = BuildTracePage(table, ProviderTemplate(true, "maps.example.test", "K"), "https://img.test/m.png");
 
         QCOMPARE(names(page.Page, "var Position\\d+"), QStringList(positions).replaceInStrings("Position", "var Position"));
         QCOMPARE(page.Located, positions.size());
@@ -154,7 +201,7 @@ private slots:
     {
         TResultTable table;
         fillTrace(table, {{"", ""}, {"52.2297", "21.0122", "gw.example"}});
-        const TTracePage page = BuildTracePage(table, MapTemplate(true, "h", "k"), "i");
+        const TTracePage page = BuildTracePage(table, ProviderTemplate(true, "h", "k"), "i");
         QVERIFY(page.Page.contains("\r\nvar Position2 = {lat: 52.2297, lng: 21.0122};"));
         QVERIFY(page.Page.contains("\r\nvar InfoWindow2 = new google.maps.InfoWindow({content: \"Hop No: 2\\u003Cbr\\u003E"
                                    "Address: gw.example\\u003Cbr\\u003EIPv4: 192.0.2.2\\u003Cbr\\u003EPing-1: 12 ms"
@@ -182,8 +229,9 @@ private slots:
         QFETCH(QString, name);
         TResultTable table;
         fillTrace(table, {{"1.5", "2.5", name}});
-        const QString page = BuildTracePage(table, MapTemplate(true, "h", "k"), name).Page;
-        QCOMPARE(page.count("</script>"), 2); // the template's own two
+        const QString pageTemplate = ProviderTemplate(true, "h", "k");
+        const QString page = BuildTracePage(table, pageTemplate, name).Page;
+        QCOMPARE(page.count("</script>"), pageTemplate.count("</script>")); // the template's own
         QVERIFY(!page.contains("alert(1)</script>"));
         QVERIFY(!page.contains("<img"));
         QCOMPARE(page.count("new google.maps.Marker("), 1);
@@ -223,11 +271,11 @@ private slots:
         TResultTable table;
         QList<int> seen;
         fillTrace(table, {{"1", "2"}});
-        BuildTracePage(table, MapTemplate(true, "h", "k"), "i", [&](int p) { seen << p; });
+        BuildTracePage(table, ProviderTemplate(true, "h", "k"), "i", [&](int p) { seen << p; });
         QCOMPARE(seen, (QList<int>{0, 100, 0}));
         seen.clear();
         fillTrace(table, {{"1", "2"}, {}, {"3", "4"}});
-        BuildTracePage(table, MapTemplate(true, "h", "k"), "i", [&](int p) { seen << p; });
+        BuildTracePage(table, ProviderTemplate(true, "h", "k"), "i", [&](int p) { seen << p; });
         QCOMPARE(seen, (QList<int>{0, 0, 50, 100, 0}));
     }
 
@@ -247,7 +295,7 @@ private slots:
             table.Post();
         }
         int located = 0;
-        const QString page = BuildAddressPage(table, MapTemplate(false, "h", "k"), "i", &located);
+        const QString page = BuildAddressPage(table, ProviderTemplate(false, "h", "k"), "i", &located);
         QCOMPARE(located, 2);
         QCOMPARE(names(page, "var Position\\d+ = \\{[^}]*\\};"),
                  (QStringList{"var Position1 = {lat: 10, lng: 20};", "var Position3 = {lat: -10.5, lng: 170.25};"}));

@@ -151,11 +151,14 @@ private slots:
         ini.WriteString("NETWORK", "Total Timeout", "soon");
         ini.WriteString("NETWORK", "Connect Timeout", "-5");
         ini.WriteString("MAP", "Map Key", "k");
+        ini.WriteString("MAP", "Tile URL", "http://127.0.0.1:8080/{z}/{x}/{y}.png");
         QVERIFY(ini.Save());
         QVERIFY(CreateServiceSettingsIfMissing(file));
         const TServiceSettings s = LoadServiceSettings(file);
         QCOMPARE(s.AccessKey, QStringLiteral("0123"));
         QCOMPARE(s.MapKey, QStringLiteral("k"));
+        QCOMPARE(s.TileUrl, QStringLiteral("http://127.0.0.1:8080/{z}/{x}/{y}.png"));
+        QCOMPARE(s.TileAttribution, TServiceSettings().TileAttribution);
         QCOMPARE(s.KeyedHost, TServiceSettings().KeyedHost);
         QCOMPARE(s.TotalTimeout, TServiceSettings().TotalTimeout);
         QCOMPARE(s.ConnectTimeout, TServiceSettings().ConnectTimeout);

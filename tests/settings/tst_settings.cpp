@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 #include <climits>
 #include <sys/stat.h>
 #include <functional>
@@ -137,6 +138,7 @@ private slots:
     void saveToUnwritablePlaceFails();
     void showRedrawsGraphAndRecreatesMissingFolder();
     void pickersRedrawSampleAndGraph();
+    void fixedDialogWithoutMinimiseOrMaximise();
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
@@ -590,4 +592,23 @@ void TestSettings::pickersRedrawSampleAndGraph()
 }
 
 QTEST_MAIN(TestSettings)
+void TestSettings::fixedDialogWithoutMinimiseOrMaximise()
+{
+    QWidget main; // the window set makes it a child of the main window
+    TSystemSettings window(&main);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // What the window system is asked for: a dialog whose title bar holds a
+    // close button only, whatever the platform adds by default.
+    const Qt::WindowFlags flags = window.windowHandle()->flags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testAnyFlags(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowFullscreenButtonHint));
+    // One size that the operator cannot change.
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QCOMPARE(window.size(), window.minimumSize());
+    window.hide();
+}
+
 #include "tst_settings.moc"
