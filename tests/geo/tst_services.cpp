@@ -58,7 +58,11 @@ private slots:
             With(Route("/set-cookie", "set"), "headers", QJsonObject{{"Set-Cookie", "session=abc; Path=/"}}),
         };
         GEO_START_STUB(m_http, routes, nullptr);
-        GEO_START_STUB(m_https, routes, &m_ca);
+        // Over TLS, a redirect that leaves it for the plain server.
+        QJsonArray secureRoutes = routes;
+        secureRoutes.append(With(Route("/to-http", "", 302), "headers",
+                                 QJsonObject{{"Location", m_http.BaseUrl() + "/plain"}}));
+        GEO_START_STUB(m_https, secureRoutes, &m_ca);
         WriteServices([&](TServiceSettings &s) {
             s.KeyedHost = m_http.Host();
             s.TotalTimeout = 1500;
@@ -189,6 +193,8 @@ private slots:
         QTest::newRow("https with the test CA") << true << "/plain" << true << "" << QByteArray("plain body");
         QTest::newRow("https with an unknown CA") << true << "/plain" << false << "EHttpTLS" << QByteArray();
         QTest::newRow("redirect to http") << false << "/to-plain" << false << "" << QByteArray("plain body");
+        QTest::newRow("https redirect within https") << true << "/to-plain" << true << "" << QByteArray("plain body");
+        QTest::newRow("https redirect to http refused") << true << "/to-http" << true << "EHttpRedirect" << QByteArray();
         QTest::newRow("redirect to ftp refused") << false << "/to-ftp" << false << "EHttpRedirect" << QByteArray();
         QTest::newRow("redirect loop ends") << false << "/loop" << false << "EHttpRedirect" << QByteArray();
         QTest::newRow("not found") << false << "/nothing" << false << "EHttpProtocol" << QByteArray("not found");
@@ -210,6 +216,11 @@ private slots:
             QCOMPARE(a.Body, body);
         if (!kind.isEmpty())
             QVERIFY(!a.ErrorMessage.isEmpty());
+        if (path == QLatin1String("/to-http")) {
+            QVERIFY2(a.ErrorMessage.startsWith("Refused a redirect from https to plain http: http://127.0.0.1:"),
+                     qPrintable(a.ErrorMessage));
+            QVERIFY(a.Body.isEmpty());
+        }
     }
 
     void httpClientRefusesOtherSchemes()
