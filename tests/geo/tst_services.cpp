@@ -8,6 +8,7 @@
 #include "support/XmlAnswer.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -221,6 +222,37 @@ private slots:
                      qPrintable(a.ErrorMessage));
             QVERIFY(a.Body.isEmpty());
         }
+    }
+
+    // The stub server goes when the process that started it goes (a crashed
+    // test must not leave it holding the test runner's pipes).
+    void stubServerEndsWithItsParent()
+    {
+        QTemporaryDir dir;
+        QFile routes(dir.filePath("routes.json"));
+        QVERIFY(routes.open(QIODevice::WriteOnly));
+        routes.write("{\"routes\": []}");
+        routes.close();
+        QProcess parent;
+        parent.start("sh", {"-c", "\"$0\" --routes \"$1\" --lifetime 600 & echo \"started $!\"; wait",
+                            ORVIK_STUB_HTTP, routes.fileName()});
+        QByteArray out;
+        while (!out.contains("listening") && parent.waitForReadyRead(10000))
+            out += parent.readAllStandardOutput();
+        const QByteArray pidText = out.mid(out.indexOf("started ") + 8).split('\n').value(0);
+        const qint64 pid = pidText.toLongLong();
+        QVERIFY2(pid > 0 && out.contains("listening"), out.constData());
+        parent.kill(); // the shell alone, by its own handle
+        QVERIFY(parent.waitForFinished(5000));
+        // Gone, or ended and not yet reaped by whoever adopted it.
+        const auto ended = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray text = stat.readAll();
+            return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
     }
 
     void httpClientRefusesOtherSchemes()
