@@ -166,6 +166,25 @@ private slots:
         QCOMPARE(s.ConnectTimeout, TServiceSettings().ConnectTimeout);
     }
 
+    // An existing file that others may read is made owner-only at start-up,
+    // once; the caller is told when that was needed.
+    void serviceSettingsTightened()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Services.ini");
+        QString error;
+        QVERIFY(!TightenServiceSettingsPermissions(file, &error)); // missing: nothing to do
+        QVERIFY(error.isEmpty());
+        QVERIFY(SaveServiceSettings(TServiceSettings(), file));
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(file, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(TightenServiceSettingsPermissions(file, &error));
+        QCOMPARE(QFileInfo(file).permissions() & 0xF0FF, ownerOnly);
+        QVERIFY(!TightenServiceSettingsPermissions(file, &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(LoadServiceSettings(file), TServiceSettings());
+    }
+
     void serviceAddress_data()
     {
         QTest::addColumn<QString>("host");
