@@ -193,6 +193,8 @@ void serve(QTcpSocket *socket)
 
 int main(int argc, char **argv)
 {
+    // Taken first: the parent may go as soon as we say we listen.
+    const pid_t parent = getppid();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const char *name) {
@@ -240,7 +242,6 @@ int main(int argc, char **argv)
     QTimer::singleShot(lifetime * 1000, &app, &QCoreApplication::quit);
     // The parent is watched rather than asked to signal its death: that
     // signal comes when the thread that started us ends, not the process.
-    const pid_t parent = getppid();
     auto *parentWatch = new QTimer(&app);
     QObject::connect(parentWatch, &QTimer::timeout, &app, [parent] {
         if (getppid() != parent)
