@@ -1,6 +1,8 @@
 // Saves and loads a 100,000-row ping table as a result file, and compares the
 // time with the sqlite3 command-line tool inserting and selecting the same
-// rows. The last line is the ratio of the two.
+// rows; then loads a day of monitoring (a ping every 300 ms, 288,000 rows)
+// and tells the memory it takes against the loader's bound. The last line is
+// the ratio of the times.
 #include "data/PingDataUnit.h"
 #include "data/ResultFile.h"
 
@@ -15,10 +17,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
 constexpr int Rows = 100'000;
+constexpr int DayRows = 288'000;
 constexpr int Runs = 3;
 
 double medianMs(const std::function<bool()> &run)
@@ -68,26 +72,51 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
 
     TResultTable table(QStringLiteral("PingDataSet"), TPingDataModule::PingFields());
-    for (int i = 0; i < Rows; ++i) {
-        table.Append();
-        table.SetField(QStringLiteral("No"), i + 1);
-        table.SetField(QStringLiteral("URL"), QStringLiteral("dest.lab"));
-        table.SetField(QStringLiteral("IPv4Address"), QStringLiteral("203.0.113.10"));
-        table.SetField(QStringLiteral("TTL"), 64);
-        table.SetField(QStringLiteral("ReplayTime"), i % 50);
-        table.SetField(QStringLiteral("ErrorCode"), i % 10 == 0 ? 11010 : 0);
-        table.SetField(QStringLiteral("ErrorMsg"), i % 10 == 0 ? QStringLiteral("Request Timed Out") : QStringLiteral("N/A"));
-        table.SetField(QStringLiteral("Date"), QStringLiteral("13.12.2026"));
-        table.SetField(QStringLiteral("Time"), QStringLiteral("14:%1:%2.%3 ms")
-                                                   .arg(i / 60000 % 60, 2, 10, QLatin1Char('0'))
-                                                   .arg(i / 1000 % 60, 2, 10, QLatin1Char('0'))
-                                                   .arg(i % 1000, 3, 10, QLatin1Char('0')));
-        table.Post();
+    const auto addPings = [&table](int count) {
+        for (int i = 0; i < count; ++i) {
+            table.Append();
+            table.SetField(QStringLiteral("No"), i + 1);
+            table.SetField(QStringLiteral("URL"), QStringLiteral("dest.lab"));
+            table.SetField(QStringLiteral("IPv4Address"), QStringLiteral("203.0.113.10"));
+            table.SetField(QStringLiteral("TTL"), 64);
+            table.SetField(QStringLiteral("ReplayTime"), i % 50);
+            table.SetField(QStringLiteral("ErrorCode"), i % 10 == 0 ? 11010 : 0);
+            table.SetField(QStringLiteral("ErrorMsg"), i % 10 == 0 ? QStringLiteral("Request Timed Out") : QStringLiteral("N/A"));
+            table.SetField(QStringLiteral("Date"), QStringLiteral("13.12.2026"));
+            table.SetField(QStringLiteral("Time"), QStringLiteral("14:%1:%2.%3 ms")
+                                                       .arg(i / 60000 % 60, 2, 10, QLatin1Char('0'))
+                                                       .arg(i / 1000 % 60, 2, 10, QLatin1Char('0'))
+                                                       .arg(i % 1000, 3, 10, QLatin1Char('0')));
+            table.Post();
+        }
+    };
+    addPings(DayRows);
+    const QString day = dir.filePath(QStringLiteral("day.prd"));
+    QString error;
+    if (!ResultFile::Save(table, day, &error)) {
+        std::fprintf(stderr, "day save failed: %s\n", qPrintable(error));
+        return 1;
     }
+    table.EmptyDataSet();
+    // Heap in use, not resident memory: the rows just freed stay resident.
+    const auto heapBytes = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return double(m.uordblks + m.hblkhd);
+    };
+    double dayBytes = 0;
+    {
+        const double before = heapBytes();
+        TResultTable dayTable;
+        if (!ResultFile::Load(dayTable, day, &error) || dayTable.RecordCount() != DayRows) {
+            std::fprintf(stderr, "day load failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        dayBytes = heapBytes() - before;
+    }
+    addPings(Rows);
 
     // Ours.
     const QString ours = dir.filePath(QStringLiteral("bench.prd"));
-    QString error;
     const double save = medianMs([&] { return ResultFile::Save(table, ours, &error); });
     TResultTable loaded;
     const double load = medianMs([&] { return ResultFile::Load(loaded, ours, &error); });
@@ -124,6 +153,8 @@ int main(int argc, char **argv)
     std::printf("rows: %d, file: %lld bytes\n", Rows, QFile(ours).size());
     std::printf("result file save: %.1f ms, load: %.1f ms, total %.1f ms\n", save, load, oursTotal);
     std::printf("sqlite3 insert: %.1f ms, select: %.1f ms, total %.1f ms\n", cliInsert, cliSelect, cliTotal);
+    std::printf("a day of monitoring (%d rows): %.1f MiB in memory once loaded, load bound %lld MiB\n", DayRows,
+                dayBytes / 1048576.0, ResultFile::TLimits().MaxDecodedBytes >> 20);
     std::printf("resultfile-ratio: %.2f (target <= 2)\n", oursTotal / cliTotal);
     return 0;
 }

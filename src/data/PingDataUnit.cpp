@@ -139,72 +139,138 @@ namespace {
 
 void addError(QString *all, const QString &fileName, const QString &why)
 {
-    if (!all)
-        return;
     if (!all->isEmpty())
         *all += QLatin1Char('\n');
     *all += fileName + QStringLiteral(": ") + why;
 }
 
-bool savePair(const TResultTable &first, const TResultTable &second, const QString &fileName,
-              const QString &companionExtension, QString *error)
+// Progress over two files read one after the other: the second file's rows
+// follow the first's.
+ResultFile::TProgress offset(const ResultFile::TProgress &progress, qint64 before)
+{
+    if (!progress)
+        return {};
+    return [progress, before](qint64 done, qint64 total) { progress(before + done, before + total); };
+}
+
+bool writePair(const TResultFiles &files, const QString &fileName, const QString &companionExtension,
+               QString *error, const ResultFile::TProgress &progress, const std::atomic_bool *cancel)
 {
     if (fileName.isEmpty())
         return false;
-    QString why;
+    QString errors, why;
+    const qint64 firstRows = files.First.Rows.size();
+    const qint64 allRows = firstRows + files.Second.Rows.size();
+    const auto share = [&](qint64 before) {
+        return progress ? ResultFile::TProgress([&, before](qint64 done, qint64) { progress(before + done, allRows); })
+                        : ResultFile::TProgress();
+    };
     bool ok = true;
-    if (!ResultFile::Save(first, fileName, &why)) {
+    if (!ResultFile::Write(files.First, fileName, &why, share(0), cancel)) {
         ok = false;
-        addError(error, fileName, why);
+        addError(&errors, fileName, why);
     }
     const QString companion = ResultFile::CompanionFileName(fileName, companionExtension);
-    if (!ResultFile::Save(second, companion, &why)) {
+    if (!ResultFile::Write(files.Second, companion, &why, share(firstRows), cancel)) {
         ok = false;
-        addError(error, companion, why);
+        addError(&errors, companion, why);
     }
+    if (error)
+        *error = errors;
     return ok;
 }
 
-bool loadOne(TResultTable &table, const TFieldDefs &fields, const QString &fileName, QString *error)
+TResultFiles readPair(const QString &fileName, const TFieldDefs &firstFields, const TFieldDefs &secondFields,
+                      const QString &companionExtension, const ResultFile::TProgress &progress,
+                      const std::atomic_bool *cancel)
 {
-    table.CreateDataSet(fields); // a failed load leaves the table's own fields, empty
+    TResultFiles files;
     QString why;
-    if (ResultFile::Load(table, fileName, &why, &fields))
-        return true;
-    addError(error, fileName, why);
-    return false;
+    files.FirstOk = ResultFile::Read(fileName, &files.First, &why, &firstFields, {}, progress, cancel);
+    if (!files.FirstOk)
+        addError(&files.Error, fileName, why);
+    const QString companion = ResultFile::CompanionFileName(fileName, companionExtension);
+    files.SecondOk = ResultFile::Read(companion, &files.Second, &why, &secondFields, {},
+                                      offset(progress, files.First.Rows.size()), cancel);
+    if (!files.SecondOk)
+        addError(&files.Error, companion, why);
+    return files;
+}
+
+// A table takes what was read, or stays empty with its own fields.
+void applyOne(TResultTable &table, const TFieldDefs &fields, bool ok, ResultFile::TTableData data)
+{
+    if (ok)
+        table.Replace(data.Fields, std::move(data.Rows));
+    else
+        table.CreateDataSet(fields);
+}
+
+bool loadPair(TResultTable &first, TResultTable &second, const TFieldDefs &firstFields,
+              const TFieldDefs &secondFields, const QString &fileName, const QString &companionExtension,
+              QString *error)
+{
+    if (fileName.isEmpty())
+        return false;
+    TResultFiles files = readPair(fileName, firstFields, secondFields, companionExtension, {}, nullptr);
+    applyOne(first, firstFields, files.FirstOk, std::move(files.First));
+    applyOne(second, secondFields, files.SecondOk, std::move(files.Second));
+    if (error)
+        *error = files.Error;
+    return files.FirstOk && files.SecondOk;
 }
 
 } // namespace
 
+TResultFiles TPingDataModule::PingResults() const
+{
+    TResultFiles files;
+    files.First = ResultFile::TableData(*PingDataSet);
+    files.Second = ResultFile::TableData(*AddressDataSet);
+    return files;
+}
+
+bool TPingDataModule::WritePingResults(const TResultFiles &files, const QString &fileName, QString *error,
+                                       const ResultFile::TProgress &progress, const std::atomic_bool *cancel)
+{
+    return writePair(files, fileName, QStringLiteral(".pra"), error, progress, cancel);
+}
+
+TResultFiles TPingDataModule::ReadPingResults(const QString &fileName, const ResultFile::TProgress &progress,
+                                              const std::atomic_bool *cancel)
+{
+    return readPair(fileName, PingFields(), AddressFields(), QStringLiteral(".pra"), progress, cancel);
+}
+
+void TPingDataModule::ApplyPingResults(TResultFiles files)
+{
+    applyOne(*PingDataSet, PingFields(), files.FirstOk, std::move(files.First));
+    applyOne(*AddressDataSet, AddressFields(), files.SecondOk, std::move(files.Second));
+}
+
 bool TPingDataModule::SavePingResults(const QString &fileName, QString *error)
 {
-    return savePair(*PingDataSet, *AddressDataSet, fileName, QStringLiteral(".pra"), error);
+    return WritePingResults(PingResults(), fileName, error);
 }
 
 bool TPingDataModule::LoadPingResults(const QString &fileName, QString *error)
 {
-    if (fileName.isEmpty())
-        return false;
-    const bool first = loadOne(*PingDataSet, PingFields(), fileName, error);
-    const bool second = loadOne(*AddressDataSet, AddressFields(),
-                                ResultFile::CompanionFileName(fileName, QStringLiteral(".pra")), error);
-    return first && second;
+    return loadPair(*PingDataSet, *AddressDataSet, PingFields(), AddressFields(), fileName, QStringLiteral(".pra"),
+                    error);
 }
 
 bool TPingDataModule::SaveNetResults(const QString &fileName, QString *error)
 {
-    return savePair(*NetDataSet, *InterfaceDataSet, fileName, QStringLiteral(".idi"), error);
+    TResultFiles files;
+    files.First = ResultFile::TableData(*NetDataSet);
+    files.Second = ResultFile::TableData(*InterfaceDataSet);
+    return writePair(files, fileName, QStringLiteral(".idi"), error, {}, nullptr);
 }
 
 bool TPingDataModule::LoadNetResults(const QString &fileName, QString *error)
 {
-    if (fileName.isEmpty())
-        return false;
-    const bool first = loadOne(*NetDataSet, NetFields(), fileName, error);
-    const bool second = loadOne(*InterfaceDataSet, InterfaceFields(),
-                                ResultFile::CompanionFileName(fileName, QStringLiteral(".idi")), error);
-    return first && second;
+    return loadPair(*NetDataSet, *InterfaceDataSet, NetFields(), InterfaceFields(), fileName, QStringLiteral(".idi"),
+                    error);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include "support/FirstUse.h"
 #include "address/IPv4Address.h"
 #include "data/DataSource.h"
+#include "data/ResultFile.h"
 #include "data/ResultTable.h"
 #include "support/XmlAnswer.h"
 #include <QObject>
@@ -12,6 +13,19 @@
 // latitude and longitude, as far as they were read (all eight on success);
 // ErrorText() is what GetError becomes.
 using TGeoAnswer = TXmlAnswer;
+
+// A tool's two tables as read from or to be written to a result file
+// (First) and its companion file (Second), apart from the tables themselves
+// so that a worker thread can read or write them.
+struct TResultFiles {
+    ResultFile::TTableData First;
+    ResultFile::TTableData Second;
+    // After a read: which of the two files was read, and the reasons
+    // ("<file>: <why>" lines) of those that were not.
+    bool FirstOk = false;
+    bool SecondOk = false;
+    QString Error;
+};
 
 // Data module of the ping workbench: the ping, address, traffic and interface
 // tables with their data sources. Lives for the whole run as one global
@@ -52,6 +66,26 @@ public:
     // (".idi" companion), the same way.
     bool SaveNetResults(const QString &fileName, QString *error = nullptr);
     bool LoadNetResults(const QString &fileName, QString *error = nullptr);
+
+    // The ping results saved and loaded off the UI thread, in three steps:
+    //   save: PingResults() on the UI thread, WritePingResults on a worker;
+    //   load: ReadPingResults on a worker, ApplyPingResults on the UI thread.
+    // The worker steps touch no table or window. Progress counts rows over
+    // both files (for a read, the total grows by the companion's rows once it
+    // is opened) and is called on the worker. Setting *cancel to true ends
+    // the step early: a cancelled write leaves the file it was writing (and
+    // the companion after it) as it was, and a cancelled read's result is to
+    // be dropped, not applied.
+    // Copies of the ping and address tables (cheap: shared until they change).
+    TResultFiles PingResults() const;
+    static bool WritePingResults(const TResultFiles &files, const QString &fileName, QString *error = nullptr,
+                                 const ResultFile::TProgress &progress = {},
+                                 const std::atomic_bool *cancel = nullptr);
+    static TResultFiles ReadPingResults(const QString &fileName, const ResultFile::TProgress &progress = {},
+                                        const std::atomic_bool *cancel = nullptr);
+    // The ping and address tables take what was read; a file that was not
+    // read leaves its table empty with its own fields.
+    void ApplyPingResults(TResultFiles files);
 
     // Keyed geolocation. The result fields keep their values from one
     // request to the next; only a request's own values overwrite them.

@@ -7,12 +7,16 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <QUuid>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <limits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ResultFile {
 
@@ -21,20 +25,69 @@ namespace {
 const QString FieldsTableSql = QStringLiteral(
     "CREATE TABLE orvik_fields(ord INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, size INTEGER NOT NULL)");
 
-QString rowsTableSql(int fieldCount)
+// Where a format version keeps its rows: format 1 in orvik_rows with columns
+// c0, c1, ...; from format 2 on in "rows" with the fields' names.
+struct TRowsLayout {
+    QString Table;
+    bool NamedColumns;
+};
+
+TRowsLayout layoutOf(int version)
 {
-    QStringList columns;
-    for (int i = 0; i < fieldCount; ++i)
-        columns << QStringLiteral("c%1").arg(i);
-    return QStringLiteral("CREATE TABLE orvik_rows(%1)").arg(columns.join(QStringLiteral(", ")));
+    return version == 1 ? TRowsLayout{QStringLiteral("orvik_rows"), false} : TRowsLayout{QStringLiteral("rows"), true};
 }
 
-QString columnList(int fieldCount)
+QString quoted(const QString &name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+QStringList columnNames(const TRowsLayout &layout, const TFieldDefs &fields)
 {
     QStringList columns;
-    for (int i = 0; i < fieldCount; ++i)
-        columns << QStringLiteral("c%1").arg(i);
-    return columns.join(QLatin1Char(','));
+    for (int i = 0; i < fields.size(); ++i)
+        columns << (layout.NamedColumns ? quoted(fields.at(i).Name) : QStringLiteral("c%1").arg(i));
+    return columns;
+}
+
+QString tableName(const TRowsLayout &layout)
+{
+    return layout.NamedColumns ? quoted(layout.Table) : layout.Table;
+}
+
+// The statement that made the rows table, exactly as SQLite keeps it.
+QString rowsTableSql(const TRowsLayout &layout, const TFieldDefs &fields)
+{
+    return QStringLiteral("CREATE TABLE %1(%2)")
+        .arg(tableName(layout), columnNames(layout, fields).join(QStringLiteral(", ")));
+}
+
+// A name of the rows' own order that no field hides (a column named rowid
+// takes that name over); empty when the fields hide all three.
+QString rowOrderName(const TFieldDefs &fields)
+{
+    for (const char *name : {"rowid", "_rowid_", "oid"}) {
+        if (std::none_of(fields.cbegin(), fields.cend(), [name](const TFieldDef &f) {
+                return f.Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+            }))
+            return QLatin1String(name);
+    }
+    return {};
+}
+
+// What rows take in memory, for the decoded-bytes bound: each row its list
+// and one QVariant a field; each text or blob its characters or bytes and a
+// heap block of its own.
+constexpr qint64 RowBytes = 64;
+constexpr qint64 CellBytes = qint64(sizeof(QVariant));
+constexpr qint64 HeapBlockBytes = 32;
+
+// Progress and cancellation are looked at every this many rows.
+constexpr qint64 RowsPerStep = 4096;
+
+bool cancelled(const std::atomic_bool *cancel)
+{
+    return cancel && cancel->load();
 }
 
 bool fail(QString *error, const QString &why)
@@ -98,15 +151,19 @@ QVariant toSql(const TFieldDef &field, const QVariant &value)
     return QVariant();
 }
 
-bool writeDatabase(const TResultTable &table, const QString &path, QString *error)
+bool writeDatabase(const TTableData &data, const QString &path, QString *error, const TProgress &progress,
+                   const std::atomic_bool *cancel)
 {
     TConnection connection(path, false);
     QSqlDatabase db = connection.db();
     if (!db.open())
         return fail(error, db.lastError().text());
 
-    const TFieldDefs &fields = table.FieldDefs();
+    const TFieldDefs &fields = data.Fields;
     const int n = int(fields.size());
+    const TRowsLayout layout = layoutOf(FormatVersion);
+    if (rowOrderName(fields).isEmpty())
+        return fail(error, QStringLiteral("fields named rowid, _rowid_ and oid hide the order of the rows"));
     {
         QSqlQuery q(db);
         // The file is new and private until renamed into place: no rollback
@@ -114,7 +171,7 @@ bool writeDatabase(const TResultTable &table, const QString &path, QString *erro
         if (!exec(q, QStringLiteral("PRAGMA journal_mode=OFF"), error)
             || !exec(q, QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId), error)
             || !exec(q, QStringLiteral("PRAGMA user_version=%1").arg(FormatVersion), error)
-            || !exec(q, FieldsTableSql, error) || !exec(q, rowsTableSql(n), error))
+            || !exec(q, FieldsTableSql, error) || !exec(q, rowsTableSql(layout, fields), error))
             return false;
 
         if (!db.transaction())
@@ -132,22 +189,54 @@ bool writeDatabase(const TResultTable &table, const QString &path, QString *erro
         }
 
         QSqlQuery rows(db);
-        QStringList marks;
-        for (int i = 0; i < n; ++i)
-            marks << QStringLiteral("?");
-        if (!rows.prepare(QStringLiteral("INSERT INTO orvik_rows(%1) VALUES (%2)")
-                              .arg(columnList(n), marks.join(QLatin1Char(',')))))
+        const QStringList marks(n, QStringLiteral("?"));
+        if (!rows.prepare(QStringLiteral("INSERT INTO %1(%2) VALUES (%3)")
+                              .arg(tableName(layout), columnNames(layout, fields).join(QLatin1Char(',')),
+                                   marks.join(QLatin1Char(',')))))
             return fail(error, rows.lastError().text());
-        for (const TRecord &record : table.Rows()) {
+        const qint64 total = data.Rows.size();
+        for (qint64 done = 0; done < total; ++done) {
+            if (done % RowsPerStep == 0) {
+                if (cancelled(cancel))
+                    return fail(error, QStringLiteral("cancelled"));
+                if (progress)
+                    progress(done, total);
+            }
+            const TRecord &record = data.Rows.at(done);
             for (int i = 0; i < n; ++i)
                 rows.bindValue(i, toSql(fields.at(i), record.value(i)));
             if (!rows.exec())
                 return fail(error, rows.lastError().text());
         }
     }
+    if (cancelled(cancel))
+        return fail(error, QStringLiteral("cancelled"));
     if (!db.commit())
         return fail(error, db.lastError().text());
+    if (progress)
+        progress(data.Rows.size(), data.Rows.size());
     return true;
+}
+
+// A new empty file beside the target, made as any new file is (0666 less the
+// umask), under a name no one else uses.
+bool createTemporary(const QFileInfo &target, QString *path, QString *error)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = target.absoluteDir().filePath(
+            QLatin1Char('.') + target.fileName() + QLatin1Char('.')
+            + QString::number(QRandomGenerator::global()->generate(), 36));
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            *path = candidate;
+            return true;
+        }
+        if (errno != EEXIST)
+            return fail(error, QStringLiteral("cannot create a file in %1: %2")
+                                   .arg(target.absolutePath(), QString::fromLocal8Bit(strerror(errno))));
+    }
+    return fail(error, QStringLiteral("cannot create a file in %1").arg(target.absolutePath()));
 }
 
 // The 100-byte database header: the cheap checks before SQLite reads the file.
@@ -172,7 +261,8 @@ bool checkHeader(const QString &fileName, const TLimits &limits, QString *error)
         return fail(error, QStringLiteral("unexpected journal mode"));
     if (qFromBigEndian<qint32>(h.constData() + 68) != ApplicationId)
         return fail(error, QStringLiteral("not a result file of this program"));
-    if (qFromBigEndian<qint32>(h.constData() + 60) != FormatVersion)
+    const qint32 version = qFromBigEndian<qint32>(h.constData() + 60);
+    if (version < 1 || version > FormatVersion)
         return fail(error, QStringLiteral("unknown result file version"));
     if (size % pageSize != 0)
         return fail(error, QStringLiteral("truncated file"));
@@ -246,8 +336,23 @@ bool fromSql(const TFieldDef &field, const QVariant &stored, const TLimits &limi
     return false;
 }
 
-bool readDatabase(const QString &fileName, const TLimits &limits, TFieldDefs *fieldsOut,
-                  QVector<TRecord> *rowsOut, QString *error)
+// Bytes a value holds on the heap beyond its QVariant.
+qint64 heapBytes(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return HeapBlockBytes + 2 * qint64(value.toString().size());
+    case QMetaType::QByteArray:
+        return HeapBlockBytes + value.toByteArray().size();
+    case QMetaType::QDateTime:
+        return HeapBlockBytes;
+    default:
+        return 0;
+    }
+}
+
+bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLimits &limits,
+                  const TProgress &progress, const std::atomic_bool *cancel, TTableData *out, QString *error)
 {
     TConnection connection(fileName, true);
     QSqlDatabase db = connection.db();
@@ -264,9 +369,12 @@ bool readDatabase(const QString &fileName, const TLimits &limits, TFieldDefs *fi
     if (!exec(q, QStringLiteral("PRAGMA application_id"), error) || !q.next()
         || q.value(0).toLongLong() != ApplicationId)
         return fail(error, QStringLiteral("not a result file of this program"));
-    if (!exec(q, QStringLiteral("PRAGMA user_version"), error) || !q.next()
-        || q.value(0).toLongLong() != FormatVersion)
+    if (!exec(q, QStringLiteral("PRAGMA user_version"), error) || !q.next())
         return fail(error, QStringLiteral("unknown result file version"));
+    const qint64 version = q.value(0).toLongLong();
+    if (version < 1 || version > FormatVersion)
+        return fail(error, QStringLiteral("unknown result file version"));
+    const TRowsLayout layout = layoutOf(int(version));
 
     // Exactly our two tables: no views, triggers, indexes or other objects.
     if (!exec(q, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master"), error))
@@ -282,7 +390,7 @@ bool readDatabase(const QString &fileName, const TLimits &limits, TFieldDefs *fi
             return fail(error, QStringLiteral("unexpected objects in the file"));
         if (name == QLatin1String("orvik_fields"))
             fieldsTableOk = q.value(3).toString() == FieldsTableSql;
-        else if (name == QLatin1String("orvik_rows"))
+        else if (name == layout.Table)
             rowsSql = q.value(3).toString();
         else
             return fail(error, QStringLiteral("unexpected objects in the file"));
@@ -300,8 +408,6 @@ bool readDatabase(const QString &fileName, const TLimits &limits, TFieldDefs *fi
     const qint64 fieldCount = q.value(0).toLongLong();
     if (fieldCount < 1 || fieldCount > limits.MaxFields)
         return fail(error, QStringLiteral("bad number of fields"));
-    if (rowsSql != rowsTableSql(int(fieldCount)))
-        return fail(error, QStringLiteral("unexpected schema"));
 
     TFieldDefs fields;
     QSet<QString> names;
@@ -327,22 +433,42 @@ bool readDatabase(const QString &fileName, const TLimits &limits, TFieldDefs *fi
     }
     if (q.lastError().isValid() || fields.size() != fieldCount)
         return fail(error, QStringLiteral("bad field list"));
+    if (expected && fields != *expected)
+        return fail(error, QStringLiteral("the file holds another kind of table"));
+    if (rowsSql != rowsTableSql(layout, fields))
+        return fail(error, QStringLiteral("unexpected schema"));
 
-    // Rows.
-    if (!exec(q, QStringLiteral("SELECT count(*) FROM orvik_rows"), error) || !q.next())
+    // Rows: what they will take in memory is bounded before the first is read.
+    if (!exec(q, QStringLiteral("SELECT count(*) FROM %1").arg(tableName(layout)), error) || !q.next())
         return fail(error, QStringLiteral("unreadable rows"));
     const qint64 rowCount = q.value(0).toLongLong();
-    if (rowCount < 0 || rowCount > limits.MaxRows || rowCount * fieldCount > limits.MaxCells)
-        return fail(error, QStringLiteral("too many rows"));
+    const qint64 rowBytes = RowBytes + fieldCount * CellBytes;
+    if (rowCount < 0 || rowCount > limits.MaxDecodedBytes / rowBytes)
+        return fail(error, QStringLiteral("too many rows: %1 rows of %2 fields would take more than %3 MiB")
+                               .arg(rowCount)
+                               .arg(fieldCount)
+                               .arg(limits.MaxDecodedBytes >> 20));
+    qint64 decoded = rowCount * rowBytes;
 
+    const QString order = rowOrderName(fields);
+    if (order.isEmpty())
+        return fail(error, QStringLiteral("fields hide the order of the rows"));
     QVector<TRecord> rows;
     rows.reserve(rowCount);
     const int n = int(fieldCount);
-    if (!exec(q, QStringLiteral("SELECT %1 FROM orvik_rows ORDER BY rowid").arg(columnList(n)), error))
+    if (!exec(q, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                     .arg(columnNames(layout, fields).join(QLatin1Char(',')), tableName(layout), order),
+              error))
         return false;
     while (q.next()) {
         if (rows.size() >= rowCount)
             return fail(error, QStringLiteral("too many rows"));
+        if (rows.size() % RowsPerStep == 0) {
+            if (cancelled(cancel))
+                return fail(error, QStringLiteral("cancelled"));
+            if (progress)
+                progress(rows.size(), rowCount);
+        }
         TRecord record(n);
         for (int i = 0; i < n; ++i) {
             if (q.isNull(i))
@@ -351,54 +477,51 @@ bool readDatabase(const QString &fileName, const TLimits &limits, TFieldDefs *fi
                 return fail(error, QStringLiteral("value of field %1 in row %2 does not fit the field")
                                        .arg(fields.at(i).Name)
                                        .arg(rows.size() + 1));
+            decoded += heapBytes(record.at(i));
         }
+        if (decoded > limits.MaxDecodedBytes)
+            return fail(error,
+                        QStringLiteral("the rows would take more than %1 MiB").arg(limits.MaxDecodedBytes >> 20));
         rows.append(std::move(record));
     }
     if (q.lastError().isValid())
         return fail(error, q.lastError().text());
     if (rows.size() != rowCount)
         return fail(error, QStringLiteral("unreadable rows"));
+    if (progress)
+        progress(rowCount, rowCount);
 
-    *fieldsOut = std::move(fields);
-    *rowsOut = std::move(rows);
+    out->Fields = std::move(fields);
+    out->Rows = std::move(rows);
     return true;
 }
 
 } // namespace
 
-bool Save(const TResultTable &table, const QString &fileName, QString *error)
+bool Write(const TTableData &data, const QString &fileName, QString *error, const TProgress &progress,
+           const std::atomic_bool *cancel)
 {
     if (fileName.isEmpty())
         return fail(error, QStringLiteral("no file name"));
-    if (table.FieldCount() == 0)
+    if (data.Fields.isEmpty())
         return fail(error, QStringLiteral("the table has no fields"));
     const QFileInfo target(fileName);
     if (target.isDir())
         return fail(error, QStringLiteral("a folder has that name"));
 
     QString tmpPath;
-    {
-        QTemporaryFile tmp(target.absoluteDir().filePath(QLatin1Char('.') + target.fileName()
-                                                          + QStringLiteral(".XXXXXX")));
-        tmp.setAutoRemove(false);
-        if (!tmp.open())
-            return fail(error, tmp.errorString());
-        tmpPath = tmp.fileName();
-    }
-
+    if (!createTemporary(target, &tmpPath, error))
+        return false;
     QString why;
-    bool ok = writeDatabase(table, tmpPath, &why);
-    if (ok) {
-        const QFile::Permissions keep = target.exists() ? QFile::permissions(target.absoluteFilePath())
-                                                        : QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner
-                                                                             | QFile::ReadGroup | QFile::ReadOther);
-        QFile::setPermissions(tmpPath, keep);
-        if (std::rename(QFile::encodeName(tmpPath).constData(),
-                        QFile::encodeName(target.absoluteFilePath()).constData())
-            != 0) {
-            ok = false;
-            why = QStringLiteral("cannot replace %1").arg(fileName);
-        }
+    bool ok = writeDatabase(data, tmpPath, &why, progress, cancel);
+    if (ok && target.exists())
+        QFile::setPermissions(tmpPath, QFile::permissions(target.absoluteFilePath()));
+    if (ok
+        && std::rename(QFile::encodeName(tmpPath).constData(),
+                       QFile::encodeName(target.absoluteFilePath()).constData())
+               != 0) {
+        ok = false;
+        why = QStringLiteral("cannot replace %1").arg(fileName);
     }
     if (!ok) {
         QFile::remove(tmpPath);
@@ -407,25 +530,30 @@ bool Save(const TResultTable &table, const QString &fileName, QString *error)
     return true;
 }
 
+bool Read(const QString &fileName, TTableData *data, QString *error, const TFieldDefs *expected,
+          const TLimits &limits, const TProgress &progress, const std::atomic_bool *cancel)
+{
+    *data = TTableData();
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return fail(error, QStringLiteral("no such file"));
+    return checkHeader(fileName, limits, error)
+        && readDatabase(fileName, expected, limits, progress, cancel, data, error);
+}
+
+bool Save(const TResultTable &table, const QString &fileName, QString *error)
+{
+    return Write(TableData(table), fileName, error);
+}
+
 bool Load(TResultTable &table, const QString &fileName, QString *error, const TFieldDefs *expected,
           const TLimits &limits)
 {
-    TFieldDefs fields;
-    QVector<TRecord> rows;
-    QString why;
-    bool ok = !fileName.isEmpty() && QFileInfo(fileName).isFile();
-    if (!ok)
-        why = QStringLiteral("no such file");
-    ok = ok && checkHeader(fileName, limits, &why) && readDatabase(fileName, limits, &fields, &rows, &why);
-    if (ok && expected && fields != *expected) {
-        ok = false;
-        why = QStringLiteral("the file holds another kind of table");
-    }
-    if (!ok) {
+    TTableData data;
+    if (!Read(fileName, &data, error, expected, limits)) {
         table.Replace(table.FieldDefs(), {});
-        return fail(error, why);
+        return false;
     }
-    table.Replace(fields, std::move(rows));
+    table.Replace(data.Fields, std::move(data.Rows));
     return true;
 }
 

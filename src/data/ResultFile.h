@@ -1,39 +1,75 @@
 #pragma once
 #include "data/ResultTable.h"
 #include <QString>
+#include <atomic>
+#include <functional>
 
-// Result files: one table per file, kept as an SQLite database that records
-// the field list (name, type, size, order) and the rows. The database is
-// marked with our application id and format version; anything else is not a
-// result file.
+// Result files: one table per file, kept as an SQLite database marked with
+// our application id and format version. The field list (name, type, size,
+// order) is in the table orvik_fields, the rows in the table "rows" whose
+// columns are named after the fields, so that standard tools read the file
+// as it is:
+//   sqlite3 PingData.prd 'select URL, ReplayTime from rows'
+// Files of the first format (rows in orvik_rows, columns c0, c1, ...) still
+// load. Anything else is not a result file.
+//
+// Read and Write keep no state and touch no table: a worker thread may run
+// them. Load and Save are the same on a table, for the thread that owns it.
 namespace ResultFile {
 
 // Marks written into the database header.
 constexpr qint32 ApplicationId = 0x4F525631; // "ORV1"
-constexpr int FormatVersion = 1;
+constexpr int FormatVersion = 2;
 
-// Bounds that a file must keep to be loaded.
+// Bounds that a file must keep to be loaded. Decoded bytes are what the rows
+// take in memory: checked against the row and field counts before any row is
+// read, then as texts and blobs are read. 512 MiB holds a day of monitoring
+// (a ping every 300 ms, 288,000 rows) with every text at its field's size,
+// about 450 MiB; a usual day takes about 190 MiB.
 struct TLimits {
     qint64 MaxFileBytes = qint64(1) << 30;
     int MaxFields = 256;
     int MaxFieldNameLength = 128;
-    int MaxTextSize = 32767;            // largest size of a text field
-    qint64 MaxRows = 10'000'000;
-    qint64 MaxCells = 100'000'000;      // rows x fields
+    int MaxTextSize = 32767; // largest size of a text field
+    qint64 MaxDecodedBytes = qint64(512) << 20;
     qint64 MaxBlobBytes = qint64(64) << 20;
 };
 
-// Writes the table to fileName: the database is built in a temporary file
-// in the same folder and renamed over fileName only when it is complete, so
-// a failed save leaves a previous file as it was. False (with the reason in
-// *error) when the file could not be written.
-bool Save(const TResultTable &table, const QString &fileName, QString *error = nullptr);
+// A table's fields and rows on their own: taken from a table on its thread
+// (TableData, cheap: the rows are shared until the table changes), read and
+// written on any thread, put into a table on its thread (TResultTable::Replace).
+struct TTableData {
+    TFieldDefs Fields;
+    QVector<TRecord> Rows;
+};
+inline TTableData TableData(const TResultTable &table) { return {table.FieldDefs(), table.Rows()}; }
 
-// Replaces the table's fields and rows with the file's. The file is opened
-// read-only and must be one of ours, intact, of the expected shape and
-// within the limits. On any failure the table keeps its fields, is left
-// empty, and false is returned with the reason in *error. When expected is
-// given, a file whose field list differs from it is refused too.
+// Rows done out of total, called on the thread doing the work: once the total
+// is known, every few thousand rows, and at the end.
+using TProgress = std::function<void(qint64 done, qint64 total)>;
+
+// Writes the table to fileName: the database is built in a temporary file in
+// the same folder and renamed over fileName only when it is complete, so a
+// failed or cancelled save leaves a previous file as it was. A new file gets
+// the permissions of any new file (0666 less the umask), a replaced one keeps
+// its own. False with the reason in *error when it was not written; setting
+// *cancel to true ends the write early.
+bool Write(const TTableData &data, const QString &fileName, QString *error = nullptr,
+           const TProgress &progress = {}, const std::atomic_bool *cancel = nullptr);
+
+// Reads the file, opened read-only, into *data. It must be one of ours,
+// intact and within the limits; when expected is given, its field list must
+// be exactly that, which is checked before any row is read. False with the
+// reason in *error (and *data empty) otherwise; setting *cancel to true ends
+// the read early.
+bool Read(const QString &fileName, TTableData *data, QString *error = nullptr, const TFieldDefs *expected = nullptr,
+          const TLimits &limits = TLimits(), const TProgress &progress = {},
+          const std::atomic_bool *cancel = nullptr);
+
+// Write of the table's contents.
+bool Save(const TResultTable &table, const QString &fileName, QString *error = nullptr);
+// Read into the table, replacing its fields and rows. On any failure the
+// table keeps its fields, is left empty, and false is returned.
 bool Load(TResultTable &table, const QString &fileName, QString *error = nullptr,
           const TFieldDefs *expected = nullptr, const TLimits &limits = TLimits());
 

@@ -284,7 +284,7 @@ std::unique_ptr<IcmpEcho> IcmpEcho::open(IcmpMethod method)
 IcmpResult IcmpEcho::sendEcho(const IcmpRequest &request)
 {
     IcmpResult result;
-    if (!icmpRequestIsValid(request)) {
+    if (!icmpRequestIsValid(request) || (m_method == IcmpMethod::Helper && request.size > Protocol::MaxData)) {
         result.status = IpBadReq;
         return result;
     }

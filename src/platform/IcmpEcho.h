@@ -39,9 +39,10 @@ public:
     IcmpMethod method() const { return m_method; }
 
     // One exchange; blocks up to the request's time-out (a little longer
-    // through the helper). A request that cannot be sent
-    // (icmpRequestIsValid) gives count 0 and IpBadReq; a failure of the
-    // helper gives count 0 and IpGeneralFailure.
+    // through the helper, which also spaces requests, IcmpHelperProtocol.h).
+    // A request that cannot be sent (icmpRequestIsValid, and through the
+    // helper more data than it serves) gives count 0 and IpBadReq; a failure
+    // of the helper gives count 0 and IpGeneralFailure.
     IcmpResult sendEcho(const IcmpRequest &request);
 
     // The helper program open() would run; empty when none is found.

@@ -92,7 +92,7 @@ bool parseEcho(std::string_view line, IcmpRequest *request, std::vector<uint8_t>
     const auto ttl = parseNumber(f[2], 255);
     const auto df = parseNumber(f[3], 1);
     const auto timeout = parseNumber(f[4], IcmpMaxTimeout);
-    const auto size = parseNumber(f[5], IcmpMaxData);
+    const auto size = parseNumber(f[5], MaxData);
     if (!destination || !ttl || *ttl == 0 || !df || !timeout || !size)
         return false;
     if (*size == 0 ? f.size() != 6 : (f.size() != 7 || f[6].size() != 2 * size_t(*size)))

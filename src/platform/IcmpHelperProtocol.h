@@ -6,7 +6,7 @@
 //   helper, once at start:  "READY" | "UNAVAILABLE"
 //   program, per exchange:  "ECHO <a.b.c.d> <ttl> <df> <timeout> <size>[ <hex data>]"
 //                             ttl 1-255, df 0|1, timeout 0-IcmpMaxTimeout ms,
-//                             size 0-IcmpMaxData, data 2*size lower-case hex digits
+//                             size 0-MaxData, data 2*size lower-case hex digits
 //                             (absent when size is 0)
 //   helper, per exchange:   "RESULT <count> <status> <rtt> <a.b.c.d> <ttl>"
 //                             count 0|1, status an IP status code, rtt ms,
@@ -17,6 +17,7 @@
 #include "platform/IcmpPacket.h"
 #include "platform/IcmpSocket.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,10 +31,24 @@ constexpr std::string_view Ready = "READY\n";
 constexpr std::string_view Unavailable = "UNAVAILABLE\n";
 constexpr std::string_view Reject = "REJECT\n";
 
-// Longest line either side sends, "\n" included.
-constexpr size_t MaxLineLength = 64 + 2 * IcmpMaxData;
+// The helper holds cap_net_raw and every local user may run it, so it serves
+// only what our windows send, and no faster than they need:
+// - Requests start at least MinRequestSpacing apart (at most 100 a second).
+//   The windows ping at most every 300 ms; the runs that ping back to back
+//   (three probes per trace hop, the quick subnet scan, the management ping)
+//   wait for each answer anyway and lose little.
+// - At most MaxData bytes of data. The settings window steps the buffer size
+//   from 32 to 256 bytes and trace probes carry none; a hand-edited settings
+//   file may ask for more, and up to 1472 bytes (one Ethernet frame) are
+//   still served, so the helper never sends a fragmented datagram.
+constexpr std::chrono::milliseconds MinRequestSpacing{10};
+constexpr size_t MaxData = 1472;
 
-// Request line for a valid request (icmpRequestIsValid), time-out clamped.
+// Longest line either side sends, "\n" included.
+constexpr size_t MaxLineLength = 64 + 2 * MaxData;
+
+// Request line for a valid request (icmpRequestIsValid) of at most MaxData
+// bytes, time-out clamped.
 std::string formatEcho(const IcmpRequest &request);
 // Parses one request line (with its "\n"); the data goes to *data and
 // request->data points into it.

@@ -1,17 +1,23 @@
 #include "settings/IniFile.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <cstring>
 
 namespace {
 
-bool isBlank(char c)
+// The one trimming of the reader and the writer: white space and byte-order
+// marks (U+FEFF) at either end, which no one sees in an editor.
+QString trimmedText(const QString &text)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    qsizetype begin = 0, end = text.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
 // Names and values stay on one line of the file.
@@ -30,21 +36,9 @@ bool TIniFile::Load()
 {
     Clear();
     m_error.clear();
-    if (m_fileName.isEmpty()) {
-        m_error = QStringLiteral("No settings file name given");
+    QByteArray data;
+    if (!TextFile::ReadRegular(m_fileName, MaxFileSize, &data, &m_error))
         return false;
-    }
-    // Only a regular file: opening a pipe or a device could block or never end.
-    if (!QFileInfo(m_fileName).isFile()) {
-        m_error = QStringLiteral("Cannot read %1: not a file").arg(QDir::toNativeSeparators(m_fileName));
-        return false;
-    }
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_error = QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(m_fileName), file.errorString());
-        return false;
-    }
-    QByteArray data = file.read(MaxFileSize + 1);
     if (data.size() > MaxFileSize) {
         // Keep the whole lines within the limit; the rest of the file is ignored.
         data.truncate(MaxFileSize);
@@ -57,8 +51,6 @@ bool TIniFile::Load()
 void TIniFile::Parse(QByteArrayView text)
 {
     Clear();
-    if (text.startsWith(QByteArrayView("\xEF\xBB\xBF")))
-        text = text.sliced(3);
     qsizetype current = -1;
     const char *data = text.data();
     qsizetype pos = 0;
@@ -72,32 +64,24 @@ void TIniFile::Parse(QByteArrayView text)
 
 void TIniFile::parseLine(QByteArrayView raw, qsizetype &current)
 {
-    qsizetype first = 0;
-    while (first < raw.size() && isBlank(raw[first]))
-        ++first;
-    const bool sectionLine = first < raw.size() && raw[first] == '[';
-
-    bool bad = raw.size() > MaxLineLength || std::memchr(raw.data(), '\0', size_t(raw.size())) != nullptr;
-    QString line;
-    if (!bad) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        line = decoder(raw);
-        bad = decoder.hasError();
-    }
-    if (bad) {
+    // Each line is decoded once (byte-order marks kept as characters) and
+    // trimmed once; what it is and what it holds are decided on that text,
+    // so that a saved line reads back the same.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString line = trimmedText(decoder(raw));
+    const bool sectionLine = line.startsWith(QLatin1Char('['));
+    if (decoder.hasError() || raw.size() > MaxLineLength || line.contains(QChar(0))) {
         // The entries under an unreadable section line belong to no section
         // we know; they must not land in the section above it.
         if (sectionLine)
             current = -1;
         return;
     }
-
-    line = line.trimmed();
     if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
         return;
     if (sectionLine) {
         const qsizetype close = line.indexOf(QLatin1Char(']'));
-        current = sectionFor((close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed());
+        current = sectionFor(trimmedText(close < 0 ? line.mid(1) : line.mid(1, close - 1)));
         return;
     }
     if (current < 0)
@@ -105,7 +89,7 @@ void TIniFile::parseLine(QByteArrayView raw, qsizetype &current)
     const qsizetype eq = line.indexOf(QLatin1Char('='));
     if (eq < 0)
         return;
-    const QString key = line.left(eq).trimmed();
+    const QString key = trimmedText(line.left(eq));
     if (key.isEmpty())
         return;
     Section &section = m_sections[current];
@@ -113,7 +97,7 @@ void TIniFile::parseLine(QByteArrayView raw, qsizetype &current)
     if (section.index.contains(folded))
         return; // the first entry of a key counts
     section.index.insert(folded, section.entries.size());
-    section.entries.append({key, line.mid(eq + 1).trimmed()});
+    section.entries.append({key, trimmedText(line.mid(eq + 1))});
 }
 
 QByteArray TIniFile::ToText() const
@@ -205,16 +189,16 @@ int TIniFile::ReadInteger(const QString &section, const QString &key, int def) c
 
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    const QString name = oneLine(key).trimmed();
-    Section &s = m_sections[sectionFor(oneLine(section).trimmed())];
+    const QString name = trimmedText(oneLine(key));
+    Section &s = m_sections[sectionFor(trimmedText(oneLine(section)))];
     const QString folded = fold(name);
     const auto it = s.index.constFind(folded);
     if (it != s.index.cend()) {
-        s.entries[*it].value = oneLine(value).trimmed();
+        s.entries[*it].value = trimmedText(oneLine(value));
         return;
     }
     s.index.insert(folded, s.entries.size());
-    s.entries.append({name, oneLine(value).trimmed()});
+    s.entries.append({name, trimmedText(oneLine(value))});
 }
 
 void TIniFile::WriteInteger(const QString &section, const QString &key, int value)

@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TextFile.h"
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFileDevice>
@@ -19,7 +20,7 @@
 // the same folder that replaces the old file only when complete.
 class TIniFile {
 public:
-    static constexpr qint64 MaxFileSize = 1024 * 1024;
+    static constexpr qint64 MaxFileSize = TextFile::MaxSize;
     static constexpr qsizetype MaxLineLength = 16 * 1024;
 
     TIniFile() = default;

@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct TextEntry {
@@ -125,6 +131,32 @@ bool CreateServiceSettingsIfMissing(const QString &fileName, QString *error)
     if (!name.isEmpty() && QFileInfo::exists(name))
         return true;
     return SaveServiceSettings(TServiceSettings(), name, error);
+}
+
+bool TightenServiceSettingsPermissions(const QString &fileName, QString *error)
+{
+    const QString name = fileOrDefault(fileName);
+    if (name.isEmpty())
+        return false;
+    // The file itself: a link (the operator's own arrangement) is left alone,
+    // and a pipe is not waited on.
+    const int fd = ::open(QFile::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    int code = fd < 0 ? errno : 0;
+    bool tightened = false;
+    struct stat st;
+    if (fd >= 0) {
+        if (fstat(fd, &st) != 0)
+            code = errno;
+        else if (S_ISREG(st.st_mode) && (st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+            tightened = fchmod(fd, st.st_mode & S_IRWXU) == 0;
+            code = tightened ? 0 : errno;
+        }
+        ::close(fd);
+    }
+    if (code != 0 && code != ENOENT && code != ELOOP && error)
+        *error = QStringLiteral("Cannot make %1 owner-only: %2")
+                     .arg(QDir::toNativeSeparators(name), QString::fromLocal8Bit(strerror(code)));
+    return tightened;
 }
 
 QString ServiceAddress(const QString &host, bool https, const QString &rest)

@@ -71,6 +71,12 @@ bool SaveServiceSettings(const TServiceSettings &settings, const QString &fileNa
 // already in an existing file are left alone). False only on a write failure.
 bool CreateServiceSettingsIfMissing(const QString &fileName = QString(), QString *error = nullptr);
 
+// Start-up: an existing file that others may read or write (left so by hand
+// or by an older version) is made owner-only at once, not at its next save.
+// True when it had to be tightened and was; false when it already was
+// owner-only, is missing, or could not be changed (then with *error).
+bool TightenServiceSettingsPermissions(const QString &fileName = QString(), QString *error = nullptr);
+
 // scheme + "://" + host + rest, where scheme is https or http as the service's
 // request form says, unless host carries its own scheme.
 QString ServiceAddress(const QString &host, bool https, const QString &rest);

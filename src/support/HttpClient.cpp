@@ -16,6 +16,7 @@ void globalInit()
 struct Transfer {
     QByteArray body;
     QByteArray statusLine;
+    QByteArray location; // of the last answer that had one
     qint64 cap = 0;
     bool overflow = false;
 };
@@ -39,6 +40,8 @@ size_t readHeader(char *data, size_t size, size_t count, void *user)
     const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
     if (line.startsWith("HTTP/"))
         t->statusLine = line.left(200); // the last one wins after redirects
+    else if (line.left(9).toLower() == "location:")
+        t->location = line.mid(9).trimmed().left(2000);
     return n;
 }
 
@@ -195,7 +198,9 @@ THttpAnswer THttpClient::Get(const QString &url, const THttpOptions &options) co
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An https request is never continued over plain http.
+    const bool secure = scheme == QLatin1String("https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, options.MaxRedirects > 0 ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, long(qMax(0, options.MaxRedirects)));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, options.ConnectTimeoutMs)));
@@ -234,7 +239,12 @@ THttpAnswer THttpClient::Get(const QString &url, const THttpOptions &options) co
     answer.Body = std::move(t.body);
 
     answer.ErrorKind = kindOf(code, t.overflow);
-    if (answer.ErrorKind == THttpErrorKind::TooLarge) {
+    const QUrl redirect = QUrl(answer.EffectiveUrl).resolved(QUrl(QString::fromUtf8(t.location)));
+    if (secure && answer.ErrorKind == THttpErrorKind::Redirect
+        && redirect.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0) {
+        answer.ErrorMessage = QStringLiteral("Refused a redirect from https to plain http: ")
+            + redirect.toDisplayString().left(200);
+    } else if (answer.ErrorKind == THttpErrorKind::TooLarge) {
         answer.ErrorMessage = QStringLiteral("The answer is larger than %1 bytes").arg(options.MaxAnswerSize);
     } else if (code != CURLE_OK) {
         answer.ErrorMessage = errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed()

@@ -12,7 +12,7 @@ struct THttpOptions {
     int ConnectTimeoutMs = 10000;
     int TotalTimeoutMs = 30000;
     qint64 MaxAnswerSize = 1024 * 1024; // bytes of body
-    int MaxRedirects = 5;               // followed only to http and https
+    int MaxRedirects = 5;               // followed only to http and https, from https only to https
     QString CaFile;                     // empty: the system's certificate store
     // When given, setting it to true ends a running request at once.
     const std::atomic_bool *Cancel = nullptr;
@@ -29,7 +29,7 @@ enum class THttpErrorKind {
     Connection,   // name, connect or transfer failure
     Timeout,      // connect or total time-out
     Tls,          // handshake or certificate failure
-    Redirect,     // too many redirects, or one to another scheme
+    Redirect,     // too many redirects, one to another scheme, or from https to http
     TooLarge,     // body bigger than MaxAnswerSize
     HttpStatus,   // status 400 or above
     Cancelled,    // ended through THttpOptions::Cancel

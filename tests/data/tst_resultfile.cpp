@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QUuid>
 
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -158,9 +161,19 @@ private slots:
     void hostileFiles();
     void failedSaveKeepsPrevious_data();
     void failedSaveKeepsPrevious();
+    void rowsReadableByStandardTools();
+    void firstFormatStillLoads();
+    void oversizedFileRefusedBeforeRows_data();
+    void oversizedFileRefusedBeforeRows();
+    void dayOfMonitoringFits();
+    void progressAndCancel();
+    void offThreadPingResults();
+    void newFilesFollowTheUmask_data();
+    void newFilesFollowTheUmask();
 
 private:
     QTemporaryDir fDir;
+    QString fOversized; // made by the first test that needs it
 };
 
 void TestResultFile::roundTrip_data()
@@ -172,6 +185,9 @@ void TestResultFile::roundTrip_data()
     QTest::newRow("InterfaceDataSet") << TPingDataModule::InterfaceFields();
     QTest::newRow("TraceData") << TTraceDataModule::TraceFields();
     QTest::newRow("every type") << allTypesFields();
+    QTest::newRow("names SQL would misread")
+        << TFieldDefs{{"select", TFieldType::Integer, 0}, {"a\"b", TFieldType::String, 5},
+                      {"[c]", TFieldType::String, 5}, {"c0", TFieldType::Integer, 0}, {"rowid", TFieldType::LargeInt, 0}};
     QTest::newRow("no rows") << TPingDataModule::PingFields();
 }
 
@@ -328,8 +344,8 @@ void TestResultFile::otherKindOfTable()
 
 enum Hostile {
     TextFile, EmptyFile, MissingFile, Truncated, TruncatedHeaderOnly, GarbagePage, ForeignSqlite,
-    OurIdOtherSchema, WrongVersion, WalMode, Trigger, View, Index, ExtraTable, OversizedText,
-    OversizedBlob, WrongValueType, IntegerOutOfRange, HugeRowCount, BadFieldType, DuplicateField,
+    OurIdOtherSchema, WrongVersion, OldVersionNewLayout, RenamedColumn, WalMode, Trigger, View, Index, ExtraTable, OversizedText,
+    OversizedBlob, WrongValueType, IntegerOutOfRange, HugeRowCount, ValuesBeyondBound, BadFieldType, DuplicateField,
     TextSizeZero, FieldRowsMismatch, TooManyFields, ControlInName,
 };
 
@@ -345,6 +361,8 @@ void TestResultFile::hostileFiles_data()
     QTest::newRow("foreign SQLite file") << int(ForeignSqlite);
     QTest::newRow("our mark, other schema") << int(OurIdOtherSchema);
     QTest::newRow("other format version") << int(WrongVersion);
+    QTest::newRow("first format's mark on today's layout") << int(OldVersionNewLayout);
+    QTest::newRow("column named otherwise than its field") << int(RenamedColumn);
     QTest::newRow("write-ahead log mode") << int(WalMode);
     QTest::newRow("trigger") << int(Trigger);
     QTest::newRow("view") << int(View);
@@ -355,6 +373,7 @@ void TestResultFile::hostileFiles_data()
     QTest::newRow("text in an integer field") << int(WrongValueType);
     QTest::newRow("integer beyond 32 bits") << int(IntegerOutOfRange);
     QTest::newRow("huge row count") << int(HugeRowCount);
+    QTest::newRow("texts and blobs beyond the memory bound") << int(ValuesBeyondBound);
     QTest::newRow("unknown field type") << int(BadFieldType);
     QTest::newRow("duplicate field name") << int(DuplicateField);
     QTest::newRow("text size zero") << int(TextSizeZero);
@@ -393,22 +412,27 @@ void TestResultFile::hostileFiles()
         QVERIFY(QFile::remove(file));
         QVERIFY(rawExec(file, {setId, "PRAGMA user_version=1", "CREATE TABLE t(x)"}));
         break;
-    case WrongVersion: QVERIFY(rawExec(file, {"PRAGMA user_version=2"})); break;
+    case WrongVersion: QVERIFY(rawExec(file, {"PRAGMA user_version=3"})); break;
+    case OldVersionNewLayout: QVERIFY(rawExec(file, {"PRAGMA user_version=1"})); break;
+    case RenamedColumn: QVERIFY(rawExec(file, {"ALTER TABLE \"rows\" RENAME COLUMN \"Text\" TO \"Txt\""})); break;
     case WalMode: QVERIFY(rawExec(file, {"PRAGMA journal_mode=WAL"})); break;
     case Trigger:
-        QVERIFY(rawExec(file, {"CREATE TRIGGER tr AFTER INSERT ON orvik_rows BEGIN DELETE FROM orvik_fields; END"}));
+        QVERIFY(rawExec(file, {"CREATE TRIGGER tr AFTER INSERT ON \"rows\" BEGIN DELETE FROM orvik_fields; END"}));
         break;
-    case View: QVERIFY(rawExec(file, {"CREATE VIEW orvik_view AS SELECT * FROM orvik_rows"})); break;
-    case Index: QVERIFY(rawExec(file, {"CREATE INDEX ix ON orvik_rows(c0)"})); break;
+    case View: QVERIFY(rawExec(file, {"CREATE VIEW orvik_view AS SELECT * FROM \"rows\""})); break;
+    case Index: QVERIFY(rawExec(file, {"CREATE INDEX ix ON \"rows\"(\"Int\")"})); break;
     case ExtraTable: QVERIFY(rawExec(file, {"CREATE TABLE more(x)"})); break;
-    case OversizedText: QVERIFY(rawExec(file, {"UPDATE orvik_rows SET c2 = c2 || 'x' WHERE rowid = 1"})); break;
+    case OversizedText: QVERIFY(rawExec(file, {"UPDATE \"rows\" SET \"Text\" = \"Text\" || 'x' WHERE rowid = 1"})); break;
     case OversizedBlob:
         limits.MaxBlobBytes = 1000; // the rows hold 1024-byte blobs
         break;
-    case WrongValueType: QVERIFY(rawExec(file, {"UPDATE orvik_rows SET c0 = 'seven' WHERE rowid = 5"})); break;
-    case IntegerOutOfRange: QVERIFY(rawExec(file, {"UPDATE orvik_rows SET c0 = 4294967296 WHERE rowid = 5"})); break;
+    case WrongValueType: QVERIFY(rawExec(file, {"UPDATE \"rows\" SET \"Int\" = 'seven' WHERE rowid = 5"})); break;
+    case IntegerOutOfRange: QVERIFY(rawExec(file, {"UPDATE \"rows\" SET \"Int\" = 4294967296 WHERE rowid = 5"})); break;
     case HugeRowCount:
-        limits.MaxRows = 500; // 600 rows in the file; the default bound works the same way
+        limits.MaxDecodedBytes = 100 * 1024; // 600 rows of 8 fields take 192 kB before any text
+        break;
+    case ValuesBeyondBound:
+        limits.MaxDecodedBytes = 300 * 1024; // 300 of the rows hold a 1 kB blob
         break;
     case BadFieldType: QVERIFY(rawExec(file, {"UPDATE orvik_fields SET type = 'float' WHERE ord = 0"})); break;
     case DuplicateField: QVERIFY(rawExec(file, {"UPDATE orvik_fields SET name = 'INT' WHERE ord = 1"})); break;
@@ -484,6 +508,220 @@ void TestResultFile::failedSaveKeepsPrevious()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.prd"});
     if (!root)
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The rows table's columns are the fields' names: sqlite3 reads the file as
+// it is.
+void TestResultFile::rowsReadableByStandardTools()
+{
+    TPingDataModule saving;
+    saving.PingDataSet->AppendRow({1, "dest.orvik.test", "203.0.113.10", 64, 12});
+    saving.PingDataSet->AppendRow({2, "r1.orvik.test", "198.51.100.2", 64, 3});
+    const QString prd = fDir.filePath(QStringLiteral("by-name.prd"));
+    QVERIFY(saving.SavePingResults(prd));
+    QProcess sqlite;
+    sqlite.start(QStringLiteral("sqlite3"), {prd, "select URL, ReplayTime from rows"});
+    QVERIFY2(sqlite.waitForFinished(10000), "sqlite3 (Debian package sqlite3) did not run");
+    QCOMPARE(sqlite.readAllStandardOutput(), QByteArray("dest.orvik.test|12\nr1.orvik.test|3\n"));
+    QCOMPARE(sqlite.exitCode(), 0);
+}
+
+// A file of the first format (rows in orvik_rows, columns c0, c1, ...).
+void TestResultFile::firstFormatStillLoads()
+{
+    const QString file = fDir.filePath(QStringLiteral("first-format.trd"));
+    QVERIFY(rawExec(file, {QStringLiteral("PRAGMA application_id=%1").arg(ResultFile::ApplicationId),
+                           "PRAGMA user_version=1",
+                           "CREATE TABLE orvik_fields(ord INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT "
+                           "NULL, size INTEGER NOT NULL)",
+                           "CREATE TABLE orvik_rows(c0, c1)",
+                           "INSERT INTO orvik_fields VALUES (0, 'No', 'integer', 0), (1, 'URL', 'text', 200)",
+                           "INSERT INTO orvik_rows VALUES (1, 'dest.orvik.test'), (2, NULL)"}));
+    TResultTable t;
+    QString error;
+    QVERIFY2(t.LoadFromFile(file, &error), qPrintable(error));
+    QCOMPARE(t.FieldDefs(), (TFieldDefs{{"No", TFieldType::Integer, 0}, {"URL", TFieldType::String, 200}}));
+    QCOMPARE(t.RecordCount(), 2);
+    QCOMPARE(t.Value(0, 1).toString(), QStringLiteral("dest.orvik.test"));
+    QVERIFY(t.Value(1, 1).isNull());
+}
+
+// A small file that claims gigabytes: the address table's 35 fields over
+// millions of records that hold only the first column (legal in SQLite: the
+// other columns were added after the rows). It is refused from its counts,
+// before a single row is read (no progress is ever reported).
+void TestResultFile::oversizedFileRefusedBeforeRows_data()
+{
+    QTest::addColumn<TFieldDefs>("expected");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("as the address table") << TPingDataModule::AddressFields() << "too many rows";
+    QTest::newRow("as the ping table") << TPingDataModule::PingFields() << "another kind of table";
+}
+
+void TestResultFile::oversizedFileRefusedBeforeRows()
+{
+    QFETCH(TFieldDefs, expected);
+    QFETCH(QString, why);
+    if (fOversized.isEmpty()) {
+        const QString file = fDir.filePath(QStringLiteral("oversized.pra"));
+        const TFieldDefs fields = TPingDataModule::AddressFields();
+        QVERIFY(ResultFile::Write({fields, {}}, file));
+        QStringList sql{"DROP TABLE \"rows\"", "CREATE TABLE \"rows\"(\"No\")",
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n LIMIT 2857000) "
+                        "INSERT INTO \"rows\" SELECT i FROM n"};
+        for (int i = 1; i < fields.size(); ++i)
+            sql << QStringLiteral("ALTER TABLE \"rows\" ADD COLUMN \"%1\"").arg(fields.at(i).Name);
+        QVERIFY(rawExec(file, sql));
+        fOversized = file;
+    }
+    ResultFile::TTableData data;
+    QString error;
+    int progressCalls = 0;
+    QVERIFY(!ResultFile::Read(fOversized, &data, &error, &expected, {},
+                              [&](qint64, qint64) { ++progressCalls; }));
+    QVERIFY2(error.contains(why), qPrintable(error));
+    QCOMPARE(progressCalls, 0);
+    QVERIFY(data.Rows.isEmpty());
+}
+
+// A day of monitoring, a ping every 300 ms (288,000 rows) with every text at
+// its field's size, loads within the default bound. What rows take grows
+// with their number, so 1,000 such rows are read within 1/288 of it.
+void TestResultFile::dayOfMonitoringFits()
+{
+    TResultTable day(QStringLiteral("day"), TPingDataModule::PingFields());
+    fill(day, 1000);
+    for (int r = 0; r < day.RecordCount(); ++r) {
+        for (int i = 0; i < day.FieldCount(); ++i) {
+            if (IsTextType(day.FieldDefs().at(i).Type))
+                QVERIFY(day.SetValue(r, i, QString(day.FieldDefs().at(i).Size, QLatin1Char('x'))));
+        }
+    }
+    const QString file = fDir.filePath(QStringLiteral("day.prd"));
+    QVERIFY(day.SaveToFile(file));
+    ResultFile::TLimits share;
+    share.MaxDecodedBytes = ResultFile::TLimits().MaxDecodedBytes * 1000 / 288000;
+    ResultFile::TTableData data;
+    QString error;
+    QVERIFY2(ResultFile::Read(file, &data, &error, nullptr, share), qPrintable(error));
+    QCOMPARE(data.Rows.size(), 1000);
+}
+
+// Progress runs from 0 to the row count; a cancelled read gives nothing and
+// a cancelled write leaves the previous file (and nothing else) in place.
+void TestResultFile::progressAndCancel()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.prd"));
+    TResultTable table(QStringLiteral("t"), TPingDataModule::PingFields());
+    fill(table, 10000);
+    QList<QPair<qint64, qint64>> steps;
+    const auto record = [&](qint64 done, qint64 total) { steps.append({done, total}); };
+    QVERIFY(ResultFile::Write(ResultFile::TableData(table), file, nullptr, record));
+    QCOMPARE(steps.first(), qMakePair(qint64(0), qint64(10000)));
+    QCOMPARE(steps.last(), qMakePair(qint64(10000), qint64(10000)));
+    steps.clear();
+    ResultFile::TTableData data;
+    QVERIFY(ResultFile::Read(file, &data, nullptr, nullptr, {}, record));
+    QCOMPARE(steps.first(), qMakePair(qint64(0), qint64(10000)));
+    QCOMPARE(steps.last(), qMakePair(qint64(10000), qint64(10000)));
+    for (qsizetype i = 1; i < steps.size(); ++i)
+        QVERIFY(steps[i].first > steps[i - 1].first);
+
+    std::atomic_bool cancel{false};
+    const auto cancelLater = [&](qint64 done, qint64) { cancel = done > 0; };
+    QString error;
+    QVERIFY(!ResultFile::Read(file, &data, &error, nullptr, {}, cancelLater, &cancel));
+    QCOMPARE(error, QStringLiteral("cancelled"));
+    QVERIFY(data.Rows.isEmpty());
+
+    cancel = false;
+    TResultTable other(QStringLiteral("o"), TPingDataModule::PingFields());
+    fill(other, 9000);
+    QVERIFY(!ResultFile::Write(ResultFile::TableData(other), file, &error, cancelLater, &cancel));
+    QCOMPARE(error, QStringLiteral("cancelled"));
+    TResultTable check;
+    QVERIFY(check.LoadFromFile(file));
+    QVERIFY(sameTable(table, check));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.prd"});
+}
+
+// The ping results written and read on worker threads, applied on this one.
+void TestResultFile::offThreadPingResults()
+{
+    QTemporaryDir dir;
+    const QString prd = dir.filePath(QStringLiteral("worker.prd"));
+    TPingDataModule saving;
+    fill(*saving.PingDataSet, 50);
+    fill(*saving.AddressDataSet, 3);
+    const TResultFiles snapshot = saving.PingResults();
+    bool written = false;
+    qint64 lastDone = 0, lastTotal = 0;
+    std::thread writer([&] {
+        written = TPingDataModule::WritePingResults(snapshot, prd, nullptr, [&](qint64 done, qint64 total) {
+            lastDone = done;
+            lastTotal = total;
+        });
+    });
+    writer.join();
+    QVERIFY(written);
+    QCOMPARE(lastDone, qint64(53));
+    QCOMPARE(lastTotal, qint64(53));
+
+    TResultFiles read;
+    std::thread reader([&] { read = TPingDataModule::ReadPingResults(prd); });
+    reader.join();
+    QVERIFY2(read.FirstOk && read.SecondOk, qPrintable(read.Error));
+    TPingDataModule loading;
+    loading.ApplyPingResults(std::move(read));
+    QVERIFY(sameTable(*saving.PingDataSet, *loading.PingDataSet));
+    QVERIFY(sameTable(*saving.AddressDataSet, *loading.AddressDataSet));
+
+    // A missing companion: the ping table loads, the address table is left
+    // empty with its own fields, and the reason names the file.
+    QVERIFY(QFile::remove(dir.filePath(QStringLiteral("worker.pra"))));
+    read = TPingDataModule::ReadPingResults(prd);
+    QVERIFY(read.FirstOk && !read.SecondOk);
+    QVERIFY(read.Error.contains(QStringLiteral("worker.pra")));
+    loading.ApplyPingResults(std::move(read));
+    QCOMPARE(loading.PingDataSet->RecordCount(), 50);
+    QVERIFY(loading.AddressDataSet->IsEmpty());
+    QCOMPARE(loading.AddressDataSet->FieldDefs(), TPingDataModule::AddressFields());
+}
+
+// A new result file is made as any new file (0666 less the umask); a file
+// saved over keeps the permissions it had.
+void TestResultFile::newFilesFollowTheUmask_data()
+{
+    QTest::addColumn<int>("mask");
+    QTest::addColumn<int>("existing"); // -1: no file yet
+    QTest::addColumn<int>("expected");
+    QTest::newRow("umask 022") << 022 << -1 << 0644;
+    QTest::newRow("umask 077") << 077 << -1 << 0600;
+    QTest::newRow("umask 002") << 002 << -1 << 0664;
+    QTest::newRow("saved over a file of 0640") << 077 << 0640 << 0640;
+}
+
+void TestResultFile::newFilesFollowTheUmask()
+{
+    QFETCH(int, mask);
+    QFETCH(int, existing);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.prd"));
+    TResultTable table(QStringLiteral("t"), TPingDataModule::PingFields());
+    fill(table, 2);
+    if (existing >= 0) {
+        QVERIFY(table.SaveToFile(file));
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(existing)), 0);
+    }
+    const mode_t before = ::umask(mode_t(mask));
+    const bool saved = table.SaveToFile(file);
+    ::umask(before);
+    QVERIFY(saved);
+    struct stat st;
+    QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), expected);
 }
 
 ORVIK_REGISTER_TEST(TestResultFile)

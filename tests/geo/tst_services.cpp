@@ -8,6 +8,7 @@
 #include "support/XmlAnswer.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -58,7 +59,11 @@ private slots:
             With(Route("/set-cookie", "set"), "headers", QJsonObject{{"Set-Cookie", "session=abc; Path=/"}}),
         };
         GEO_START_STUB(m_http, routes, nullptr);
-        GEO_START_STUB(m_https, routes, &m_ca);
+        // Over TLS, a redirect that leaves it for the plain server.
+        QJsonArray secureRoutes = routes;
+        secureRoutes.append(With(Route("/to-http", "", 302), "headers",
+                                 QJsonObject{{"Location", m_http.BaseUrl() + "/plain"}}));
+        GEO_START_STUB(m_https, secureRoutes, &m_ca);
         WriteServices([&](TServiceSettings &s) {
             s.KeyedHost = m_http.Host();
             s.TotalTimeout = 1500;
@@ -164,6 +169,25 @@ private slots:
         QCOMPARE(s.ConnectTimeout, TServiceSettings().ConnectTimeout);
     }
 
+    // An existing file that others may read is made owner-only at start-up,
+    // once; the caller is told when that was needed.
+    void serviceSettingsTightened()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("Services.ini");
+        QString error;
+        QVERIFY(!TightenServiceSettingsPermissions(file, &error)); // missing: nothing to do
+        QVERIFY(error.isEmpty());
+        QVERIFY(SaveServiceSettings(TServiceSettings(), file));
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        QVERIFY(QFile::setPermissions(file, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QVERIFY(TightenServiceSettingsPermissions(file, &error));
+        QCOMPARE(QFileInfo(file).permissions() & 0xF0FF, ownerOnly);
+        QVERIFY(!TightenServiceSettingsPermissions(file, &error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(LoadServiceSettings(file), TServiceSettings());
+    }
+
     void serviceAddress_data()
     {
         QTest::addColumn<QString>("host");
@@ -192,6 +216,8 @@ private slots:
         QTest::newRow("https with the test CA") << true << "/plain" << true << "" << QByteArray("plain body");
         QTest::newRow("https with an unknown CA") << true << "/plain" << false << "EHttpTLS" << QByteArray();
         QTest::newRow("redirect to http") << false << "/to-plain" << false << "" << QByteArray("plain body");
+        QTest::newRow("https redirect within https") << true << "/to-plain" << true << "" << QByteArray("plain body");
+        QTest::newRow("https redirect to http refused") << true << "/to-http" << true << "EHttpRedirect" << QByteArray();
         QTest::newRow("redirect to ftp refused") << false << "/to-ftp" << false << "EHttpRedirect" << QByteArray();
         QTest::newRow("redirect loop ends") << false << "/loop" << false << "EHttpRedirect" << QByteArray();
         QTest::newRow("not found") << false << "/nothing" << false << "EHttpProtocol" << QByteArray("not found");
@@ -213,6 +239,42 @@ private slots:
             QCOMPARE(a.Body, body);
         if (!kind.isEmpty())
             QVERIFY(!a.ErrorMessage.isEmpty());
+        if (path == QLatin1String("/to-http")) {
+            QVERIFY2(a.ErrorMessage.startsWith("Refused a redirect from https to plain http: http://127.0.0.1:"),
+                     qPrintable(a.ErrorMessage));
+            QVERIFY(a.Body.isEmpty());
+        }
+    }
+
+    // The stub server goes when the process that started it goes (a crashed
+    // test must not leave it holding the test runner's pipes).
+    void stubServerEndsWithItsParent()
+    {
+        QTemporaryDir dir;
+        QFile routes(dir.filePath("routes.json"));
+        QVERIFY(routes.open(QIODevice::WriteOnly));
+        routes.write("{\"routes\": []}");
+        routes.close();
+        QProcess parent;
+        parent.start("sh", {"-c", "\"$0\" --routes \"$1\" --lifetime 600 & echo \"started $!\"; wait",
+                            ORVIK_STUB_HTTP, routes.fileName()});
+        QByteArray out;
+        while (!out.contains("listening") && parent.waitForReadyRead(10000))
+            out += parent.readAllStandardOutput();
+        const QByteArray pidText = out.mid(out.indexOf("started ") + 8).split('\n').value(0);
+        const qint64 pid = pidText.toLongLong();
+        QVERIFY2(pid > 0 && out.contains("listening"), out.constData());
+        parent.kill(); // the shell alone, by its own handle
+        QVERIFY(parent.waitForFinished(5000));
+        // Gone, or ended and not yet reaped by whoever adopted it.
+        const auto ended = [pid] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return true;
+            const QByteArray text = stat.readAll();
+            return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
     }
 
     void httpClientRefusesOtherSchemes()

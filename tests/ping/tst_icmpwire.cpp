@@ -6,10 +6,17 @@
 #include "platform/IcmpHelperProtocol.h"
 #include "platform/IcmpPacket.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTest>
 
 using namespace Platform;
+
+// The built helper in `var`, and root to run it as another user.
+#define REQUIRE_HELPER_AS_NOBODY(var)                                                 \
+    const QString var = QString::fromStdString(IcmpEcho::helperPath());              \
+    PING_REQUIRE(!var.isEmpty(), "the orvik-icmp helper is not built");              \
+    PING_REQUIRE_ROOT()
 
 namespace {
 
@@ -18,6 +25,13 @@ constexpr quint16 OurId = 0x1234;
 constexpr quint16 OurSeq = 0x0042;
 
 quint32 addr(const char *dotted) { return *parseDotted(dotted); }
+
+// setpriv's arguments that run a program as user nobody, which the helper
+// serves through its file capability alone.
+QStringList asNobody(const QString &program)
+{
+    return {"--reuid=nobody", "--regid=nogroup", "--clear-groups", program};
+}
 
 void put16(QByteArray &b, int at, quint16 v)
 {
@@ -215,7 +229,11 @@ private slots:
         QTest::newRow("sign") << QByteArray("ECHO 127.0.0.1 +64 0 100 0\n") << false;
         QTest::newRow("df 2") << QByteArray("ECHO 127.0.0.1 64 2 100 0\n") << false;
         QTest::newRow("time-out too long") << QByteArray("ECHO 127.0.0.1 64 0 600001 0\n") << false;
-        QTest::newRow("size too large") << QByteArray("ECHO 127.0.0.1 64 0 100 65508\n") << false;
+        QTest::newRow("largest size served")
+            << QByteArray("ECHO 127.0.0.1 64 0 100 1472 " + QByteArray(1472, 'a').toHex() + "\n") << true;
+        QTest::newRow("size beyond one frame")
+            << QByteArray("ECHO 127.0.0.1 64 0 100 1473 " + QByteArray(1473, 'a').toHex() + "\n") << false;
+        QTest::newRow("size of one whole datagram") << QByteArray("ECHO 127.0.0.1 64 0 100 65507\n") << false;
         QTest::newRow("size without data") << QByteArray("ECHO 127.0.0.1 64 0 100 2\n") << false;
         QTest::newRow("data without size") << QByteArray("ECHO 127.0.0.1 64 0 100 0 41\n") << false;
         QTest::newRow("data shorter than size") << QByteArray("ECHO 127.0.0.1 64 0 100 2 41\n") << false;
@@ -271,8 +289,9 @@ private slots:
             QCOMPARE(QByteArray::fromStdString(IcmpHelperProtocol::formatResult(result)), line);
     }
 
-    // The helper program itself: a malformed request is refused and ends it
-    // before anything is sent; a good one is answered.
+    // The helper program itself, run as an ordinary user as it is meant to
+    // be: a malformed or oversized request is refused and ends it before
+    // anything is sent; a good one is answered.
     void helperProgram_data()
     {
         QTest::addColumn<QByteArray>("input");
@@ -285,6 +304,12 @@ private slots:
         QTest::newRow("malformed after a good one")
             << QByteArray("ECHO 127.0.0.1 64 0 2000 0\nECHO 127.0.0.1 0 0 2000 0\n")
             << QByteArray("READY\nRESULT 1 0 ") << 2;
+        QTest::newRow("largest request served")
+            << QByteArray("ECHO 127.0.0.1 64 0 2000 1472 " + QByteArray(1472, 'x').toHex() + "\n")
+            << QByteArray("READY\nRESULT 1 0 ") << 0;
+        QTest::newRow("request beyond one frame")
+            << QByteArray("ECHO 127.0.0.1 64 0 2000 1473 " + QByteArray(1473, 'x').toHex() + "\n")
+            << QByteArray("READY\nREJECT\n") << 2;
         QTest::newRow("endless line") << QByteArray(200000, 'A') << QByteArray("READY\nREJECT\n") << 2;
         QTest::newRow("unfinished line") << QByteArray("ECHO 127.0.0.1") << QByteArray("READY\n") << 2;
     }
@@ -293,10 +318,9 @@ private slots:
         QFETCH(QByteArray, input);
         QFETCH(QByteArray, output);
         QFETCH(int, exitCode);
-        const QString helper = QString::fromStdString(IcmpEcho::helperPath());
-        PING_REQUIRE(!helper.isEmpty(), "the orvik-icmp helper is not built");
+        REQUIRE_HELPER_AS_NOBODY(helper);
         QProcess process;
-        process.start(helper, {});
+        process.start(QStringLiteral("setpriv"), asNobody(helper));
         QVERIFY(process.waitForStarted());
         process.write(input);
         process.closeWriteChannel();
@@ -305,6 +329,34 @@ private slots:
         PING_REQUIRE(got != "UNAVAILABLE\n", "the helper has no cap_net_raw (run scripts/build.sh)");
         QVERIFY2(got.startsWith(output), got.constData());
         QCOMPARE(process.exitCode(), exitCode);
+    }
+
+    // Requests given all at once are still sent at least MinRequestSpacing
+    // apart: n requests take at least n - 1 spacings (a lower bound, which a
+    // slow machine only exceeds further).
+    void helperSpacesRequests()
+    {
+        constexpr int Requests = 50;
+        REQUIRE_HELPER_AS_NOBODY(helper);
+        QProcess process;
+        process.start(QStringLiteral("setpriv"), asNobody(helper));
+        QVERIFY(process.waitForReadyRead(5000));
+        const QByteArray ready = process.readAllStandardOutput();
+        PING_REQUIRE(ready != "UNAVAILABLE\n", "the helper has no cap_net_raw (run scripts/build.sh)");
+        QCOMPARE(ready, QByteArray("READY\n"));
+
+        QElapsedTimer clock;
+        clock.start();
+        process.write(QByteArray("ECHO 127.0.0.1 64 0 2000 0\n").repeated(Requests));
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        const qint64 elapsed = clock.elapsed();
+        const QList<QByteArray> lines = process.readAllStandardOutput().split('\n');
+        QCOMPARE(lines.size(), Requests + 1); // the last one is empty after the final "\n"
+        for (int i = 0; i < Requests; ++i)
+            QVERIFY2(lines[i].startsWith("RESULT 1 0 "), lines[i].constData());
+        QVERIFY2(elapsed >= (Requests - 1) * IcmpHelperProtocol::MinRequestSpacing.count(),
+                 qPrintable(QStringLiteral("%1 requests in %2 ms").arg(Requests).arg(elapsed)));
     }
 };
 

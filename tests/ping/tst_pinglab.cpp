@@ -156,6 +156,23 @@ private slots:
         }
     }
 
+    // The helper serves sizes up to one Ethernet frame; the pinger does not
+    // ask it for more (which would end the helper) but reports a bad request,
+    // and the next ping goes through.
+    void helperSizeLimit()
+    {
+        MAKE_PINGER(ping, IcmpMethod::Helper);
+        ping->SetAddress("127.0.0.1");
+        ping->SetTimeOut(2000);
+        const QList<QPair<uint, QString>> steps{
+            {1472u, "1 0 127.0.0.1"}, {1473u, "0 11011 Bad Request"}, {32u, "1 0 127.0.0.1"}};
+        for (const auto &[size, expected] : steps) {
+            ping->SetSize(size);
+            const int count = ping->Ping();
+            QCOMPARE(outcome(count, *ping), expected);
+        }
+    }
+
     void resolution_data()
     {
         QTest::addColumn<QString>("address");

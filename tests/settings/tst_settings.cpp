@@ -102,6 +102,19 @@ QLineEdit *fieldOf(const TSystemSettings &w, TPingValue which)
     return nullptr;
 }
 
+// Sections, keys and values of an INI file: "name{key=value;...} ...".
+QString iniContents(const TIniFile &ini)
+{
+    QStringList sections;
+    for (const QString &section : ini.Sections()) {
+        QStringList entries;
+        for (const QString &key : ini.Keys(section))
+            entries << key + QLatin1Char('=') + ini.ReadString(section, key);
+        sections << section + QLatin1Char('{') + entries.join(QLatin1Char(';')) + QLatin1Char('}');
+    }
+    return sections.join(QLatin1Char(' '));
+}
+
 TColor lineColor(const TRichTextPane *pane, int line)
 {
     const QTextBlock block = pane->document()->findBlockByNumber(line);
@@ -125,6 +138,8 @@ private slots:
 
     void iniWriteOrderAndReadBack();
     void iniSaveFailure();
+    void iniLinesReadTheSameAfterSave_data();
+    void iniLinesReadTheSameAfterSave();
     void loadSettingsFile_data();
     void loadSettingsFile();
     void missingFileLeavesValuesUnchanged();
@@ -293,6 +308,46 @@ void TestSettings::iniSaveFailure()
         QVERIFY2(ini.ErrorString().contains(QDir::toNativeSeparators(fileName)), qPrintable(ini.ErrorString()));
     }
     QVERIFY(QFileInfo(m_config->path()).isDir());
+}
+
+// Each line means the same before and after a save: read -> save -> read
+// gives the same sections, keys and values, and saving again the same text.
+void TestSettings::iniLinesReadTheSameAfterSave_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("contents");
+    const QByteArray nbsp = "\xC2\xA0", bom = "\xEF\xBB\xBF";
+    const QString feff(QChar(0xFEFF));
+    QTest::newRow("no-break space before a section line")
+        << "[a]\nx=1\n" + nbsp + "[b] k=v\ny=2\n" << "a{x=1} b{y=2}";
+    QTest::newRow("byte-order mark before a section line")
+        << "[a]\nx=1\n" + bom + "[b] k=v\ny=2\n" << "a{x=1} b{y=2}";
+    QTest::newRow("space and byte-order mark before a key") << "[a]\n " + bom + "k=v\n" << "a{k=v}";
+    QTest::newRow("byte-order mark inside a key") << "[a]\nk" + bom + "k=v\n" << "a{k" + feff + "k=v}";
+    QTest::newRow("no-break spaces around the equals sign") << "[a]\nk" + nbsp + "=" + nbsp + "v\n" << "a{k=v}";
+    QTest::newRow("byte-order marks at the start") << bom + bom + "[a]\nk=v\n" << "a{k=v}";
+    QTest::newRow("byte-order mark around a section name") << "[" + bom + "b" + bom + "]\nk=v\n" << "b{k=v}";
+    QTest::newRow("no-break space before a comment") << "[a]\n" + nbsp + ";k=v\n" << "a{}";
+    QTest::newRow("unreadable section line") << QByteArray("[a]\nx=1\n[\xff]\nk=v\n") << "a{x=1}";
+    QTest::newRow("unreadable line before a bracket") << QByteArray("[a]\n\xff[b]\nk=v\n") << "a{k=v}";
+    QTest::newRow("carriage return inside a value") << QByteArray("[a]\nk=v\rw\r\n") << "a{k=v\rw}";
+    QTest::newRow("equals signs and brackets in a value") << QByteArray("[a]\nk==[b]=\n") << "a{k==[b]=}";
+    QTest::newRow("section name with spaces, text after it")
+        << QByteArray("[ b c ] tail\nk=v\n") << "b c{k=v}";
+}
+
+void TestSettings::iniLinesReadTheSameAfterSave()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, contents);
+    TIniFile read;
+    read.Parse(file);
+    QCOMPARE(iniContents(read), contents);
+    const QByteArray saved = read.ToText();
+    TIniFile again;
+    again.Parse(saved);
+    QCOMPARE(iniContents(again), contents);
+    QCOMPARE(again.ToText(), saved);
 }
 
 void TestSettings::loadSettingsFile_data()

@@ -6,7 +6,9 @@
 //
 // Listens on 127.0.0.1 only (port 0: a free one) and prints "listening PORT"
 // on its first output line. With --cert and --key it speaks TLS only. It ends
-// by itself after --lifetime seconds (default 600).
+// by itself after --lifetime seconds (default 600), and at once when the
+// process that started it has gone (a crashed test leaves no server behind
+// holding the test runner's pipes).
 //
 // Routes file (JSON): {"routes": [ROUTE, ...]}; the first route that matches a
 // request answers it, no match gives 404. A ROUTE has
@@ -33,6 +35,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +193,8 @@ void serve(QTcpSocket *socket)
 
 int main(int argc, char **argv)
 {
+    // Taken first: the parent may go as soon as we say we listen.
+    const pid_t parent = getppid();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     auto option = [&](const char *name) {
@@ -235,5 +240,13 @@ int main(int argc, char **argv)
     std::printf("listening %u\n", unsigned(server->serverPort()));
     std::fflush(stdout);
     QTimer::singleShot(lifetime * 1000, &app, &QCoreApplication::quit);
+    // The parent is watched rather than asked to signal its death: that
+    // signal comes when the thread that started us ends, not the process.
+    auto *parentWatch = new QTimer(&app);
+    QObject::connect(parentWatch, &QTimer::timeout, &app, [parent] {
+        if (getppid() != parent)
+            QCoreApplication::quit();
+    });
+    parentWatch->start(200);
     return app.exec();
 }

@@ -3,16 +3,19 @@
 // platform/IcmpHelperProtocol.h). Installed with the file capability
 // cap_net_raw, which it uses only to open its raw ICMP socket: every
 // capability is dropped before the first request is read. It sends nothing
-// but echo requests built from a request's checked fields.
+// but echo requests built from a request's checked fields, of the sizes our
+// windows send, spaced as IcmpHelperProtocol.h says.
 #include "platform/IcmpHelperProtocol.h"
 #include "platform/IcmpSocket.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
 #include <string_view>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -59,6 +62,7 @@ int main()
     std::string pending;
     std::vector<char> buffer(65536);
     std::vector<uint8_t> data;
+    std::chrono::steady_clock::time_point lastSend;
     for (;;) {
         size_t end;
         while ((end = pending.find('\n')) != std::string::npos) {
@@ -67,6 +71,8 @@ int main()
                 writeAll(Protocol::Reject);
                 return 2;
             }
+            std::this_thread::sleep_until(lastSend + Protocol::MinRequestSpacing);
+            lastSend = std::chrono::steady_clock::now();
             const IcmpResult result = socket->exchange(request);
             pending.erase(0, end + 1);
             if (!writeAll(Protocol::formatResult(result)))
