@@ -80,6 +80,7 @@ void TMainMenuForm::wireSession()
             ShowMessage(QMessageBox::Critical, message);
     });
     connect(s, &TPingSession::PingStarted, this, &TMainMenuForm::showFirstPages);
+    connect(s, &TPingSession::AddressListRead, this, &TMainMenuForm::showAddressList);
 }
 
 void TMainMenuForm::viewOptionsChanged()
@@ -178,6 +179,14 @@ void TMainMenuForm::loadSettings()
         DebugMemo->AddLine(QStringLiteral("The service settings could not be stored (%1); "
                                           "the built-in values are in use.").arg(serviceError),
                            Orvik_Net::ErrorFontColor);
+    // Service keys are for the operator alone.
+    QString permissionError;
+    if (TightenServiceSettingsPermissions(QString(), &permissionError))
+        DebugMemo->AddLine(QStringLiteral("The service settings file %1 could be read by other users; "
+                                          "it is now readable by its owner only.").arg(ServiceSettingsFileName()),
+                           Orvik_Net::ErrorFontColor);
+    else if (!permissionError.isEmpty())
+        DebugMemo->AddLine(permissionError, Orvik_Net::ErrorFontColor);
 }
 
 void TMainMenuForm::SystemSettingsActionExecute()
@@ -201,7 +210,7 @@ void TMainMenuForm::stateChanged(TPingSession::TRunState state)
 {
     using S = TPingSession::TRunState;
     updateActions();
-    ProcessIndicator->setLit(state == S::Monitoring || state == S::ListRun || state == S::Preview);
+    ProcessIndicator->setLit(state == S::Monitoring || state == S::ListRun || state == S::Preview || state == S::Files);
     StartPingButton->setVisible(state != S::Monitoring);
     StopPingButton->setVisible(state == S::Monitoring);
     // While monitoring, the program scrolls the pane after each report.
@@ -491,16 +500,14 @@ void TMainMenuForm::SaveResultsActionExecute()
 {
     LocalFile->FunctionIndex = 2;
     if (LocalFile->Execute() && !LocalFile->FileName.isEmpty())
-        PingDataModule->SavePingResults(LocalFile->FileName);
+        m_session->SaveResults(LocalFile->FileName);
 }
 
 void TMainMenuForm::LoadResultsAddressesActionExecute()
 {
     LocalFile->FunctionIndex = 1;
-    if (!LocalFile->Execute() || LocalFile->FileName.isEmpty())
-        return;
-    PingDataModule->LoadPingResults(LocalFile->FileName);
-    m_session->ReplayChart();
+    if (LocalFile->Execute() && !LocalFile->FileName.isEmpty())
+        m_session->LoadResults(LocalFile->FileName);
 }
 
 namespace {
@@ -538,12 +545,13 @@ void TMainMenuForm::LoadAddressesListActionExecute()
     LocalFile->installEventFilter(&kind);
     const bool ok = LocalFile->Execute();
     LocalFile->removeEventFilter(&kind);
-    if (!ok || LocalFile->FileName.isEmpty())
-        return;
-    QFile file(LocalFile->FileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    TempMemo->setPlainText(QString::fromUtf8(file.readAll()));
+    if (ok && !LocalFile->FileName.isEmpty())
+        m_session->ReadAddressList(LocalFile->FileName);
+}
+
+void TMainMenuForm::showAddressList(const QString &text)
+{
+    TempMemo->setPlainText(text);
     AddressesMemo->setPlainText(CleanAddressList(TempMemo->Text()));
 }
 

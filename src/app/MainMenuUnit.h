@@ -103,6 +103,7 @@ private:
     void clearPingChart();
     void addPingChartBar(int value, const QString &label, TColor color);
     void viewOptionsChanged();
+    void showAddressList(const QString &text);
 
     TPingSession *m_session;
     bool m_shown = false;

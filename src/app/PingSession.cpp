@@ -6,10 +6,21 @@
 #include "support/BackgroundWorker.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
+#include "support/TextFile.h"
 
 #include <QTimer>
 
 namespace {
+
+// Progress of a file job, as steps of the job: applied while the session
+// (whose worker runs the job) lives.
+ResultFile::TProgress progressSteps(TPingSession *session, const TWorkerJob &job)
+{
+    return [session, job](qint64 done, qint64 total) {
+        const int percent = total > 0 ? int(done * 100 / total) : 0;
+        job.Post([session, percent] { emit session->Progress(percent); });
+    };
+}
 
 // The location values an address row takes, from the ping data module.
 TGeoFields geoFields()
@@ -371,6 +382,73 @@ void TPingSession::finishStatusPing(const QString &error)
         emit Failure(error);
 }
 
+// ---- Files --------------------------------------------------------------------
+
+
+void TPingSession::SaveResults(const QString &fileName)
+{
+    if (m_state != TRunState::Idle)
+        return;
+    const TResultFiles files = PingDataModule->PingResults();
+    setState(TRunState::Files);
+    m_worker->Run<QString>(
+        [this, files, fileName](const TWorkerJob &job) {
+            QString error;
+            TPingDataModule::WritePingResults(files, fileName, &error, progressSteps(this, job), job.CancelFlag());
+            return error;
+        },
+        [this](QString error) { finishFiles(error); });
+}
+
+void TPingSession::LoadResults(const QString &fileName)
+{
+    if (m_state != TRunState::Idle)
+        return;
+    setState(TRunState::Files);
+    m_worker->Run<TResultFiles>(
+        [this, fileName](const TWorkerJob &job) {
+            return TPingDataModule::ReadPingResults(fileName, progressSteps(this, job), job.CancelFlag());
+        },
+        [this](TResultFiles files) {
+            const QString error = files.Error;
+            PingDataModule->ApplyPingResults(std::move(files));
+            ReplayChart();
+            finishFiles(error);
+        });
+}
+
+void TPingSession::ReadAddressList(const QString &fileName)
+{
+    struct TAnswer {
+        bool Ok = false;
+        QString Text;
+        QString Error;
+    };
+    m_worker->Run<TAnswer>(
+        [fileName] {
+            TAnswer a;
+            a.Ok = TextFile::ReadAddressList(fileName, &a.Text, &a.Error);
+            return a;
+        },
+        [this](TAnswer a) {
+            if (a.Ok)
+                emit AddressListRead(a.Text);
+            else
+                emit Failure(a.Error);
+        });
+}
+
+// Ends a save or load (or its cancel by Stop): what the job still sends is
+// dropped; a reason it failed is told to the operator.
+void TPingSession::finishFiles(const QString &error)
+{
+    m_worker->Cancel();
+    emit Progress(0);
+    setState(TRunState::Idle);
+    if (!error.isEmpty())
+        emit Failure(error);
+}
+
 // ---- Preview, stop, clear ---------------------------------------------------
 
 bool TPingSession::BeginPreview()
@@ -398,6 +476,7 @@ void TPingSession::Stop()
     case TRunState::ListRun: finishList(); break;
     case TRunState::StatusPing: finishStatusPing(QString()); break;
     case TRunState::Preview: EndPreview(false); break;
+    case TRunState::Files: finishFiles(QString()); break;
     case TRunState::Idle:
     case TRunState::Summary: break;
     }

@@ -40,6 +40,7 @@ public:
         Summary,    // monitoring stopped, summary being written
         StatusPing, // status-record ping ("Ping address ...") running
         Preview,    // a web page is being previewed in the web sheet
+        Files,      // ping results being saved or loaded
     };
     TRunState RunState() const { return m_state; }
     bool Idle() const { return m_state == TRunState::Idle; }
@@ -81,6 +82,14 @@ public:
     void Clear();
     // The ping table was replaced (results loaded): the chart is redrawn from it.
     void ReplayChart();
+    // The ping and address tables to a result file and its companion, or
+    // from them, on the worker with progress; Stop cancels (a cancelled save
+    // leaves the files as they were, a cancelled load changes nothing).
+    void SaveResults(const QString &fileName);
+    void LoadResults(const QString &fileName);
+    // Reads an address list file on the worker; AddressListRead brings its
+    // text, Failure the reason it could not be read.
+    void ReadAddressList(const QString &fileName);
     // The colours and numbers the settings window hands over after OK.
     void TakeOverSettings(const TPingSettings &settings, int pingCount);
 
@@ -101,6 +110,7 @@ signals:
     void PacketLabels(const QString &sent, const QString &received, const QString &lost);
     // Progress bar and the "of" label; a null text leaves the label as it is.
     void Progress(int percent, const QString &text = QString());
+    void AddressListRead(const QString &text);
     // The address table changed at the end of a run: the map follows it.
     void AddressMapDue();
     // A notice for the operator; the run goes on.
@@ -129,6 +139,7 @@ private:
     void lines(const TPaneLines &l, bool scroll);
     void chartPoint(int rtt);
     void finishStatusPing(const QString &error);
+    void finishFiles(const QString &error);
 
     class TStatusSink;
 

@@ -1,5 +1,4 @@
 #include "data/ResultTable.h"
-#include "data/ResultFile.h"
 
 #include <limits>
 
@@ -348,14 +347,4 @@ bool TResultTable::Normalize(const TFieldDef &field, const QVariant &value, QVar
     }
     }
     return false;
-}
-
-bool TResultTable::SaveToFile(const QString &fileName, QString *error) const
-{
-    return ResultFile::Save(*this, fileName, error);
-}
-
-bool TResultTable::LoadFromFile(const QString &fileName, QString *error)
-{
-    return ResultFile::Load(*this, fileName, error);
 }

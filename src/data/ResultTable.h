@@ -120,10 +120,6 @@ public:
     // A text cut to at most size UTF-16 units, never splitting a surrogate pair.
     static QString CutText(const QString &text, int size);
 
-    // Saves the table to a result file / loads one into it (see ResultFile.h).
-    bool SaveToFile(const QString &fileName, QString *error = nullptr) const;
-    bool LoadFromFile(const QString &fileName, QString *error = nullptr);
-
 signals:
     void RowAboutToBeAppended(int row);
     void RowAppended(int row);

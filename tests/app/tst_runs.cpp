@@ -484,6 +484,9 @@ private slots:
                                         "07:05:03.042 ms"}));
         answerFileWindow(QStringLiteral("run"));
         act("SaveResultsAction")->trigger();
+        // Saved and loaded off the window thread.
+        QCOMPARE(S()->RunState(), TPingSession::TRunState::Files);
+        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
         QVERIFY(QFile::exists(m_files.filePath(QStringLiteral("run.prd"))));
         QVERIFY(QFile::exists(m_files.filePath(QStringLiteral("run.pra"))));
 
@@ -491,6 +494,7 @@ private slots:
         QCOMPARE(pings()->RecordCount(), 0);
         answerFileWindow(QStringLiteral("run.prd"));
         act("LoadResultsAddressesAction")->trigger();
+        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
         QCOMPARE(pings()->RecordCount(), rows);
         QCOMPARE(trip()->count(), rows);
         QCOMPARE(trip()->at(rows - 1), QPointF(rows - 1, rows % 17));
@@ -520,8 +524,8 @@ private slots:
         pane("AddressesMemo")->setPlainText(QStringLiteral("old"));
         answerFileWindow(QStringLiteral("hosts.txt"), 2);
         act("LoadAddressesListAction")->trigger();
-        QCOMPARE(ListLines(pane("AddressesMemo")->Text()),
-                 (QStringList{"Lab-Host.orvik.test", "192.0.2.1", "dest.orvik.test"}));
+        QTRY_COMPARE(ListLines(pane("AddressesMemo")->Text()),
+                     (QStringList{"Lab-Host.orvik.test", "192.0.2.1", "dest.orvik.test"}));
         QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(pane("TempMemo")));
         QCOMPARE(LocalFile->LocalFileList->Filter(), QStringLiteral("*.txt;*"));
     }
@@ -556,6 +560,23 @@ private slots:
         QCOMPARE(line(QStringLiteral("Total Timeout:\t1")).Color, Orvik_Edit::TimeOutFontColor);
         QVERIFY(line(QStringLiteral("RTT Average:\t0 ms")).Bullet);
         QVERIFY(!line(QStringLiteral("Send Packets:\t1")).Bullet);
+    }
+
+    // A result file that is not one of ours loads nothing and says why.
+    void unreadableResultFile()
+    {
+        QFile junk(m_files.filePath(QStringLiteral("junk.prd")));
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a result file");
+        junk.close();
+        QVERIFY(pings()->AppendRow({1, "lab-host.orvik.test", "192.0.2.10", 128, 5, 0, "N/A", "09.03.2024",
+                                    "07:05:03.042 ms"}));
+        answerFileWindow(QStringLiteral("junk.prd"));
+        act("LoadResultsAddressesAction")->trigger();
+        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(pings()->RecordCount(), 0);
+        QCOMPARE(m_messages.size(), 1);
+        QVERIFY2(m_messages[0].contains(QLatin1String("junk.prd")), qPrintable(m_messages[0]));
     }
 
     void refreshClears()

@@ -207,11 +207,11 @@ void TestResultFile::roundTrip()
 
     const QString file = fDir.filePath(QStringLiteral("round.prd"));
     QString error;
-    QVERIFY2(saved.SaveToFile(file, &error), qPrintable(error));
+    QVERIFY2(ResultFile::Save(saved, file, &error), qPrintable(error));
 
     TResultTable loaded(QStringLiteral("loaded"), {{"Old", TFieldType::Integer, 0}});
     loaded.AppendRow({1});
-    QVERIFY2(loaded.LoadFromFile(file, &error), qPrintable(error));
+    QVERIFY2(ResultFile::Load(loaded, file, &error), qPrintable(error));
     QVERIFY(sameTable(saved, loaded));
 
     // A loaded table takes new rows like any other.
@@ -338,7 +338,7 @@ void TestResultFile::otherKindOfTable()
 
     // The plain table load takes whatever table the file holds.
     TResultTable any;
-    QVERIFY(any.LoadFromFile(prd));
+    QVERIFY(ResultFile::Load(any, prd));
     QCOMPARE(any.FieldDefs(), TTraceDataModule::TraceFields());
 }
 
@@ -392,7 +392,7 @@ void TestResultFile::hostileFiles()
 
     TResultTable good(QStringLiteral("good"), allTypesFields());
     fill(good, 600);
-    QVERIFY(good.SaveToFile(file));
+    QVERIFY(ResultFile::Save(good, file));
     const qint64 size = QFileInfo(file).size();
 
     ResultFile::TLimits limits;
@@ -488,7 +488,7 @@ void TestResultFile::failedSaveKeepsPrevious()
     const QString file = dir.filePath(QStringLiteral("x.prd"));
     TResultTable previous(QStringLiteral("previous"), TPingDataModule::PingFields());
     fill(previous, 4);
-    QVERIFY(previous.SaveToFile(file));
+    QVERIFY(ResultFile::Save(previous, file));
 
     TResultTable next(QStringLiteral("next"), TPingDataModule::PingFields());
     fill(next, fullDisk ? 4000 : 1); // ~2 MB, far beyond the 256 kB disk
@@ -499,11 +499,11 @@ void TestResultFile::failedSaveKeepsPrevious()
             QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
     }
     QString error;
-    QVERIFY(!next.SaveToFile(file, &error));
+    QVERIFY(!ResultFile::Save(next, file, &error));
     QVERIFY(!error.isEmpty());
 
     TResultTable check;
-    QVERIFY(check.LoadFromFile(file, &error));
+    QVERIFY(ResultFile::Load(check, file, &error));
     QVERIFY(sameTable(previous, check));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.prd"});
     if (!root)
@@ -539,7 +539,7 @@ void TestResultFile::firstFormatStillLoads()
                            "INSERT INTO orvik_rows VALUES (1, 'dest.orvik.test'), (2, NULL)"}));
     TResultTable t;
     QString error;
-    QVERIFY2(t.LoadFromFile(file, &error), qPrintable(error));
+    QVERIFY2(ResultFile::Load(t, file, &error), qPrintable(error));
     QCOMPARE(t.FieldDefs(), (TFieldDefs{{"No", TFieldType::Integer, 0}, {"URL", TFieldType::String, 200}}));
     QCOMPARE(t.RecordCount(), 2);
     QCOMPARE(t.Value(0, 1).toString(), QStringLiteral("dest.orvik.test"));
@@ -598,7 +598,7 @@ void TestResultFile::dayOfMonitoringFits()
         }
     }
     const QString file = fDir.filePath(QStringLiteral("day.prd"));
-    QVERIFY(day.SaveToFile(file));
+    QVERIFY(ResultFile::Save(day, file));
     ResultFile::TLimits share;
     share.MaxDecodedBytes = ResultFile::TLimits().MaxDecodedBytes * 1000 / 288000;
     ResultFile::TTableData data;
@@ -641,7 +641,7 @@ void TestResultFile::progressAndCancel()
     QVERIFY(!ResultFile::Write(ResultFile::TableData(other), file, &error, cancelLater, &cancel));
     QCOMPARE(error, QStringLiteral("cancelled"));
     TResultTable check;
-    QVERIFY(check.LoadFromFile(file));
+    QVERIFY(ResultFile::Load(check, file));
     QVERIFY(sameTable(table, check));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.prd"});
 }
@@ -712,11 +712,11 @@ void TestResultFile::newFilesFollowTheUmask()
     TResultTable table(QStringLiteral("t"), TPingDataModule::PingFields());
     fill(table, 2);
     if (existing >= 0) {
-        QVERIFY(table.SaveToFile(file));
+        QVERIFY(ResultFile::Save(table, file));
         QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(existing)), 0);
     }
     const mode_t before = ::umask(mode_t(mask));
-    const bool saved = table.SaveToFile(file);
+    const bool saved = ResultFile::Save(table, file);
     ::umask(before);
     QVERIFY(saved);
     struct stat st;
