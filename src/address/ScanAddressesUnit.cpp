@@ -30,7 +30,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
@@ -63,6 +62,20 @@ QLineEdit *edit(QWidget *parent, const QString &name, const QString &text, bool 
     e->setObjectName(name);
     e->setReadOnly(readOnly);
     return e;
+}
+
+// A button with its own caption that triggers an action and follows its state.
+QToolButton *actionButton(QWidget *parent, QAction *action, const QString &caption)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(action->objectName() + QStringLiteral("Button"));
+    b->setText(caption);
+    b->setToolTip(action->text());
+    b->setMinimumWidth(48);
+    b->setEnabled(action->isEnabled());
+    QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::enabledChanged, b, &QToolButton::setEnabled);
+    return b;
 }
 
 } // namespace
@@ -118,13 +131,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     // Tool bar.
     auto *toolRow = new QHBoxLayout;
     for (QAction *a : {LoadAction, SaveAction, ReportAction, RefreshAction, ScanAction, StopProcessAction}) {
-        auto *b = new QToolButton(this);
-        b->setDefaultAction(a);
-        b->setText(a->property("button").toString());
-        b->setObjectName(a->objectName() + QStringLiteral("Button"));
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setMinimumWidth(56);
-        toolRow->addWidget(b);
+        toolRow->addWidget(actionButton(this, a, a->property("button").toString()));
     }
     toolRow->addStretch(1);
     CheckedCurrentAddress = new QCheckBox(QStringLiteral("Checked current address"), this);
@@ -260,10 +267,7 @@ QWidget *TAddressCheckForm::buildControls()
     auto *address = new QGridLayout;
     AddressEdit = edit(panel, QStringLiteral("AddressEdit"), QString());
     connect(AddressEdit, &QLineEdit::returnPressed, GetIPInformationAction, &QAction::trigger);
-    auto *go = new QToolButton(panel);
-    go->setObjectName(QStringLiteral("GetIPInformationButton"));
-    go->setDefaultAction(GetIPInformationAction);
-    go->setText(QStringLiteral("..."));
+    QToolButton *go = actionButton(panel, GetIPInformationAction, QStringLiteral("..."));
     AddressNoEdit = edit(panel, QStringLiteral("AddressNoEdit"), QStringLiteral("100"));
     StepValueEdit = edit(panel, QStringLiteral("StepValueEdit"), QStringLiteral("1"));
     address->addWidget(new QLabel(QStringLiteral("URL or IPv4"), panel), 0, 0);

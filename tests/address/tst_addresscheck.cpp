@@ -292,7 +292,8 @@ void TestAddressCheck::pacedLabScanStopped()
     }
 }
 
-// Quick scan, then the ping run over the grid: each row keeps its ping.
+// Quick scan, then the ping run over the grid and a three-ping check, in
+// the window: each row keeps its ping.
 void TestAddressCheck::labPingRun()
 {
     if (!qEnvironmentVariableIsSet("ORVIK_LAB"))
@@ -300,18 +301,22 @@ void TestAddressCheck::labPingRun()
     TPingSettings settings = PingSettingsStore().Value();
     settings.TimeOut = 300;
     PingSettingsStore().SetValue(settings);
-    TAddressCheckSession s;
-    TLinePane debug, list;
-    s.DebugPane = &debug;
-    s.ListPane = &list;
-    s.ScanSubnet(QStringLiteral("203.0.113.9"), QStringLiteral("3"));
+    TAddressCheckForm form;
+    form.show();
+    TAddressCheckSession &s = *form.Session();
+    const auto plain = [&form](const char *name) {
+        return form.findChild<QWidget *>(QLatin1String(name))->property("plainText").toString().trimmed();
+    };
+    form.findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(QStringLiteral("203.0.113.9"));
+    form.findChild<QLineEdit *>(QStringLiteral("AddressNoEdit"))->setText(QStringLiteral("3"));
+    form.findChild<QAction *>(QStringLiteral("GetIPInformationAction"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 20000);
     QCOMPARE(s.IPDataSet->RecordCount(), 3);
     // dest.orvik.test has a reverse name: it alone is listed.
-    QCOMPARE(list.Text(), QStringLiteral("[ 203.0.113.10 ]\tdest.orvik.test"));
+    QCOMPARE(plain("IPList"), QStringLiteral("[ 203.0.113.10 ]\tdest.orvik.test"));
     QSignalSpy series(&s, &TAddressCheckSession::GraphSeriesAdded);
     QSignalSpy points(&s, &TAddressCheckSession::GraphPoint);
-    s.StartPingRun();
+    form.findChild<QAction *>(QStringLiteral("ScanAction"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 20000);
     QCOMPARE(series.size(), 1);
     QCOMPARE(points.size(), 3);
@@ -319,6 +324,16 @@ void TestAddressCheck::labPingRun()
     QCOMPARE(field(s.IPDataSet, 1, "ErrorCode"), QStringLiteral("0"));
     QCOMPARE(field(s.IPDataSet, 1, "TTL"), QString::number(PingSettingsStore().Value().TTL));
     QCOMPARE(field(s.IPDataSet, 2, "ErrorCode"), QStringLiteral("11010"));
+
+    s.CheckRow(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 20000);
+    QVERIFY(plain("IPDebugMemo").startsWith(QStringLiteral("IPv4 address:\t203.0.113.10")));
+    QVERIFY(plain("IPDebugMemo").contains(QStringLiteral("RTT average:")));
+    const QByteArray dir = qgetenv("ORVIK_PICTURE_DIR");
+    if (!dir.isEmpty()) {
+        QTest::qWait(300);
+        QVERIFY(form.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/net-calculator.png")));
+    }
 }
 
 ORVIK_REGISTER_TEST(TestAddressCheck)
