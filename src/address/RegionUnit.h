@@ -2,11 +2,23 @@
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
 
-// Created with its caption; its contents come with the tool it serves.
+class QListWidget;
+
+// The whois region dialog: "Applay" takes the selected region's registry
+// server into WhoIsServer (address/Whois.h), "Cancel" the RIPE NCC's.
+// Callers run their lookup whatever the dialog returns.
 class TRegionForm : public TModalForm {
     Q_OBJECT
 public:
     explicit TRegionForm(QWidget *parent = nullptr);
+
+    bool Execute() override;
+
+private:
+    void RzBmpButton1Click(); // Applay
+    void RzBmpButton2Click(); // Cancel
+
+    QListWidget *RegionListBox;
 };
 
 // Made on first use (see support/FirstUse.h).

@@ -2,11 +2,80 @@
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
 
-// Created with its caption; its contents come with the tool it serves.
+#include <functional>
+
+class QAction;
+class QBarSet;
+class QChartView;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QProgressBar;
+class QTableView;
+class QValueAxis;
+class TAddressCheckSession;
+class TIndicatorLamp;
+class TRichTextPane;
+
+// The network calculator and subnet scanner ("Net Calculator"): wires its
+// controls, actions and timers to a TAddressCheckSession and the session's
+// signals to its panes, grid and charts. Keeps its controls between
+// showings; the grid is emptied when it closes.
 class TAddressCheckForm : public TModalForm {
     Q_OBJECT
 public:
     explicit TAddressCheckForm(QWidget *parent = nullptr);
+
+    TAddressCheckSession *Session() const { return m_session; }
+    // Notices for the operator; tests replace it.
+    std::function<void(const QString &text)> ShowMessage;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildActions();
+    QWidget *buildControls();
+    QWidget *buildCharts();
+    void wireSession();
+
+    void GetIPInformationActionExecute();
+    void LoadActionExecute();
+    void SaveActionExecute();
+    void TraceAddressActionExecute();
+    void CmdActionExecute();
+    void AddAressesInfoActionExecute();
+    void PreviewSelectedAddressParams();
+    void viewOptionsChanged();
+    void busyChanged(bool busy);
+    void rangeChanged();
+    void convertChanged();
+
+    TAddressCheckSession *m_session;
+    bool m_waitCursor = false;
+
+    QAction *LoadAction, *SaveAction, *RefreshAction, *ReportAction, *ExitAction, *ScanAction, *StopProcessAction,
+        *GetIPInformationAction, *CheckSelectedAddressAction, *TraceAddressAction, *CmdAction, *AddAressesInfoAction;
+    QAction *GraphView, *OrvikStandardInformationView, *CurrentDateView, *CurrentTimeView, *ViewIPAddress,
+        *QuickAgregation;
+
+    QLineEdit *AddressEdit, *AddressNoEdit, *StepValueEdit;
+    QLineEdit *SB[4], *EB[4], *CB[4];
+    QLineEdit *IPv6StartEdit, *IPv6StartEnd, *CBStr, *CBDw, *CBBin, *CBv6;
+    TRichTextPane *IPDebugMemo, *IPList;
+    QTableView *RzDBGrid1;
+    QChartView *ProcessGraph, *PingChart;
+    QValueAxis *m_graphAxisX;
+    QList<QLineSeries *> m_series;
+    QBarSet *m_bars;
+    QLabel *StatusLabel;
+    QWidget *ProgressPanel;
+    QProgressBar *IPProgress;
+    TIndicatorLamp *ProcessIndicator, *ConnectIndicator;
+    QCheckBox *CheckedCurrentAddress;
 };
 
 // Made on first use (see support/FirstUse.h).

@@ -198,7 +198,7 @@ void TMainMenuForm::buildActions()
     CloseApplicationAction = makeAction("CloseApplicationAction", QStringLiteral("Close application ..."), CatFiles, K(Qt::ALT | Qt::Key_X), &F::CloseApplicationActionExecute);
     ProcessAction = makeAction("ProcessAction", QStringLiteral("Process"), CatPing, ctrlAlt(Qt::Key_P), &F::ProcessActionExecute);
     StopProcessAction = makeAction("StopProcessAction", QStringLiteral("Stop"), CatPing, K(Qt::Key_Escape), &F::StopProcessActionExecute);
-    AddressInfoAction = makeAction("AddressInfoAction", QStringLiteral("Address information ... "), CatPing, K(Qt::ALT | Qt::Key_Insert));
+    AddressInfoAction = makeAction("AddressInfoAction", QStringLiteral("Address information ... "), CatPing, K(Qt::ALT | Qt::Key_Insert), &F::AddressInformationButtonClick);
     NetControlAction = makeAction("NetControlAction", QStringLiteral("Net control"), CatModules, K());
     const struct { QAction *&action; const char *name; const char *text; K key; } edits[] = {
         {EditUndo, "EditUndo", "&Undo ... ", K(Qt::CTRL | Qt::Key_Z)},
@@ -219,7 +219,7 @@ void TMainMenuForm::buildActions()
     ContactUsAction = makeAction("ContactUsAction", QStringLiteral("Contact us ... "), CatHelp, K(Qt::Key_F3));
     AboutOrvikAction = makeAction("AboutOrvikAction", QStringLiteral("About Zud Ivoravu ... "), CatHelp, K(Qt::Key_F4));
     ScanIntervalAction = makeAction("ScanIntervalAction", QStringLiteral("Scan interval"), CatPing, K(), &F::ScanIntervalActionExecute);
-    NetworkCalculatorAction = makeAction("NetworkCalculatorAction", QStringLiteral("Network calculator ..."), CatModules, ctrlAlt(Qt::Key_C));
+    NetworkCalculatorAction = makeAction("NetworkCalculatorAction", QStringLiteral("Network calculator ..."), CatModules, ctrlAlt(Qt::Key_C), &F::NetworkCalculatorActionExecute);
     NetConsoleAction = makeAction("NetConsoleAction", QStringLiteral("Cmd monitor ... "), CatModules, ctrlAlt(Qt::Key_D));
 
     // Actions without a main-menu entry reach their keys through the window.
@@ -376,7 +376,7 @@ QWidget *TMainMenuForm::buildToolBar()
          button("RzBmpButton8", QString(), QString(), QStyle::SP_MediaPlay, StandardPingAction, true));
     pair(button("RzBmpButton2", QString(), QStringLiteral("Process report ..."), QStyle::SP_FileDialogInfoView, nullptr, true),
          button("TraceRootButton", QString(), QStringLiteral("Tracert ... "), QStyle::SP_ArrowRight, TraceAddressAction, true));
-    pair(button("RzBmpButton5", QString(), QStringLiteral("Data case ..."), QStyle::SP_FileDialogContentsView, nullptr, true),
+    pair(button("RzBmpButton5", QString(), QStringLiteral("Data case ..."), QStyle::SP_FileDialogContentsView, AddressInfoAction, true),
          button("PostponedStartButton", QString(), QString(), QStyle::SP_ComputerIcon, PreviewAddressesAction, true));
     pair(button("RzBmpButton9", QString(), QStringLiteral("Net calculator ... "), QStyle::SP_DesktopIcon, NetworkCalculatorAction, true),
          button("RzBmpButton4", QString(), QString(), QStyle::SP_DriveNetIcon, NetControlExecuteAction, true));

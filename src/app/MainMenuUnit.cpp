@@ -1,5 +1,8 @@
 #include "app/MainMenuUnit.h"
 
+#include "address/RegionUnit.h"
+#include "address/ScanAddressesUnit.h"
+#include "address/Whois.h"
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultGrid.h"
@@ -233,7 +236,7 @@ void TMainMenuForm::updateActions()
     for (QAction *a : {AddressMonitoringAction, PingAction, NewPingAction, RefreshAction, LoadAddressesListAction})
         a->setEnabled(idle || monitoring);
     for (QAction *a : {StandardPingAction, AddressesListPingAction, ProcessAction, ScanIntervalAction,
-                       LoadResultsAddressesAction})
+                       LoadResultsAddressesAction, AddressInfoAction})
         a->setEnabled(idle);
 }
 
@@ -482,6 +485,45 @@ void TMainMenuForm::PreviewAddressesActionExecute()
         if (session)
             session->EndPreview(true);
     });
+}
+
+// Whois of the current address: the region dialog, a ping that settles
+// ResultIPv4, then the lookup, whose sections replace the pane's lines.
+void TMainMenuForm::AddressInformationButtonClick()
+{
+    if (!m_session->Idle() || m_session->PingOut())
+        return;
+    DebugMemo->Clear();
+    TempMemo->Clear();
+    RegionForm->Execute();
+    if (!m_whois) {
+        m_whois = new TWhoisLookup(this);
+        connect(m_whois, &TWhoisLookup::Failure, this, [this](const QString &message) {
+            if (ShowMessage)
+                ShowMessage(QMessageBox::Warning, message);
+        });
+        connect(m_whois, &TWhoisLookup::Finished, this, [this](bool ok) {
+            if (ok)
+                m_session->Fields.WebPageInfo = true;
+        });
+    }
+    m_whois->Cancel();
+    // The ping's end, or its failure to start, gives the address to ask about.
+    auto *waiting = new QObject(this);
+    const auto lookUp = [this, waiting, done = std::make_shared<bool>(false)] {
+        if (std::exchange(*done, true))
+            return;
+        waiting->deleteLater();
+        m_whois->Start(m_session->Fields.ResultIPv4, DebugMemo, Orvik_Edit::InfoFontColor);
+    };
+    connect(m_session, &TPingSession::PingApplied, waiting, lookUp);
+    connect(m_session, &TPingSession::Failure, waiting, lookUp);
+    m_session->Ping();
+}
+
+void TMainMenuForm::NetworkCalculatorActionExecute()
+{
+    AddressCheckForm->Execute();
 }
 
 // ---- Tables, files and panes ------------------------------------------------

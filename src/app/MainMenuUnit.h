@@ -22,6 +22,7 @@ class QValueAxis;
 class QVBoxLayout;
 class TIndicatorLamp;
 class TRichTextPane;
+class TWhoisLookup;
 class TWebBrowser;
 
 // The main window: the ping workbench's frame with its menus, tool bar,
@@ -74,6 +75,8 @@ private:
     void StandardPingActionExecute();
     void ResultsGeolocationActionExecute();
     void PreviewAddressesActionExecute();
+    void AddressInformationButtonClick();
+    void NetworkCalculatorActionExecute();
 
     // Building.
     QAction *makeAction(const char *name, const QString &text, const QString &category, const QKeySequence &key,
@@ -106,6 +109,7 @@ private:
     void showAddressList(const QString &text);
 
     TPingSession *m_session;
+    TWhoisLookup *m_whois = nullptr; // made on the first address-information lookup
     bool m_shown = false;
     bool m_waitCursor = false;
 

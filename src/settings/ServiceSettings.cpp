@@ -38,6 +38,11 @@ const TextEntry textEntries[] = {
     {ServiceIni::MapSection, "Tile URL", &TServiceSettings::TileUrl},
     {ServiceIni::MapSection, "Tile Attribution", &TServiceSettings::TileAttribution},
     {ServiceIni::WebSection, "Preview Address", &TServiceSettings::PreviewAddress},
+    {ServiceIni::WhoisSection, "ARIN Server", &TServiceSettings::ArinWhois},
+    {ServiceIni::WhoisSection, "APNIC Server", &TServiceSettings::ApnicWhois},
+    {ServiceIni::WhoisSection, "LACNIC Server", &TServiceSettings::LacnicWhois},
+    {ServiceIni::WhoisSection, "RIPE NCC Server", &TServiceSettings::RipeWhois},
+    {ServiceIni::WhoisSection, "AFRINIC Server", &TServiceSettings::AfrinicWhois},
     {ServiceIni::NetworkSection, "CA File", &TServiceSettings::CaFile},
 };
 

@@ -32,7 +32,15 @@ struct TServiceSettings {
     // [WEB]
     QString PreviewAddress = QStringLiteral("https://www.debian.org/");
 
-    // [NETWORK]
+    // [WHOIS] the regional registries' whois servers, "name" or "name:port"
+    // (port 43 when none is given).
+    QString ArinWhois = QStringLiteral("whois.arin.net");
+    QString ApnicWhois = QStringLiteral("whois.apnic.net");
+    QString LacnicWhois = QStringLiteral("whois.lacnic.net");
+    QString RipeWhois = QStringLiteral("whois.ripe.net");
+    QString AfrinicWhois = QStringLiteral("whois.afrinic.net");
+
+    // [NETWORK] limits of web and whois requests
     int ConnectTimeout = 10000;     // ms
     int TotalTimeout = 30000;       // ms
     int MaxAnswerSize = 1048576;    // bytes
@@ -48,6 +56,7 @@ namespace ServiceIni {
 inline const char GeolocationSection[] = "GEOLOCATION";
 inline const char MapSection[] = "MAP";
 inline const char WebSection[] = "WEB";
+inline const char WhoisSection[] = "WHOIS";
 inline const char NetworkSection[] = "NETWORK";
 } // namespace ServiceIni
 

@@ -1,0 +1,181 @@
+#include "address/Whois.h"
+
+#include "platform/NameService.h"
+#include "settings/ServiceSettings.h"
+#include "support/BackgroundWorker.h"
+#include "support/RichPane.h"
+
+QString WhoIsServer;
+
+QStringList WhoisRegionNames()
+{
+    return {QStringLiteral("Northern Americas and southern Africa"), QStringLiteral("Asia Pacific"),
+            QStringLiteral("Latin America and the Carribean"), QStringLiteral("Europe"), QStringLiteral("Africa")};
+}
+
+QString WhoisRegionServer(int index, const TServiceSettings &s)
+{
+    switch (index) {
+    case 0: return s.ArinWhois;
+    case 1: return s.ApnicWhois;
+    case 2: return s.LacnicWhois;
+    case 3: return s.RipeWhois;
+    case 4: return s.AfrinicWhois;
+    default: return QString();
+    }
+}
+
+QString CurrentWhoisServer(const TServiceSettings &settings)
+{
+    return WhoIsServer.isEmpty() ? settings.RipeWhois : WhoIsServer;
+}
+
+std::optional<QByteArray> WhoisQueryLine(const QString &address)
+{
+    const std::optional<quint32> value = Platform::parseIPv4(address);
+    if (!value)
+        return std::nullopt;
+    return Platform::ipv4ToText(*value).toLatin1() + " -B\r\n";
+}
+
+namespace {
+
+// A visible stand-in for a character that would act rather than show.
+QChar harmless(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+        return QChar(char16_t(0x2400 + u)); // the control pictures block
+    if (u == 0x7F)
+        return QChar(char16_t(0x2421));
+    const bool c1 = u >= 0x80 && u < 0xA0;
+    const bool reorders = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E
+        || u == 0x200F || u == 0x061C;
+    const bool breaks = u == 0x2028 || u == 0x2029;
+    return c1 || reorders || breaks ? QChar(QChar::ReplacementCharacter) : c;
+}
+
+} // namespace
+
+QStringList WhoisAnswerLines(const QByteArray &answer)
+{
+    const QString text = QString::fromUtf8(answer);
+    QStringList lines;
+    QString line;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            lines << line;
+            line.clear();
+        } else {
+            line += c == QLatin1Char('\t') ? c : harmless(c);
+        }
+    }
+    if (!line.isEmpty())
+        lines << line;
+    return lines;
+}
+
+TWhoisSections ParseWhoisLines(const QStringList &lines)
+{
+    TWhoisSections s;
+    const struct {
+        QLatin1String key;
+        QString TWhoisSections::*section;
+    } keys[] = {
+        {QLatin1String("inetnum:"), &TWhoisSections::Net},     {QLatin1String("netname:"), &TWhoisSections::Net},
+        {QLatin1String("status:"), &TWhoisSections::Net},      {QLatin1String("address:"), &TWhoisSections::Addresses},
+        {QLatin1String("descr:"), &TWhoisSections::Description}, {QLatin1String("person:"), &TWhoisSections::Person},
+        {QLatin1String("phone:"), &TWhoisSections::Phone},     {QLatin1String("fax-no:"), &TWhoisSections::Phone},
+        {QLatin1String("notify:"), &TWhoisSections::Notify},   {QLatin1String("e-mail:"), &TWhoisSections::Notify},
+    };
+    for (QString line : lines) {
+        for (const auto &k : keys) {
+            if (!line.contains(k.key, Qt::CaseSensitive))
+                continue;
+            line.remove(k.key, Qt::CaseInsensitive);
+            // Pairs from the left: an even run of spaces vanishes, an odd one leaves one.
+            line.replace(QLatin1String("  "), QString());
+            (s.*k.section) += line + QLatin1Char('\r');
+        }
+    }
+    return s;
+}
+
+QStringList WhoisSectionLines(const TWhoisSections &s)
+{
+    const struct {
+        const QString &text;
+        QLatin1String heading;
+        bool gapAfter;
+    } sections[] = {
+        {s.Net, QLatin1String("NET INFORMATION:\r"), true},
+        {s.Description, QLatin1String("DESCRIPTION:\r"), true},
+        {s.Addresses, QLatin1String("ADDRESSES INFORMATION:\r"), false},
+        {s.Phone, QLatin1String("PHONE INFORMATION:\r"), false},
+        {s.Notify, QLatin1String("NOTIFY INFORMATION:\r"), false},
+        {s.Person, QLatin1String("PERSON INFORMATION:\r"), false},
+    };
+    QStringList lines;
+    // A text added as one pane line: each CR in it starts a new line.
+    const auto add = [&lines](const QString &text) { lines << text.split(QLatin1Char('\r')); };
+    for (const auto &section : sections) {
+        if (section.text.isEmpty())
+            continue;
+        add(section.heading);
+        add(section.text);
+        if (section.gapAfter)
+            lines << QString();
+    }
+    return lines;
+}
+
+TWhoisLookup::TWhoisLookup(QObject *parent) : QObject(parent), m_worker(new TBackgroundWorker(this)) {}
+
+TWhoisLookup::~TWhoisLookup() = default;
+
+void TWhoisLookup::Cancel()
+{
+    m_worker->Cancel();
+    m_running = false;
+}
+
+void TWhoisLookup::Start(const QString &address, IRichPane *pane, TColor color)
+{
+    Cancel();
+    const std::optional<QByteArray> query = WhoisQueryLine(address);
+    if (!query) {
+        emit Failure(QStringLiteral("There is no whois query for \"%1\": it is not an IPv4 address.").arg(address));
+        emit Finished(false);
+        return;
+    }
+    const TServiceSettings settings = LoadServiceSettings();
+    const QString server = CurrentWhoisServer(settings);
+    Platform::WhoisLimits limits;
+    limits.connectTimeoutMs = settings.ConnectTimeout;
+    limits.totalTimeoutMs = settings.TotalTimeout;
+    limits.maxAnswerBytes = settings.MaxAnswerSize;
+    m_running = true;
+    const auto exchange = Query;
+    m_worker->Run<Platform::WhoisReply>(
+        [exchange, server, query = *query, limits](const TWorkerJob &job) {
+            Platform::WhoisLimits l = limits;
+            l.cancel = job.CancelFlag();
+            return exchange(server, query, l);
+        },
+        [this, pane, color](Platform::WhoisReply reply) {
+            m_running = false;
+            if (!reply.ok) {
+                emit Failure(reply.error);
+                emit Finished(false);
+                return;
+            }
+            pane->Clear();
+            for (const QString &line : WhoisSectionLines(ParseWhoisLines(WhoisAnswerLines(reply.answer))))
+                pane->AddLine(line, color);
+            pane->ScrollToEnd();
+            emit Finished(true);
+        });
+}

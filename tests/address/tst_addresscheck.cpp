@@ -1,0 +1,340 @@
+#include "MultiTest.h"
+#include "address/AddressCheckSession.h"
+#include "address/ScanAddressesUnit.h"
+#include "data/ResultTable.h"
+#include "settings/PingSettingsStore.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QAction>
+#include <QTimer>
+#include <atomic>
+
+namespace {
+
+QString field(const TResultTable *t, int row, const char *name)
+{
+    return t->Value(row, t->FieldIndex(QLatin1String(name))).toString();
+}
+
+// A session whose name service and pinger are stand-ins: names resolve to
+// themselves, no address has a reverse name, every ping answers in rtt ms.
+void standIns(TAddressCheckSession &s, std::shared_ptr<std::atomic_int> rtt = std::make_shared<std::atomic_int>(0))
+{
+    s.ResolveName = [](const QString &text) { return text.contains(QLatin1Char('.')) ? text : QStringLiteral("0.0.0.0"); };
+    s.ReverseName = [](const QString &) { return QStringLiteral("Local or wrong IP"); };
+    s.Pinger = [rtt](const TCalcPingRequest &r) {
+        TCalcPingAnswer a;
+        a.Count = 1;
+        a.HostIP = r.Address;
+        a.Status = QStringLiteral("Success");
+        a.TTL = 64;
+        a.RTT = rtt->load();
+        return a;
+    };
+}
+
+} // namespace
+
+class TestAddressCheck : public QObject {
+    Q_OBJECT
+private slots:
+    void walk_data();
+    void walk();
+    void emptyAddressDoesNothing();
+    void threePingCheck_data();
+    void threePingCheck();
+    void hiddenAddresses();
+    void refreshRestoresConvertPanel();
+    void loadWithMaskedFirstRow();
+    void pacedLabScanStopped();
+    void labPingRun();
+};
+
+// Start text and count, and the rows the walk gives.
+void TestAddressCheck::walk_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<QStringList>("ends"); // first and last IPv4 of the grid, none for no rows
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QStringList>("endOctets");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("over an octet") << "10.0.0.250" << "10" << QStringList{"10.0.0.250", "10.0.1.3"} << 10
+                                   << QStringList{"10", "0", "1", "3"} << "";
+    QTest::newRow("ends at the last address")
+        << "255.255.255.250" << "10" << QStringList{"255.255.255.250", "255.255.255.255"} << 6
+        << QStringList{"255", "255", "255", "255"} << "The range ends at 255.255.255.255: 6 of 10 addresses are scanned.";
+    QTest::newRow("count not a number, name not resolved")
+        << "no-such-name" << "many" << QStringList{"0.0.0.0", "0.0.0.99"} << 100 << QStringList{"0", "0", "0", "99"}
+        << "";
+    QTest::newRow("count 0 refused") << "10.0.0.1" << "0" << QStringList() << 0 << QStringList{"0", "0", "0", "0"}
+                                     << "The number of addresses to scan must be 1 or more.";
+}
+
+void TestAddressCheck::walk()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, count);
+    QFETCH(QStringList, ends);
+    QFETCH(int, rows);
+    QFETCH(QStringList, endOctets);
+    QFETCH(QString, message);
+    TAddressCheckSession s;
+    standIns(s);
+    TLinePane debug;
+    s.DebugPane = &debug;
+    QSignalSpy messages(&s, &TAddressCheckSession::Message);
+    QSignalSpy status(&s, &TAddressCheckSession::StatusChanged);
+    s.ScanSubnet(start, count);
+    QTRY_VERIFY(!s.Busy());
+    const TResultTable *t = s.IPDataSet;
+    QCOMPARE(t->RecordCount(), rows);
+    if (rows > 0) {
+        QCOMPARE(field(t, 0, "IPv4"), ends.first());
+        QCOMPARE(field(t, rows - 1, "IPv4"), ends.last());
+        QCOMPARE(field(t, rows - 1, "No"), QString::number(rows));
+        QCOMPARE(status.last().first().toString(), QStringLiteral("Process complete ..."));
+        // The quick scan pings nothing.
+        QVERIFY(field(t, 0, "ReplayTime").isEmpty());
+        QCOMPARE(s.Convert.Dotted, ends.last());
+    }
+    QCOMPARE(QStringList(s.EndOctets.begin(), s.EndOctets.end()), endOctets);
+    QCOMPARE(messages.isEmpty() ? QString() : messages.first().first().toString(), message);
+}
+
+void TestAddressCheck::emptyAddressDoesNothing()
+{
+    TAddressCheckSession s;
+    standIns(s);
+    bool resolved = false;
+    s.ResolveName = [&resolved](const QString &) {
+        resolved = true;
+        return QStringLiteral("0.0.0.0");
+    };
+    QSignalSpy status(&s, &TAddressCheckSession::StatusChanged);
+    s.ScanSubnet(QString(), QStringLiteral("10"));
+    QTest::qWait(100);
+    QVERIFY(!s.Busy());
+    QVERIFY(status.isEmpty());
+    QVERIFY(!resolved);
+    QCOMPARE(s.IPDataSet->RecordCount(), 0);
+}
+
+// Round-trip times of the three pings and the statistics lines.
+void TestAddressCheck::threePingCheck_data()
+{
+    QTest::addColumn<QList<int>>("rtts"); // -1: no answer
+    QTest::addColumn<QStringList>("tail");
+    QTest::newRow("under 1 ms") << QList<int>{0, 0, 0}
+                                << QStringList{"RTT No1:\t\t0 ms", "RTT No2:\t\t0 ms", "RTT No3:\t\t0 ms", "",
+                                               "RTT minimum:\t1000 ms", "RTT maximum:\t0 ms", "RTT average:\t0 ms", ""};
+    QTest::newRow("answers") << QList<int>{5, 9, 8}
+                             << QStringList{"RTT No1:\t\t5 ms", "RTT No2:\t\t9 ms", "RTT No3:\t\t8 ms", "",
+                                            "RTT minimum:\t5 ms", "RTT maximum:\t9 ms", "RTT average:\t7 ms", ""};
+    QTest::newRow("a lost ping repeats the one before, 1000 ms is no maximum")
+        << QList<int>{1200, 4, -1}
+        << QStringList{"RTT No1:\t\t1200 ms", "RTT No2:\t\t4 ms", "RTT No3:\t\t4 ms", "",
+                       "RTT minimum:\t4 ms", "RTT maximum:\t4 ms", "RTT average:\t402 ms", ""};
+}
+
+void TestAddressCheck::threePingCheck()
+{
+    QFETCH(QList<int>, rtts);
+    QFETCH(QStringList, tail);
+    TAddressCheckSession s;
+    standIns(s);
+    TLinePane debug;
+    s.DebugPane = &debug;
+    s.ScanSubnet(QStringLiteral("192.0.2.10"), QStringLiteral("1"));
+    QTRY_VERIFY(!s.Busy());
+    auto next = std::make_shared<int>(0);
+    s.Pinger = [rtts, next](const TCalcPingRequest &r) {
+        TCalcPingAnswer a;
+        const int rtt = rtts.value((*next)++);
+        a.Count = rtt >= 0 ? 1 : 0;
+        a.HostIP = r.Address;
+        a.RTT = rtt;
+        a.ErrorCode = rtt >= 0 ? 0 : 11010;
+        a.Status = rtt >= 0 ? QStringLiteral("Success") : QStringLiteral("Request Timed Out");
+        return a;
+    };
+    QSignalSpy bars(&s, &TAddressCheckSession::PingChartBar);
+    s.CheckRow(0);
+    QTRY_VERIFY(!s.Busy());
+    QStringList got;
+    for (const TLinePane::Line &l : debug.lines)
+        got << l.text;
+    QCOMPARE(got, QStringList({"IPv4 address:\t192.0.2.10", ""}) + tail);
+    QCOMPARE(bars.size(), 3);
+}
+
+// Hidden addresses: rows and the report's address line are masked, the
+// address report, the convert panel and the "Pinging" line are not.
+void TestAddressCheck::hiddenAddresses()
+{
+    TAddressCheckSession s;
+    standIns(s);
+    TLinePane debug;
+    s.DebugPane = &debug;
+    s.Options.ViewIPAddress = false;
+    s.Options.QuickAgregation = false;
+    s.ScanSubnet(QStringLiteral("10.1.2.3"), QStringLiteral("2"));
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 10000);
+    QCOMPARE(s.IPDataSet->RecordCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        QCOMPARE(field(s.IPDataSet, row, "IPv4"), QStringLiteral("****.****.****.****"));
+        QCOMPARE(field(s.IPDataSet, row, "IPv6"), QStringLiteral("****************"));
+        QCOMPARE(field(s.IPDataSet, row, "ReplayTime"), QStringLiteral("0"));
+    }
+    const QString text = debug.Text();
+    QVERIFY(text.contains(QStringLiteral("Address IPv4\t10.1.2.4")));
+    QVERIFY(text.contains(QStringLiteral("Address IP\t\t****.****.****.****")));
+    QVERIFY(!text.contains(QStringLiteral("Address IP\t10.")));
+    QCOMPARE(s.Convert.Dotted, QStringLiteral("10.1.2.4"));
+
+    debug.Clear();
+    s.Options.StandardInformation = false;
+    s.ScanSubnet(QStringLiteral("10.1.2.3"), QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 10000);
+    QVERIFY(debug.Text().contains(QStringLiteral("Pinging 10.1.2.3 [ 10.1.2.3 ] width 32 Bytes of data")));
+    QVERIFY(debug.Text().contains(QStringLiteral("Replay from ****.****.****.****  TTL = 64  Replay time 0 ms")));
+}
+
+void TestAddressCheck::refreshRestoresConvertPanel()
+{
+    TAddressCheckForm form;
+    standIns(*form.Session());
+    form.findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(QStringLiteral("192.0.2.77"));
+    form.findChild<QLineEdit *>(QStringLiteral("AddressNoEdit"))->setText(QStringLiteral("3"));
+    form.findChild<QAction *>(QStringLiteral("GetIPInformationAction"))->trigger();
+    QTRY_VERIFY(!form.Session()->Busy());
+    const auto text = [&form](const char *name) { return form.findChild<QLineEdit *>(QLatin1String(name))->text(); };
+    QCOMPARE(text("CBStr"), QStringLiteral("192.0.2.79"));
+    QCOMPARE(text("CB004"), QStringLiteral("79"));
+    QCOMPARE(text("EB004"), QStringLiteral("79"));
+    QVERIFY(!form.findChild<QWidget *>(QStringLiteral("IPDebugMemo"))->property("plainText").toString().isEmpty());
+
+    form.findChild<QAction *>(QStringLiteral("RefreshAction"))->trigger();
+    for (const char *name : {"CB001", "CB002", "CB003", "CB004", "SB001", "EB004", "CBDw", "CBv6"})
+        QCOMPARE(text(name), QStringLiteral("0"));
+    QCOMPARE(text("CBStr"), QStringLiteral("0.0.0.0"));
+    QCOMPARE(text("CBBin"), QString(32, QLatin1Char('0')));
+    QVERIFY(text("IPv6StartEdit").isEmpty());
+    QCOMPARE(form.Session()->IPDataSet->RecordCount(), 0);
+    QVERIFY(form.findChild<QWidget *>(QStringLiteral("IPDebugMemo"))->property("plainText").toString().isEmpty());
+    QVERIFY(form.findChild<QWidget *>(QStringLiteral("IPList"))->property("plainText").toString().isEmpty());
+}
+
+// A list saved with hidden addresses: the last row's address fills the end
+// of the range, the first row's mask is reported and the start keeps its values.
+void TestAddressCheck::loadWithMaskedFirstRow()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("list.asi"));
+    {
+        TAddressCheckSession s;
+        standIns(s);
+        s.ScanSubnet(QStringLiteral("192.0.2.9"), QStringLiteral("1"));
+        QTRY_VERIFY(!s.Busy());
+        // A masked first row before it.
+        TResultTable &t = *s.IPDataSet;
+        QVariantList masked;
+        for (int f = 0; f < t.FieldCount(); ++f)
+            masked << t.Value(0, f);
+        masked[t.FieldIndex(QStringLiteral("IPv4"))] = QStringLiteral("****.****.****.****");
+        QVector<TRecord> rows{TRecord(masked.begin(), masked.end()), t.Row(0)};
+        t.Replace(t.FieldDefs(), rows);
+        QVERIFY(s.Save(file));
+    }
+    TAddressCheckSession s;
+    s.StartOctets = {"7", "7", "7", "7"};
+    QSignalSpy messages(&s, &TAddressCheckSession::Message);
+    QVERIFY(s.Load(file));
+    QCOMPARE(s.IPDataSet->RecordCount(), 2);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().first().toString(),
+             QStringLiteral("The string ****.****.****.**** does not translate into a valid IP."));
+    QCOMPARE(QStringList(s.EndOctets.begin(), s.EndOctets.end()), (QStringList{"192", "0", "2", "9"}));
+    QCOMPARE(s.IPv6End, QStringLiteral("0:0:0:0:0:ffff:c000:0209"));
+    QCOMPARE(QStringList(s.StartOctets.begin(), s.StartOctets.end()), (QStringList{"7", "7", "7", "7"}));
+}
+
+// A paced scan of 20 lab addresses with real pings and reverse names,
+// stopped in the middle: only the rows done stay, nothing comes after Stop.
+void TestAddressCheck::pacedLabScanStopped()
+{
+    if (!qEnvironmentVariableIsSet("ORVIK_LAB"))
+        QSKIP("needs the lab (run inside scripts/testnet.sh)");
+    TPingSettings settings = PingSettingsStore().Value();
+    settings.TimeOut = 200;
+    PingSettingsStore().SetValue(settings);
+    TAddressCheckSession s;
+    TLinePane debug, list;
+    s.DebugPane = &debug;
+    s.ListPane = &list;
+    s.Options.QuickAgregation = false;
+    s.ScanSubnet(QStringLiteral("203.0.113.1"), QStringLiteral("20"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.IPDataSet->RecordCount() >= 4, 30000);
+    s.Stop();
+    const int rows = s.IPDataSet->RecordCount();
+    QVERIFY(rows < 20);
+    QTest::qWait(1500);
+    QCOMPARE(s.IPDataSet->RecordCount(), rows);
+    QVERIFY(!s.Busy());
+    QVERIFY(!s.AgregateTimer()->isActive());
+    for (int row = 0; row < rows; ++row) {
+        QCOMPARE(field(s.IPDataSet, row, "IPv4"), QStringLiteral("203.0.113.%1").arg(row + 1));
+        // Nothing answers below .10: each of these timed out.
+        QCOMPARE(field(s.IPDataSet, row, "ErrorCode"), QStringLiteral("11010"));
+    }
+}
+
+// Quick scan, then the ping run over the grid and a three-ping check, in
+// the window: each row keeps its ping.
+void TestAddressCheck::labPingRun()
+{
+    if (!qEnvironmentVariableIsSet("ORVIK_LAB"))
+        QSKIP("needs the lab (run inside scripts/testnet.sh)");
+    TPingSettings settings = PingSettingsStore().Value();
+    settings.TimeOut = 300;
+    PingSettingsStore().SetValue(settings);
+    TAddressCheckForm form;
+    form.show();
+    TAddressCheckSession &s = *form.Session();
+    const auto plain = [&form](const char *name) {
+        return form.findChild<QWidget *>(QLatin1String(name))->property("plainText").toString().trimmed();
+    };
+    form.findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(QStringLiteral("203.0.113.9"));
+    form.findChild<QLineEdit *>(QStringLiteral("AddressNoEdit"))->setText(QStringLiteral("3"));
+    form.findChild<QAction *>(QStringLiteral("GetIPInformationAction"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 20000);
+    QCOMPARE(s.IPDataSet->RecordCount(), 3);
+    // dest.orvik.test has a reverse name: it alone is listed.
+    QCOMPARE(plain("IPList"), QStringLiteral("[ 203.0.113.10 ]\tdest.orvik.test"));
+    QSignalSpy series(&s, &TAddressCheckSession::GraphSeriesAdded);
+    QSignalSpy points(&s, &TAddressCheckSession::GraphPoint);
+    form.findChild<QAction *>(QStringLiteral("ScanAction"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 20000);
+    QCOMPARE(series.size(), 1);
+    QCOMPARE(points.size(), 3);
+    QCOMPARE(field(s.IPDataSet, 0, "ErrorCode"), QStringLiteral("11010"));
+    QCOMPARE(field(s.IPDataSet, 1, "ErrorCode"), QStringLiteral("0"));
+    QCOMPARE(field(s.IPDataSet, 1, "TTL"), QString::number(PingSettingsStore().Value().TTL));
+    QCOMPARE(field(s.IPDataSet, 2, "ErrorCode"), QStringLiteral("11010"));
+
+    s.CheckRow(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 20000);
+    QVERIFY(plain("IPDebugMemo").startsWith(QStringLiteral("IPv4 address:\t203.0.113.10")));
+    QVERIFY(plain("IPDebugMemo").contains(QStringLiteral("RTT average:")));
+    const QByteArray dir = qgetenv("ORVIK_PICTURE_DIR");
+    if (!dir.isEmpty()) {
+        QTest::qWait(300);
+        QVERIFY(form.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/net-calculator.png")));
+    }
+}
+
+ORVIK_REGISTER_TEST(TestAddressCheck)
+#include "tst_addresscheck.moc"
