@@ -1,4 +1,5 @@
 #include "address/AddressCheckSession.h"
+#include "data/ResultFile.h"
 
 #include "data/DataSource.h"
 #include "data/PingDataUnit.h"
@@ -648,7 +649,7 @@ bool TAddressCheckSession::Load(const QString &fileName)
 {
     if (Busy())
         return false;
-    const bool loaded = IPDataSet->LoadFromFile(fileName);
+    const bool loaded = ResultFile::Load(*IPDataSet, fileName);
     const int rows = IPDataSet->RecordCount();
     if (rows == 0)
         return loaded;
@@ -674,5 +675,5 @@ bool TAddressCheckSession::Load(const QString &fileName)
 
 bool TAddressCheckSession::Save(const QString &fileName, QString *error) const
 {
-    return IPDataSet->SaveToFile(fileName, error);
+    return ResultFile::Save(*IPDataSet, fileName, error);
 }
