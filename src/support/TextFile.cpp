@@ -51,7 +51,8 @@ bool ReadRegular(const QString &fileName, qint64 maxBytes, QByteArray *data, QSt
         return fail(error, QStringLiteral("Cannot read %1: not a file").arg(shown));
     char buffer[64 * 1024];
     while (data->size() <= maxBytes) {
-        const ssize_t n = ::read(file.fd, buffer, size_t(std::min<qint64>(qint64(sizeof buffer), maxBytes + 1 - data->size())));
+        const qint64 wanted = std::min<qint64>(qint64(sizeof buffer), maxBytes + 1 - data->size());
+        const ssize_t n = ::read(file.fd, buffer, size_t(wanted));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
