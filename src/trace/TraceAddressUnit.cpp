@@ -130,8 +130,11 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     buildActions();
     auto *bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("TraceMenu"));
-    buildMenus(bar->addMenu(QStringLiteral("File")), bar->addMenu(QStringLiteral("Edit")),
-               bar->addMenu(QStringLiteral("View")), bar->addMenu(QStringLiteral("Tools")));
+    QMenu *file = bar->addMenu(QStringLiteral("File"));
+    QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu *view = bar->addMenu(QStringLiteral("View"));
+    QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
+    buildMenus(file, edit, view, tools);
     m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
 
     auto *layout = new QVBoxLayout(this);
@@ -497,6 +500,11 @@ void TTraceAddressForm::wireController()
     };
     hide();
     connect(model, &QAbstractItemModel::modelReset, AddressDBGrid, hide);
+    AddressDBGrid->setColumnWidth(model->ColumnOf(QStringLiteral("No")), 40);
+    AddressDBGrid->setColumnWidth(model->ColumnOf(QStringLiteral("ResultAddress")), 140);
+    AddressDBGrid->setColumnWidth(model->ColumnOf(QStringLiteral("ResultIPv6")), 180);
+    for (const char *ping : {"Ping01", "Ping02", "Ping03"})
+        AddressDBGrid->setColumnWidth(model->ColumnOf(QLatin1String(ping)), 60);
     connect(AddressDBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [c](const QModelIndex &current) { c->SelectHop(current.row()); });
     connect(AddressDBGrid, &QTableView::clicked, this, [c](const QModelIndex &index) { c->SelectHop(index.row()); });
