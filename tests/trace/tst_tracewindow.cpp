@@ -6,6 +6,8 @@
 
 #include "data/ResultFile.h"
 #include "data/TraceDataUnit.h"
+#include "geo/GeolocationDataUnit.h"
+#include "settings/ServiceSettings.h"
 #include "support/IndicatorLamp.h"
 #include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
@@ -22,6 +24,7 @@
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QTableView>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QValueAxis>
@@ -103,7 +106,7 @@ void waitComplete(int timeout)
 class TestTraceWindow : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir; // settings and result files
     QList<int> m_asked; // function indexes the file window was asked for
     QString m_answer;   // the name it answers
     QList<QUrl> m_opened;
@@ -112,6 +115,8 @@ class TestTraceWindow : public QObject {
 private slots:
     void initTestCase()
     {
+        // Settings files of this run only.
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
         TraceDataModule = new TTraceDataModule;
         TraceDataModule->CreateDataSets();
         TraceAddressForm = new TTraceAddressForm;
@@ -381,6 +386,29 @@ private slots:
         act("SubnetAction")->trigger();
         QTest::qWait(100);
         QVERIFY(results().isEmpty());
+    }
+
+    // The geolocation of the hops ends when the window closes. The services
+    // are a local listener that never answers.
+    void closingStopsTheGeolocation()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString host = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+        TServiceSettings services;
+        services.IpApiHost = services.IpLookupHost = services.GeopluginHost = services.FreegeoipHost = host;
+        QVERIFY(SaveServiceSettings(services));
+        GeolocationData = new TGeolocationData;
+        addHop("r1.orvik.test", "198.51.100.2", 1, 1, 1);
+
+        act("AddressGeolocationAction")->trigger();
+        QVERIFY(GeolocationData->TraceGeolocationRunning());
+        QVERIFY(silent.waitForNewConnection(10000));
+        F()->reject();
+        QVERIFY(!GeolocationData->TraceGeolocationRunning());
+        QVERIFY(field(*table(), 0, "Latitude").isEmpty());
+        delete GeolocationData;
+        GeolocationData = nullptr;
     }
 
     void viewMenu()
