@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QtEndian>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 

@@ -13,10 +13,8 @@
 // path out of the thread.
 #include <QThread>
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace Platform {
