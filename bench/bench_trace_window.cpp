@@ -21,9 +21,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "run inside the test rig: bash scripts/testnet.sh %s\n", argv[0]);
         return 2;
     }
-    TraceDataModule = new TTraceDataModule;
+    TraceDataModule.SetFactory([] { return new TTraceDataModule; });
     TraceDataModule->CreateDataSets();
-    TraceAddressForm = new TTraceAddressForm;
+    TraceAddressForm.SetFactory([] { return new TTraceAddressForm; });
     TraceAddressForm->show();
 
     QStringList hops;
@@ -65,7 +65,7 @@ int main(int argc, char **argv)
         });
     });
     app.exec();
-    delete TraceAddressForm;
-    delete TraceDataModule;
+    delete TraceAddressForm.Created();
+    delete TraceDataModule.Created();
     return rc;
 }

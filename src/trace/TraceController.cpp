@@ -3,6 +3,7 @@
 #include "data/ResultTable.h"
 #include "geo/GeolocationDataUnit.h"
 #include "ping/Orvik_Ping.h"
+#include "ping/QueuedStatusPingSink.h"
 #include "ping/StandardPing.h"
 #include "platform/NameService.h"
 #include "support/BackgroundWorker.h"
@@ -17,46 +18,35 @@ namespace {
 const TColor InterruptionColor(166, 112, 11);
 const TColor PingLineColor(128, 128, 128);
 
-// What the trace window's ping produced, in its order: kept on the worker,
-// applied on the window's thread.
-struct TPingCall {
-    enum Kind { Line, Bar, Point } Kind = Line;
-    QString Text;
-    int A = 0, B = 0;
-};
-struct TPingTranscript {
-    QList<TPingCall> Calls;
-    QString Failure; // the ICMP layer could not be opened
-};
-
-// Keeps the calls of TracePing. The main window's memo and address, which
-// the routine would also touch, are none of this window's business.
-class TRecordingSink : public IStatusPingSink {
+// Where the window's ping puts what it produces. The main window's memo
+// and address, which the routine would also touch, are none of this
+// window's business.
+class TTracePingSink : public IStatusPingSink {
 public:
-    explicit TRecordingSink(TPingTranscript &out) : m_out(out) {}
-    void WriteReport(const QString &Line) override { m_out.Calls.append({TPingCall::Line, Line}); }
-    void SetTraceBar(int Index, int Value) override { m_out.Calls.append({TPingCall::Bar, {}, Index, Value}); }
-    void AddProcessPoint(int X, int Y) override { m_out.Calls.append({TPingCall::Point, {}, X, Y}); }
+    explicit TTracePingSink(TTraceController *controller) : m_controller(controller) {}
+    void WriteReport(const QString &Line) override { emit m_controller->ResultLine(Line, PingLineColor); }
+    void SetTraceBar(int Index, int Value) override { emit m_controller->PingBar(Index, Value); }
+    void AddProcessPoint(int X, int Y) override { emit m_controller->AveragePoint(X, Y); }
 
 private:
-    TPingTranscript &m_out;
+    TTraceController *m_controller;
 };
 
 } // namespace
 
 TTraceController::TTraceController(TResultTable *TraceData, QObject *parent)
-    : QObject(parent), m_table(TraceData), m_worker(new TBackgroundWorker(this))
+    : QObject(parent), m_table(TraceData), m_worker(new TBackgroundWorker(this)),
+      m_pingSink(std::make_unique<TTracePingSink>(this))
 {
 }
 
 TTraceController::~TTraceController()
 {
+    m_worker->Cancel();
     // All first, so that no trace waits for another to end.
     for (TraceRoot *engine : std::as_const(m_engines))
         engine->Stop();
     qDeleteAll(m_engines);
-    if (m_pingCancel)
-        m_pingCancel->store(true);
 }
 
 // ---- Traces ----------------------------------------------------------------
@@ -177,16 +167,14 @@ void TTraceController::ClearAll()
 void TTraceController::dropBackgroundWork()
 {
     m_worker->Cancel();
-    if (m_pingCancel)
-        m_pingCancel->store(true);
     setPinging(false);
 }
 
 void TTraceController::WindowClosed()
 {
     dropBackgroundWork();
-    if (GeolocationData)
-        GeolocationData->StopTraceGeolocation();
+    if (TGeolocationData *geolocation = GeolocationData.Created())
+        geolocation->StopTraceGeolocation();
 }
 
 // ---- Ping ------------------------------------------------------------------
@@ -209,30 +197,20 @@ void TTraceController::PingAddress(const QString &address)
     }
     Orvik_Net::ResultsFontColor = TColor(160, 160, 164);
     setPinging(true);
-    m_pingCancel = std::make_shared<std::atomic_bool>(false);
-    const quint16 count = quint16(TracePingNo);
-    m_worker->Run<TPingTranscript>(
-        [address, count, cancel = m_pingCancel] {
-            TPingTranscript transcript;
-            TRecordingSink sink(transcript);
+    IStatusPingSink *target = m_pingSink.get();
+    m_worker->Run<QString>(
+        [address, target](const TWorkerJob &job) {
+            TQueuedStatusPingSink sink(job, target);
             try {
-                TracePing(address, count, 32, sink, {cancel.get(), {}});
+                TracePing(address, 3, 32, sink, {job.CancelFlag(), {}});
             } catch (const TICMPException &e) {
-                transcript.Failure = e.Message();
+                return e.Message();
             }
-            return transcript;
+            return QString();
         },
-        [this](TPingTranscript transcript) {
-            for (const TPingCall &call : std::as_const(transcript.Calls)) {
-                if (call.Kind == TPingCall::Line)
-                    emit ResultLine(call.Text, PingLineColor);
-                else if (call.Kind == TPingCall::Bar)
-                    emit PingBar(call.A, call.B);
-                else
-                    emit AveragePoint(call.A, call.B);
-            }
-            if (!transcript.Failure.isEmpty())
-                emit ResultLine(transcript.Failure, Orvik_Net::ErrorFontColor);
+        [this](QString failure) {
+            if (!failure.isEmpty())
+                emit ResultLine(failure, Orvik_Net::ErrorFontColor);
             emit ResultLine(QString(), PingLineColor);
             setPinging(false);
         });

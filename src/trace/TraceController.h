@@ -17,9 +17,9 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
-#include <atomic>
 #include <memory>
 
+class IStatusPingSink;
 class TBackgroundWorker;
 class TResultTable;
 
@@ -111,7 +111,7 @@ private:
     QPointer<TraceRoot> m_newest;
     bool m_started = false;
     bool m_pinging = false;
-    std::shared_ptr<std::atomic_bool> m_pingCancel;
+    std::unique_ptr<IStatusPingSink> m_pingSink; // the window's ping, applied here
 };
 
 // The address report of one hop address, as written after an address

@@ -5,6 +5,7 @@
 #include "trace/TraceController.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -95,10 +96,17 @@ inline int number(const TResultTable &t, int row, const char *name)
     return t.Value(row, t.FieldIndex(QLatin1String(name))).toInt();
 }
 
-// Threads of this process now.
-inline int threadCount()
+// Trace engine threads of this process now (the threads named TraceRoot).
+inline int traceThreads()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    int n = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "TraceRoot")
+            ++n;
+    }
+    return n;
 }
 
 } // namespace TraceTest

@@ -357,14 +357,14 @@ private slots:
     // destructor ends the trace, and no thread is left behind.
     void endsWithTheController()
     {
-        const int threads = threadCount();
         {
             TLab lab(1000);
             lab.controller.StartTrace(QStringLiteral("blackhole.orvik.test"));
             QTRY_VERIFY_WITH_TIMEOUT(lab.table.RecordCount() >= 3, 20000);
             QCOMPARE(lab.controller.RunningTraces(), 1);
+            QCOMPARE(traceThreads(), 1);
         }
-        QCOMPARE(threadCount(), threads);
+        QCOMPARE(traceThreads(), 0);
     }
 };
 

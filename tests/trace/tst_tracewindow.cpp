@@ -117,9 +117,9 @@ private slots:
     {
         // Settings files of this run only.
         qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
-        TraceDataModule = new TTraceDataModule;
+        TraceDataModule.SetFactory([] { return new TTraceDataModule; });
         TraceDataModule->CreateDataSets();
-        TraceAddressForm = new TTraceAddressForm;
+        TraceAddressForm.SetFactory([] { return new TTraceAddressForm; });
         F()->ChooseFile = [this](int index) {
             m_asked << index;
             return m_answer;
@@ -132,10 +132,10 @@ private slots:
 
     void cleanupTestCase()
     {
-        delete TraceAddressForm;
-        TraceAddressForm = nullptr;
-        delete TraceDataModule;
-        TraceDataModule = nullptr;
+        delete TraceAddressForm.Created();
+        TraceAddressForm.Reset();
+        delete TraceDataModule.Created();
+        TraceDataModule.Reset();
     }
 
     void init()
@@ -398,7 +398,7 @@ private slots:
         TServiceSettings services;
         services.IpApiHost = services.IpLookupHost = services.GeopluginHost = services.FreegeoipHost = host;
         QVERIFY(SaveServiceSettings(services));
-        GeolocationData = new TGeolocationData;
+        GeolocationData.SetFactory([] { return new TGeolocationData; });
         addHop("r1.orvik.test", "198.51.100.2", 1, 1, 1);
 
         act("AddressGeolocationAction")->trigger();
@@ -407,8 +407,8 @@ private slots:
         F()->reject();
         QVERIFY(!GeolocationData->TraceGeolocationRunning());
         QVERIFY(field(*table(), 0, "Latitude").isEmpty());
-        delete GeolocationData;
-        GeolocationData = nullptr;
+        delete GeolocationData.Created();
+        GeolocationData.Reset();
     }
 
     void viewMenu()
@@ -511,15 +511,16 @@ private slots:
     void destroyedWhileTracing()
     {
         TRACE_REQUIRE_LAB();
-        const int threads = threadCount();
+        QTRY_COMPARE(traceThreads(), 0);
         auto *other = new TTraceAddressForm;
         other->Controller()->ProbeTimeout = 1000;
         other->SetAddress(QStringLiteral("blackhole.orvik.test"));
         other->show();
         other->findChild<QAction *>(QStringLiteral("StartTraceAction"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(table()->RecordCount() >= 3, 20000);
+        QCOMPARE(traceThreads(), 1);
         delete other;
-        QCOMPARE(threadCount(), threads);
+        QCOMPARE(traceThreads(), 0);
     }
 
     // The window after a trace with a silent hop, the silent hop selected;
