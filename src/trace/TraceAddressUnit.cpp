@@ -3,6 +3,7 @@
 #include "data/FileManagerUnit.h"
 #include "data/ResultTable.h"
 #include "data/TraceDataUnit.h"
+#include "geo/GeolocationUnit.h"
 #include "support/IndicatorLamp.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
@@ -183,7 +184,12 @@ void TTraceAddressForm::buildActions()
     GetAddressInfoAction->setToolTip(QStringLiteral("Address Information ... "));
     GetAddressInfoAction->setEnabled(false);
     make(AddressGeolocationAction, "AddressGeolocationAction", QStringLiteral("Address geolocation ... "),
-         K(Qt::ALT | Qt::Key_G), [this] { Controller()->LocateHops(); });
+         K(Qt::ALT | Qt::Key_G), [this] {
+             // Made now if it was not: the map window opens itself once the
+             // hops are located.
+             GeolocationForm.get();
+             Controller()->LocateHops();
+         });
     AddressGeolocationAction->setToolTip(QStringLiteral("Address Geolocation ... "));
     make(PingAction, "PingAction", QStringLiteral("Ping address ... "), K(Qt::ALT | Qt::Key_P),
          [this] { PingActionExecute(); });

@@ -251,17 +251,21 @@ void TTraceController::AnalyseAddresses()
         addresses << m_table->Value(row, field).toString();
     if (addresses.isEmpty())
         return;
-    m_worker->Run<QStringList>(
-        [addresses] {
-            QStringList lines;
-            for (const QString &address : addresses)
-                lines << AddressReport(address, Orvik_Net::GetHost) << QString();
-            return lines;
+    // Each hop's report is written as soon as its name is known.
+    m_worker->Run<bool>(
+        [this, addresses](const TWorkerJob &job) {
+            for (const QString &address : addresses) {
+                if (job.Cancelled())
+                    return false;
+                const QStringList lines = AddressReport(address, Orvik_Net::GetHost) << QString();
+                job.Post([this, lines] {
+                    for (const QString &line : lines)
+                        emit ResultLine(line, Orvik_Net::DebugFontColor);
+                });
+            }
+            return true;
         },
-        [this](QStringList lines) {
-            for (const QString &line : std::as_const(lines))
-                emit ResultLine(line, Orvik_Net::DebugFontColor);
-        });
+        [](bool) {});
 }
 
 bool TTraceController::LocateHops()
