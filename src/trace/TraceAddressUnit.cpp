@@ -1,6 +1,7 @@
 #include "trace/TraceAddressUnit.h"
 
 #include "data/FileManagerUnit.h"
+#include "data/ResultGrid.h"
 #include "data/ResultTable.h"
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationUnit.h"
@@ -8,6 +9,7 @@
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
+#include "support/WindowParts.h"
 #include "trace/TraceController.h"
 
 #include <QAction>
@@ -37,33 +39,13 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <QWheelEvent>
-#include <cmath>
+#include <algorithm>
 
 TFirstUse<TTraceAddressForm> TraceAddressForm;
 
 namespace {
 
-const QColor Background(62, 62, 62);
-const QColor PanelText(160, 160, 164);
 const QColor SeriesColor(230, 138, 0);
-
-QLabel *header(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("QLabel { background: #2e2e2e; color: #c8c8c8; padding: 3px; font-weight: bold; }"));
-    return label;
-}
-
-QChart *darkChart(const QString &title)
-{
-    auto *chart = new QChart;
-    chart->setTheme(QChart::ChartThemeDark);
-    chart->setBackgroundBrush(Background);
-    chart->setTitle(title);
-    chart->legend()->hide();
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    return chart;
-}
 
 // The point mark of the average line: a small diamond.
 QImage diamond(int size, const QColor &color)
@@ -77,35 +59,6 @@ QImage diamond(int size, const QColor &color)
     const qreal h = size / 2.0;
     p.drawPolygon(QPolygonF({QPointF(h, 0), QPointF(size, h), QPointF(h, size), QPointF(0, h)}));
     return image;
-}
-
-// Grows a value axis to hold y, in round steps.
-void fitAxis(QValueAxis *axis, double y)
-{
-    if (y <= axis->max())
-        return;
-    const double step = y < 100 ? 10 : y < 1000 ? 50 : 500;
-    axis->setMax(std::ceil(y * 1.1 / step) * step);
-}
-
-// The standard edit commands on a line edit or a text pane.
-void editCommand(QWidget *w, const QByteArray &name)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(w)) {
-        if (name == "EditUndo") line->undo();
-        else if (name == "EditCut") line->cut();
-        else if (name == "EditCopy") line->copy();
-        else if (name == "EditPaste") line->paste();
-        else if (name == "EditDelete") line->del();
-        else if (name == "EditSelectAll") line->selectAll();
-    } else if (auto *text = qobject_cast<QTextEdit *>(w)) {
-        if (name == "EditUndo") text->undo();
-        else if (name == "EditCut") text->cut();
-        else if (name == "EditCopy") text->copy();
-        else if (name == "EditPaste") text->paste();
-        else if (name == "EditDelete") text->textCursor().removeSelectedText();
-        else if (name == "EditSelectAll") text->selectAll();
-    }
 }
 
 QString askFileWindow(int functionIndex)
@@ -124,8 +77,8 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     setObjectName(QStringLiteral("TraceAddressForm"));
     setWindowTitle(QStringLiteral("Тracert "));
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Background);
-    pal.setColor(QPalette::WindowText, PanelText);
+    pal.setColor(QPalette::Window, WindowBackground);
+    pal.setColor(QPalette::WindowText, PanelTextColor);
     setPalette(pal);
 
     buildActions();
@@ -226,7 +179,7 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
         // Only from the menu: the focused control handles its own keys.
         a->setShortcutContext(Qt::WidgetShortcut);
         const QByteArray name(e.name);
-        connect(a, &QAction::triggered, this, [this, name] { editCommand(focusWidget(), name); });
+        connect(a, &QAction::triggered, this, [this, name] { EditCommand(focusWidget(), name); });
         if (name == "EditUndo" || name == "EditDelete")
             edit->addSeparator();
     }
@@ -346,10 +299,10 @@ QWidget *TTraceAddressForm::buildWorkArea()
     auto *left = new QVBoxLayout(LeftPanel);
     left->setContentsMargins(2, 2, 2, 2);
     left->setSpacing(0);
-    left->addWidget(header(QStringLiteral("Debug Information"), LeftPanel));
+    left->addWidget(PaneHeader(QStringLiteral("Debug Information"), LeftPanel));
     ProcessInfoMemo = pane("ProcessInfoMemo", LeftPanel);
     left->addWidget(ProcessInfoMemo, 1);
-    left->addWidget(header(QStringLiteral("Tracert Results"), LeftPanel));
+    left->addWidget(PaneHeader(QStringLiteral("Tracert Results"), LeftPanel));
     DebugMemo = pane("DebugMemo", LeftPanel);
     left->addWidget(DebugMemo, 1);
     TempMemo = new TRichTextPane(LeftPanel);
@@ -362,7 +315,7 @@ QWidget *TTraceAddressForm::buildWorkArea()
     r->setSpacing(2);
     auto *charts = new QHBoxLayout;
 
-    QChart *bars = darkChart(QStringLiteral("Trip Time [ms]"));
+    QChart *bars = DarkChart(QStringLiteral("Trip Time [ms]"));
     auto *barSeries = new QBarSeries;
     PingBars = new QBarSet(QStringLiteral("Trip Time [ms]"));
     PingBars->setColor(SeriesColor);
@@ -378,7 +331,7 @@ QWidget *TTraceAddressForm::buildWorkArea()
     barSeries->attachAxis(barsX);
     PingAxisY = new QValueAxis;
     PingAxisY->setLabelFormat(QStringLiteral("%d"));
-    PingAxisY->setRange(0, 10);
+    FitBarAxis(PingAxisY, 10);
     bars->addAxis(PingAxisY, Qt::AlignLeft);
     barSeries->attachAxis(PingAxisY);
     PingChart = new QChartView(bars, right);
@@ -386,7 +339,7 @@ QWidget *TTraceAddressForm::buildWorkArea()
     PingChart->setMinimumSize(200, 200);
     charts->addWidget(PingChart, 2);
 
-    QChart *trip = darkChart(QStringLiteral("Averange Trip Time [ms]"));
+    QChart *trip = DarkChart(QStringLiteral("Averange Trip Time [ms]"));
     ProcessSeries = new QLineSeries;
     ProcessSeries->setColor(SeriesColor);
     ProcessSeries->setMarkerSize(9);
@@ -413,10 +366,9 @@ QWidget *TTraceAddressForm::buildWorkArea()
     charts->addWidget(ProcessGraph, 3);
     r->addLayout(charts, 1);
 
-    r->addWidget(header(QStringLiteral("Result Information"), right));
+    r->addWidget(PaneHeader(QStringLiteral("Result Information"), right));
     AddressDBGrid = new QTableView(right);
     AddressDBGrid->setObjectName(QStringLiteral("AddressDBGrid"));
-    AddressDBGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     AddressDBGrid->verticalHeader()->setDefaultSectionSize(20);
     AddressDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     AddressDBGrid->viewport()->installEventFilter(this);
@@ -498,19 +450,7 @@ void TTraceAddressForm::wireController()
     });
     connect(c, &TTraceController::PingRunning, PingAction, [this](bool running) { PingAction->setEnabled(!running); });
 
-    TResultTableModel *model = TraceDataModule->TraceDataSource->Model();
-    AddressDBGrid->setModel(model);
-    const auto hide = [this, model] {
-        for (int col = 0; col < model->columnCount(); ++col)
-            AddressDBGrid->setColumnHidden(col, model->IsColumnHidden(col));
-    };
-    hide();
-    connect(model, &QAbstractItemModel::modelReset, AddressDBGrid, hide);
-    AddressDBGrid->setColumnWidth(model->ColumnOf(QStringLiteral("No")), 40);
-    AddressDBGrid->setColumnWidth(model->ColumnOf(QStringLiteral("ResultAddress")), 140);
-    AddressDBGrid->setColumnWidth(model->ColumnOf(QStringLiteral("ResultIPv6")), 180);
-    for (const char *ping : {"Ping01", "Ping02", "Ping03"})
-        AddressDBGrid->setColumnWidth(model->ColumnOf(QLatin1String(ping)), 60);
+    BindResultGrid(AddressDBGrid, TraceDataModule->TraceDataSource->Model());
     connect(AddressDBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [c](const QModelIndex &current) { c->SelectHop(current.row()); });
     connect(AddressDBGrid, &QTableView::clicked, this, [c](const QModelIndex &index) { c->SelectHop(index.row()); });
@@ -519,20 +459,26 @@ void TTraceAddressForm::wireController()
 void TTraceAddressForm::setBar(int index, int value)
 {
     PingBars->replace(index, value);
-    fitAxis(PingAxisY, value);
+    fitBars();
+}
+
+// The bars' axis fits the highest bar, at least 0 to 10.
+void TTraceAddressForm::fitBars()
+{
+    FitBarAxis(PingAxisY, std::max({10.0, PingBars->at(0), PingBars->at(1), PingBars->at(2)}));
 }
 
 void TTraceAddressForm::addPoint(int x, int y)
 {
     ProcessSeries->append(x, y);
-    fitAxis(ProcessAxisY, y);
+    FitAxisHeight(ProcessAxisY, y);
 }
 
 void TTraceAddressForm::clearCharts()
 {
     for (int i = 0; i < 3; ++i)
         PingBars->replace(i, 0);
-    PingAxisY->setRange(0, 10);
+    fitBars();
     ProcessSeries->clear();
     ProcessAxisY->setRange(0, 10);
 }

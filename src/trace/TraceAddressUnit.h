@@ -70,6 +70,7 @@ private:
     QWidget *buildStatusBar();
     void wireController();
     void setBar(int index, int value);
+    void fitBars();
     void addPoint(int x, int y);
     void clearCharts();
     int currentHop() const;
