@@ -12,7 +12,6 @@
 #include "platform/NameService.h"
 #include "support/Orvik_Net.h"
 
-#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <memory>

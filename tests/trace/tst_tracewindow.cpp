@@ -4,7 +4,6 @@
 #include "MultiTest.h"
 #include "TraceTestSupport.h"
 
-#include "data/ResultFile.h"
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationDataUnit.h"
 #include "settings/ServiceSettings.h"
@@ -18,15 +17,12 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QToolButton>
 #include <QValueAxis>
 #include <QWheelEvent>
 
