@@ -3,6 +3,7 @@
 #   $NS  lab0 ---- r1 ---- r2 ---- dest
 #        198.51.100.1   .2  .9  .10  .13  .14
 #        198.51.100.3 (source address for silent.orvik.test)
+#        198.51.100.4 (source address for dark.orvik.test)
 #
 # dest answers on 203.0.113.10 (dest.orvik.test), three hops away. Each case
 # of the lab is a destination address of its own, so nothing is toggled:
@@ -13,6 +14,14 @@
 #                                         time-exceeded messages to that address)
 #   203.0.113.40  slow.orvik.test         held ORVIK_LAB_DELAY_MS in r1 each way
 #                                         (orvik-nfdelay on an NFQUEUE queue)
+#   203.0.113.50  flaky.orvik.test        dest drops the third of every six
+#                                         echo requests to it (a trace gets no
+#                                         answer to probe 3 of hop 3 only)
+#   203.0.113.60  dark.orvik.test         nothing answers: dest drops ICMP to
+#                                         it and the test namespace, which
+#                                         reaches it from 198.51.100.4, drops
+#                                         the time-exceeded messages to that
+#                                         address
 #   203.0.113.200 unreachable.orvik.test  r2 answers "host unreachable"
 #                                         (iptables REJECT: an `unreachable`
 #                                         route would answer the same, but the
@@ -49,12 +58,13 @@ lab_in() { local ns=$1; shift; "${SUDO[@]}" ip netns exec "$ns" "$@"; }
 
 "${SUDO[@]}" ip -n "$NS" addr add 198.51.100.1/29 dev lab0
 "${SUDO[@]}" ip -n "$NS" addr add 198.51.100.3/29 dev lab0
+"${SUDO[@]}" ip -n "$NS" addr add 198.51.100.4/29 dev lab0
 "${SUDO[@]}" ip -n "$LAB_R1" addr add 198.51.100.2/29 dev up0
 "${SUDO[@]}" ip -n "$LAB_R1" addr add 198.51.100.9/30 dev down0
 "${SUDO[@]}" ip -n "$LAB_R2" addr add 198.51.100.10/30 dev up0
 "${SUDO[@]}" ip -n "$LAB_R2" addr add 198.51.100.13/30 dev down0
 "${SUDO[@]}" ip -n "$LAB_DEST" addr add 198.51.100.14/30 dev up0
-for lab_addr in 10 20 30 40; do
+for lab_addr in 10 20 30 40 50 60; do
   "${SUDO[@]}" ip -n "$LAB_DEST" addr add "203.0.113.$lab_addr/32" dev lo
 done
 "${SUDO[@]}" ip -n "$NS" link set lab0 up
@@ -70,6 +80,7 @@ done
 "${SUDO[@]}" ip -n "$NS" route add 198.51.100.8/29 via 198.51.100.2
 "${SUDO[@]}" ip -n "$NS" route add 203.0.113.0/24 via 198.51.100.2
 "${SUDO[@]}" ip -n "$NS" route add 203.0.113.30/32 via 198.51.100.2 src 198.51.100.3
+"${SUDO[@]}" ip -n "$NS" route add 203.0.113.60/32 via 198.51.100.2 src 198.51.100.4
 "${SUDO[@]}" ip -n "$LAB_R1" route add 198.51.100.12/30 via 198.51.100.10
 "${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.0/24 via 198.51.100.10
 "${SUDO[@]}" ip -n "$LAB_R2" route add 198.51.100.0/29 via 198.51.100.9
@@ -88,6 +99,10 @@ lab_in "$LAB_CLOSED" sysctl -q -w net.ipv4.ping_group_range="1 0"
 # The cases.
 lab_in "$LAB_R2" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.100.3 -j DROP
 lab_in "$LAB_DEST" iptables -A INPUT -p icmp -d 203.0.113.20 -j DROP
+lab_in "$LAB_DEST" iptables -A INPUT -p icmp --icmp-type echo-request -d 203.0.113.50 \
+  -m statistic --mode nth --every 6 --packet 2 -j DROP
+lab_in "$LAB_DEST" iptables -A INPUT -p icmp -d 203.0.113.60 -j DROP
+ns_exec iptables -A INPUT -p icmp --icmp-type time-exceeded -d 198.51.100.4 -j DROP
 lab_in "$LAB_R2" iptables -A FORWARD -d 203.0.113.200 -j REJECT --reject-with icmp-host-unreachable
 lab_in "$LAB_R1" iptables -A FORWARD -d 203.0.113.40 -j NFQUEUE --queue-num 0 --queue-bypass
 lab_in "$LAB_R1" iptables -A FORWARD -s 203.0.113.40 -j NFQUEUE --queue-num 0 --queue-bypass
@@ -106,6 +121,8 @@ DNSMASQ_ARGS+=(
   --host-record=blackhole.orvik.test,203.0.113.20
   --host-record=silent.orvik.test,203.0.113.30
   --host-record=slow.orvik.test,203.0.113.40
+  --host-record=flaky.orvik.test,203.0.113.50
+  --host-record=dark.orvik.test,203.0.113.60
   --host-record=unreachable.orvik.test,203.0.113.200
 )
 

@@ -9,6 +9,7 @@ TTraceDataModule::TTraceDataModule(QObject *parent)
       TraceDataSource(new TDataSource(QStringLiteral("TraceDataSource"), TraceData, this))
 {
     setObjectName(QStringLiteral("TraceDataModule"));
+    TraceDataSource->Model()->SetColumns(TraceGridColumns());
 }
 
 TFieldDefs TTraceDataModule::TraceFields()
@@ -21,6 +22,27 @@ TFieldDefs TTraceDataModule::TraceFields()
         {"CountryCode", S, 20}, {"CountryName", S, 50}, {"RegionCode", S, 20},  {"RegionName", S, 20},
         {"City", S, 50},        {"ZipCode", S, 20},    {"ResultDate", S, 20},   {"ResultTime", S, 20},
         {"Note", S, 200},
+    };
+}
+
+QList<TGridColumn> TTraceDataModule::TraceGridColumns()
+{
+    return {
+        {"No", "No"},
+        {"ResultAddress", "Address"},
+        {"ResultIPv4", "IPv4"},
+        {"ResultIPv6", "IPv6"},
+        {"Ping01", "Ping 1"},
+        {"Ping02", "Ping 2"},
+        {"Ping03", "Ping 3"},
+        {"Latitude", "Latitude"},
+        {"Longitude", "Longitude"},
+        {"CountryCode", "Country Code"},
+        {"CountryName", "Country"},
+        {"ResultDate", "Date"},
+        {"ResultTime", "Time"},
+        {"Note", "Note", false, false},
+        {"TraceIPv4", "TraceIPv4", true},
     };
 }
 

@@ -23,6 +23,8 @@ public:
     bool LoadTraceResults(const QString &fileName, QString *error = nullptr);
 
     static TFieldDefs TraceFields();
+    // The columns of the trace window's hop grid.
+    static QList<TGridColumn> TraceGridColumns();
 };
 
 // Made on first use (see support/FirstUse.h).

@@ -1,10 +1,589 @@
 #include "trace/TraceAddressUnit.h"
 
+#include "data/FileManagerUnit.h"
+#include "data/ResultGrid.h"
+#include "data/ResultTable.h"
+#include "data/TraceDataUnit.h"
+#include "geo/GeolocationUnit.h"
+#include "support/IndicatorLamp.h"
+#include "support/Orvik_Edit.h"
+#include "support/Orvik_Net.h"
+#include "support/RichTextPane.h"
+#include "support/WindowParts.h"
+#include "trace/TraceController.h"
+
+#include <QAction>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDesktopServices>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <QWheelEvent>
+#include <algorithm>
+
 TFirstUse<TTraceAddressForm> TraceAddressForm;
 
+namespace {
+
+const QColor SeriesColor(230, 138, 0);
+
+// The point mark of the average line: a small diamond.
+QImage diamond(int size, const QColor &color)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    const qreal h = size / 2.0;
+    p.drawPolygon(QPolygonF({QPointF(h, 0), QPointF(size, h), QPointF(h, size), QPointF(0, h)}));
+    return image;
+}
+
+QString askFileWindow(int functionIndex)
+{
+    if (!LocalFile)
+        return {};
+    LocalFile->FunctionIndex = quint16(functionIndex);
+    return LocalFile->Execute() ? LocalFile->FileName : QString();
+}
+
+} // namespace
+
 TTraceAddressForm::TTraceAddressForm(QWidget *parent)
-    : TModalForm(parent)
+    : TModalForm(parent), ChooseFile(askFileWindow), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TraceAddressForm"));
     setWindowTitle(QStringLiteral("Тracert "));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, WindowBackground);
+    pal.setColor(QPalette::WindowText, PanelTextColor);
+    setPalette(pal);
+
+    buildActions();
+    auto *bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("TraceMenu"));
+    QMenu *file = bar->addMenu(QStringLiteral("File"));
+    QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu *view = bar->addMenu(QStringLiteral("View"));
+    QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
+    buildMenus(file, edit, view, tools);
+    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(bar);
+    layout->addWidget(buildToolBar());
+    layout->addWidget(buildAddressBar());
+    layout->addWidget(buildWorkArea(), 1);
+    layout->addWidget(buildStatusBar());
+
+    setMinimumSize(900, 600);
+    resize(1000, 680);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TTraceAddressForm::buildActions()
+{
+    using K = QKeySequence;
+    const auto make = [this](QAction *&a, const char *name, const QString &text, const K &key, auto slot) {
+        a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        addAction(a);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    make(LoadTraceResultsAction, "LoadTraceResultsAction", QStringLiteral("Load results ... "), K(Qt::CTRL | Qt::Key_L),
+         [this] { LoadTraceResultsActionExecute(); });
+    make(SaveResultsAction, "SaveResultsAction", QStringLiteral("Save results ... "), K(Qt::CTRL | Qt::Key_S),
+         [this] { SaveResultsActionExecute(); });
+    make(RefreshTraceAction, "RefreshTraceAction", QStringLiteral("Refresh ..."), K(Qt::Key_F5),
+         [this] { Controller()->Refresh(); });
+    // Opens the report window once reports exist.
+    make(ReportAction, "ReportAction", QStringLiteral("Report"), K(Qt::CTRL | Qt::Key_P), [] {});
+    ReportAction->setEnabled(false);
+    make(ExitAction, "ExitAction", QStringLiteral("Exit ..."), K(Qt::ALT | Qt::Key_X), [this] { accept(); });
+    make(ClearAllAction, "ClearAllAction", QStringLiteral("Clear all"), K(Qt::CTRL | Qt::ALT | Qt::Key_Delete),
+         [this] { Controller()->ClearAll(); });
+    make(StartTraceAction, "StartTraceAction", QStringLiteral("Trace address ..."), K(Qt::Key_F9),
+         [this] { StartTraceActionExecute(); });
+    make(StopTraceAction, "StopTraceAction", QStringLiteral("Stop "), K(Qt::Key_Escape),
+         [this] { Controller()->StopTrace(); });
+    // The whois lookup comes with the whois client.
+    make(GetAddressInfoAction, "GetAddressInfoAction", QStringLiteral("Address info ... "), K(Qt::ALT | Qt::Key_I), [] {});
+    GetAddressInfoAction->setToolTip(QStringLiteral("Address Information ... "));
+    GetAddressInfoAction->setEnabled(false);
+    make(AddressGeolocationAction, "AddressGeolocationAction", QStringLiteral("Address geolocation ... "),
+         K(Qt::ALT | Qt::Key_G), [this] {
+             // Made now if it was not: the map window opens itself once the
+             // hops are located.
+             GeolocationForm.get();
+             Controller()->LocateHops();
+         });
+    AddressGeolocationAction->setToolTip(QStringLiteral("Address Geolocation ... "));
+    make(PingAction, "PingAction", QStringLiteral("Ping address ... "), K(Qt::ALT | Qt::Key_P),
+         [this] { PingActionExecute(); });
+    PingAction->setToolTip(QStringLiteral("Address Ping ... "));
+    make(SubnetAction, "SubnetAction", QStringLiteral("Address analysis ... "), K(Qt::ALT | Qt::Key_A),
+         [this] { Controller()->AnalyseAddresses(); });
+    SubnetAction->setToolTip(QStringLiteral("Address Analysis ... "));
+    make(PreviewAction, "PreviewAction", QStringLiteral("Preview"), K(Qt::ALT | Qt::Key_V),
+         [this] { PreviewActionExecute(); });
+}
+
+void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu *tools)
+{
+    file->addAction(LoadTraceResultsAction);
+    file->addAction(SaveResultsAction);
+    file->addSeparator();
+    file->addAction(RefreshTraceAction);
+    file->addAction(ReportAction);
+    file->addSeparator();
+    file->addAction(ExitAction);
+
+    const struct { const char *name; const char *text; QKeySequence key; } edits[] = {
+        {"EditUndo", "&Undo ... ", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"EditCut", "Cu&t ... ", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"EditCopy", "&Copy ... ", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"EditPaste", "&Paste ... ", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"EditDelete", "&Delete ... ", QKeySequence(Qt::Key_Delete)},
+        {"EditSelectAll", "Select &All ... ", QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    for (const auto &e : edits) {
+        QAction *a = edit->addAction(QString::fromLatin1(e.text));
+        a->setObjectName(QLatin1String(e.name));
+        a->setShortcut(e.key);
+        // Only from the menu: the focused control handles its own keys.
+        a->setShortcutContext(Qt::WidgetShortcut);
+        const QByteArray name(e.name);
+        connect(a, &QAction::triggered, this, [this, name] { EditCommand(focusWidget(), name); });
+        if (name == "EditUndo" || name == "EditDelete")
+            edit->addSeparator();
+    }
+
+    const auto check = [view](const char *name, const QString &text) {
+        QAction *a = view->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setCheckable(true);
+        a->setChecked(true);
+        return a;
+    };
+    check("DebugInformationView", QStringLiteral("Debug information"));
+    QAction *results = check("TracertResultsView", QStringLiteral("Tracert results"));
+    QAction *graph = check("PingGraphView", QStringLiteral("Ping graph"));
+    check("TracertGraphView", QStringLiteral("Tracert graph"));
+    connect(results, &QAction::toggled, this, [this](bool on) { StatusPanel->setVisible(on); });
+    connect(graph, &QAction::toggled, this, [this](bool on) { LeftPanel->setVisible(on); });
+
+    tools->addAction(StartTraceAction);
+    tools->addSeparator();
+    tools->addAction(GetAddressInfoAction);
+    tools->addAction(AddressGeolocationAction);
+    tools->addSeparator();
+    tools->addAction(PingAction);
+    tools->addAction(SubnetAction);
+}
+
+void TTraceAddressForm::SetHelpActions(const QList<QAction *> &actions)
+{
+    m_helpMenu->clear();
+    m_helpMenu->addActions(actions);
+}
+
+QWidget *TTraceAddressForm::buildToolBar()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("ToolPanel"));
+    panel->setAutoFillBackground(true);
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, QColor(50, 50, 50));
+    panel->setPalette(pal);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(4);
+    // A button that runs an action and follows its enabled state.
+    const auto button = [this, panel, row](const char *name, const QString &caption, QStyle::StandardPixmap icon,
+                                           QAction *action) {
+        auto *b = new QToolButton(panel);
+        b->setObjectName(QLatin1String(name));
+        b->setText(caption);
+        b->setToolTip(action->toolTip());
+        b->setIcon(style()->standardIcon(icon));
+        b->setAutoRaise(true);
+        b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+        b->setIconSize(QSize(24, 24));
+        b->setEnabled(action->isEnabled());
+        connect(b, &QToolButton::clicked, action, &QAction::trigger);
+        connect(action, &QAction::enabledChanged, b, &QToolButton::setEnabled);
+        row->addWidget(b);
+    };
+    button("LoadButton", QStringLiteral("Load"), QStyle::SP_DialogOpenButton, LoadTraceResultsAction);
+    button("SaveButton", QStringLiteral("Save"), QStyle::SP_DialogSaveButton, SaveResultsAction);
+    button("RefreshButton", QStringLiteral("Refresh"), QStyle::SP_BrowserReload, RefreshTraceAction);
+    button("ReportButton", QStringLiteral("Report"), QStyle::SP_FileDialogDetailedView, ReportAction);
+    row->addSpacing(8);
+    button("ProcessButton", QStringLiteral("Process"), QStyle::SP_MediaSeekForward, StartTraceAction);
+    button("StopButton", QStringLiteral("Stop "), QStyle::SP_BrowserStop, StopTraceAction);
+    row->addSpacing(8);
+    button("AddressInfoButton", QString(), QStyle::SP_FileDialogInfoView, GetAddressInfoAction);
+    button("GeolocationButton", QString(), QStyle::SP_DriveNetIcon, AddressGeolocationAction);
+    button("PingButton", QString(), QStyle::SP_MediaPlay, PingAction);
+    button("SubnetButton", QString(), QStyle::SP_FileDialogContentsView, SubnetAction);
+    button("PreviewButton", QString(), QStyle::SP_ComputerIcon, PreviewAction);
+    row->addStretch(1);
+    return panel;
+}
+
+QWidget *TTraceAddressForm::buildAddressBar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(new QLabel(QStringLiteral("Host or IP Address"), bar));
+    AddressEdit = new QLineEdit(bar);
+    AddressEdit->setObjectName(QStringLiteral("AddressEdit"));
+    AddressEdit->installEventFilter(this);
+    connect(AddressEdit, &QLineEdit::returnPressed, StartTraceAction, &QAction::trigger);
+    row->addWidget(AddressEdit, 1);
+    StartTraceBtn = new QToolButton(bar);
+    StartTraceBtn->setObjectName(QStringLiteral("StartTraceBtn"));
+    StartTraceBtn->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    connect(StartTraceBtn, &QToolButton::clicked, StartTraceAction, &QAction::trigger);
+    StopTraceBtn = new QToolButton(bar);
+    StopTraceBtn->setObjectName(QStringLiteral("StopTraceBtn"));
+    StopTraceBtn->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    connect(StopTraceBtn, &QToolButton::clicked, StopTraceAction, &QAction::trigger);
+    StopTraceBtn->hide();
+    row->addWidget(StartTraceBtn);
+    row->addWidget(StopTraceBtn);
+    return bar;
+}
+
+QWidget *TTraceAddressForm::buildWorkArea()
+{
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("WorkSplitter"));
+
+    const auto pane = [this](const char *name, QWidget *parent) {
+        auto *memo = new TRichTextPane(parent);
+        memo->setObjectName(QLatin1String(name));
+        memo->setLineWrapMode(QTextEdit::NoWrap);
+        connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+        return memo;
+    };
+    LeftPanel = new QWidget(splitter);
+    LeftPanel->setObjectName(QStringLiteral("LeftPanel"));
+    auto *left = new QVBoxLayout(LeftPanel);
+    left->setContentsMargins(2, 2, 2, 2);
+    left->setSpacing(0);
+    left->addWidget(PaneHeader(QStringLiteral("Debug Information"), LeftPanel));
+    ProcessInfoMemo = pane("ProcessInfoMemo", LeftPanel);
+    left->addWidget(ProcessInfoMemo, 1);
+    left->addWidget(PaneHeader(QStringLiteral("Tracert Results"), LeftPanel));
+    DebugMemo = pane("DebugMemo", LeftPanel);
+    left->addWidget(DebugMemo, 1);
+    TempMemo = new TRichTextPane(LeftPanel);
+    TempMemo->setObjectName(QStringLiteral("TempMemo"));
+    TempMemo->hide();
+
+    auto *right = new QWidget(splitter);
+    auto *r = new QVBoxLayout(right);
+    r->setContentsMargins(2, 2, 2, 2);
+    r->setSpacing(2);
+    auto *charts = new QHBoxLayout;
+
+    QChart *bars = DarkChart(QStringLiteral("Trip Time [ms]"));
+    auto *barSeries = new QBarSeries;
+    PingBars = new QBarSet(QStringLiteral("Trip Time [ms]"));
+    PingBars->setColor(SeriesColor);
+    PingBars->append({0, 0, 0});
+    barSeries->append(PingBars);
+    barSeries->setLabelsVisible(true);
+    barSeries->setLabelsFormat(QStringLiteral("@value"));
+    barSeries->setLabelsPrecision(6);
+    bars->addSeries(barSeries);
+    auto *barsX = new QBarCategoryAxis;
+    barsX->append({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    bars->addAxis(barsX, Qt::AlignBottom);
+    barSeries->attachAxis(barsX);
+    PingAxisY = new QValueAxis;
+    PingAxisY->setLabelFormat(QStringLiteral("%d"));
+    FitBarAxis(PingAxisY, 10);
+    bars->addAxis(PingAxisY, Qt::AlignLeft);
+    barSeries->attachAxis(PingAxisY);
+    PingChart = new QChartView(bars, right);
+    PingChart->setObjectName(QStringLiteral("PingChart"));
+    PingChart->setMinimumSize(200, 200);
+    charts->addWidget(PingChart, 2);
+
+    QChart *trip = DarkChart(QStringLiteral("Averange Trip Time [ms]"));
+    ProcessSeries = new QLineSeries;
+    ProcessSeries->setColor(SeriesColor);
+    ProcessSeries->setMarkerSize(9);
+    ProcessSeries->setLightMarker(diamond(9, SeriesColor));
+    trip->addSeries(ProcessSeries);
+    auto *tripX = new QValueAxis;
+    tripX->setTitleText(QStringLiteral("Averange Ping No"));
+    tripX->setRange(0, 60);
+    tripX->setLabelFormat(QStringLiteral("%d"));
+    // Labelled every 10, a grid line at every step of 1.
+    tripX->setTickCount(7);
+    tripX->setMinorTickCount(9);
+    trip->addAxis(tripX, Qt::AlignBottom);
+    ProcessSeries->attachAxis(tripX);
+    ProcessAxisY = new QValueAxis;
+    ProcessAxisY->setLabelFormat(QStringLiteral("%d"));
+    ProcessAxisY->setRange(0, 10);
+    trip->addAxis(ProcessAxisY, Qt::AlignLeft);
+    ProcessSeries->attachAxis(ProcessAxisY);
+    ProcessGraph = new QChartView(trip, right);
+    ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
+    ProcessGraph->setRenderHint(QPainter::Antialiasing);
+    ProcessGraph->setMinimumSize(300, 200);
+    charts->addWidget(ProcessGraph, 3);
+    r->addLayout(charts, 1);
+
+    r->addWidget(PaneHeader(QStringLiteral("Result Information"), right));
+    AddressDBGrid = new QTableView(right);
+    AddressDBGrid->setObjectName(QStringLiteral("AddressDBGrid"));
+    AddressDBGrid->verticalHeader()->setDefaultSectionSize(20);
+    AddressDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    AddressDBGrid->viewport()->installEventFilter(this);
+    r->addWidget(AddressDBGrid, 1);
+
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    splitter->setSizes({400, 600});
+    return splitter;
+}
+
+QWidget *TTraceAddressForm::buildStatusBar()
+{
+    StatusPanel = new QWidget(this);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    auto *row = new QHBoxLayout(StatusPanel);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->addWidget(new QLabel(QStringLiteral("Status:"), StatusPanel));
+    StatusLabel = new QLabel(QStringLiteral("N/A"), StatusPanel);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    row->addWidget(StatusLabel, 1);
+    row->addWidget(new QLabel(QStringLiteral("Process"), StatusPanel));
+    TraceProgressBar = new QProgressBar(StatusPanel);
+    TraceProgressBar->setObjectName(QStringLiteral("TraceProgressBar"));
+    TraceProgressBar->setRange(0, 100);
+    TraceProgressBar->setValue(0);
+    TraceProgressBar->setFixedWidth(200);
+    row->addWidget(TraceProgressBar);
+    ProcessIndicator = new TIndicatorLamp(QStringLiteral("Process"), StatusPanel);
+    ProcessIndicator->setObjectName(QStringLiteral("ProcessIndicator"));
+    ProcessIndicator->setLit(false);
+    ConnectIndicator = new TIndicatorLamp(QStringLiteral("Connect"), StatusPanel);
+    ConnectIndicator->setObjectName(QStringLiteral("ConnectIndicator"));
+    ConnectIndicator->setLit(false);
+    row->addWidget(ProcessIndicator);
+    row->addWidget(ConnectIndicator);
+    return StatusPanel;
+}
+
+// ---- The controller and its signals ---------------------------------------
+
+TTraceController *TTraceAddressForm::Controller()
+{
+    if (!m_controller) {
+        Q_ASSERT(TraceDataModule);
+        m_controller = new TTraceController(TraceDataModule->TraceData, this);
+        wireController();
+    }
+    return m_controller;
+}
+
+void TTraceAddressForm::wireController()
+{
+    TTraceController *c = m_controller;
+    const auto write = [](TRichTextPane *pane) {
+        return [pane](const QString &text, TColor color) {
+            pane->AddLine(text, color);
+            pane->ScrollToEnd();
+        };
+    };
+    connect(c, &TTraceController::ResultLine, this, write(DebugMemo));
+    connect(c, &TTraceController::DebugLine, this, write(ProcessInfoMemo));
+    connect(c, &TTraceController::ResultsCleared, DebugMemo, &TRichTextPane::Clear);
+    connect(c, &TTraceController::Cleared, this, [this] {
+        clearCharts();
+        DebugMemo->Clear();
+        ProcessInfoMemo->Clear();
+        TempMemo->Clear();
+    });
+    connect(c, &TTraceController::PingBar, this, &TTraceAddressForm::setBar);
+    connect(c, &TTraceController::AveragePoint, this, &TTraceAddressForm::addPoint);
+    connect(c, &TTraceController::StatusChanged, StatusLabel, &QLabel::setText);
+    connect(c, &TTraceController::ProcessChanged, ProcessIndicator, &TIndicatorLamp::setLit);
+    connect(c, &TTraceController::TraceRunning, this, [this](bool running) {
+        StartTraceBtn->setVisible(!running);
+        StopTraceBtn->setVisible(running);
+        if (!running)
+            TraceProgressBar->setValue(0);
+    });
+    connect(c, &TTraceController::PingRunning, PingAction, [this](bool running) { PingAction->setEnabled(!running); });
+
+    BindResultGrid(AddressDBGrid, TraceDataModule->TraceDataSource->Model());
+    connect(AddressDBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [c](const QModelIndex &current) { c->SelectHop(current.row()); });
+    connect(AddressDBGrid, &QTableView::clicked, this, [c](const QModelIndex &index) { c->SelectHop(index.row()); });
+}
+
+void TTraceAddressForm::setBar(int index, int value)
+{
+    PingBars->replace(index, value);
+    fitBars();
+}
+
+// The bars' axis fits the highest bar, at least 0 to 10.
+void TTraceAddressForm::fitBars()
+{
+    FitBarAxis(PingAxisY, std::max({10.0, PingBars->at(0), PingBars->at(1), PingBars->at(2)}));
+}
+
+void TTraceAddressForm::addPoint(int x, int y)
+{
+    ProcessSeries->append(x, y);
+    FitAxisHeight(ProcessAxisY, y);
+}
+
+void TTraceAddressForm::clearCharts()
+{
+    for (int i = 0; i < 3; ++i)
+        PingBars->replace(i, 0);
+    fitBars();
+    ProcessSeries->clear();
+    ProcessAxisY->setRange(0, 10);
+}
+
+// ---- Showing and closing --------------------------------------------------
+
+void TTraceAddressForm::SetAddress(const QString &address)
+{
+    AddressEdit->setText(address);
+}
+
+QString TTraceAddressForm::Address() const
+{
+    return AddressEdit->text();
+}
+
+void TTraceAddressForm::showEvent(QShowEvent *event)
+{
+    TModalForm::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TTraceAddressForm::FormShow()
+{
+    ConnectIndicator->setLit(true);
+    ClearAllAction->trigger();
+    // The address box keeps what the caller put there: the focus starts on
+    // the start button, and entering the box empties it.
+    StartTraceBtn->setFocus();
+}
+
+void TTraceAddressForm::done(int result)
+{
+    // Traces go on; the window's other work ends.
+    if (m_controller)
+        m_controller->WindowClosed();
+    TModalForm::done(result);
+}
+
+bool TTraceAddressForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == AddressEdit && event->type() == QEvent::FocusIn) {
+        // The operator entering the box, not the window getting active again.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            AddressEdit->clear();
+    } else if (AddressDBGrid && watched == AddressDBGrid->viewport() && event->type() == QEvent::Wheel
+               && AddressDBGrid->model()) {
+        // The wheel moves the current hop, as the arrow keys do.
+        const int step = static_cast<QWheelEvent *>(event)->angleDelta().y() > 0 ? -1 : 1;
+        const int row = qBound(0, currentHop() + step, AddressDBGrid->model()->rowCount() - 1);
+        if (AddressDBGrid->model()->rowCount() > 0)
+            AddressDBGrid->setCurrentIndex(AddressDBGrid->model()->index(row, 0));
+        return true;
+    }
+    return TModalForm::eventFilter(watched, event);
+}
+
+int TTraceAddressForm::currentHop() const
+{
+    return AddressDBGrid->currentIndex().isValid() ? AddressDBGrid->currentIndex().row() : -1;
+}
+
+// ---- Actions ----------------------------------------------------------------
+
+void TTraceAddressForm::StartTraceActionExecute()
+{
+    Controller()->StartTrace(AddressEdit->text());
+}
+
+void TTraceAddressForm::PingActionExecute()
+{
+    Orvik_Net::SelectedResultMemo = DebugMemo;
+    Controller()->PingAddress(AddressEdit->text());
+}
+
+void TTraceAddressForm::PreviewActionExecute()
+{
+    TResultTable *table = Controller()->TraceData();
+    const int row = currentHop() >= 0 ? currentHop() : table->RecNo();
+    if (row < 0 || row >= table->RecordCount())
+        return;
+    const QString host = table->Value(row, table->FieldIndex(QStringLiteral("ResultAddress"))).toString();
+    const QUrl url = TTraceController::PreviewUrl(host);
+    if (url.isEmpty()) {
+        DebugMemo->AddLine(QStringLiteral("\"%1\" is not a host name that a browser can open.").arg(host),
+                           Orvik_Net::ErrorFontColor);
+    } else if (!OpenUrl(url)) {
+        DebugMemo->AddLine(QStringLiteral("No web browser could be started for %1.").arg(url.toString()),
+                           Orvik_Net::ErrorFontColor);
+    }
+    DebugMemo->ScrollToEnd();
+}
+
+void TTraceAddressForm::LoadTraceResultsActionExecute()
+{
+    const QString file = ChooseFile(3);
+    if (!file.isEmpty())
+        TraceDataModule->LoadTraceResults(file);
+}
+
+void TTraceAddressForm::SaveResultsActionExecute()
+{
+    const QString file = ChooseFile(4);
+    if (!file.isEmpty())
+        TraceDataModule->SaveTraceResults(file);
 }

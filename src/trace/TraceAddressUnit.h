@@ -2,11 +2,115 @@
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
 
-// Created with its caption; its contents come with the tool it serves.
+#include <QUrl>
+#include <functional>
+
+class QAction;
+class QBarSet;
+class QChartView;
+class QLabel;
+class QLineEdit;
+class QLineSeries;
+class QMenu;
+class QProgressBar;
+class QTableView;
+class QToolButton;
+class QValueAxis;
+class TIndicatorLamp;
+class TRichTextPane;
+class TTraceController;
+
+// The trace route window: an address box, the trace text and its debug
+// lines, the probe-time bars of a hop, the line of hop averages and the hop
+// table, with the follow-up tools on the hops. Thin: the traces and tools
+// are the controller's; this wires actions, controls and its signals.
 class TTraceAddressForm : public TModalForm {
     Q_OBJECT
 public:
     explicit TTraceAddressForm(QWidget *parent = nullptr);
+
+    // The address box, as other windows fill it before Execute.
+    void SetAddress(const QString &address);
+    QString Address() const;
+
+    // The runs behind the window, over TraceDataModule->TraceData; made on
+    // first use.
+    TTraceController *Controller();
+
+    // The main window's help, update, contact and about actions, offered in
+    // this window's Help menu.
+    void SetHelpActions(const QList<QAction *> &actions);
+
+    // Asks the file window for a name of the kind (FunctionIndex); empty
+    // when none was chosen. Tests replace it.
+    std::function<QString(int FunctionIndex)> ChooseFile;
+    // Opens a web address in the desktop's browser; false when that failed.
+    std::function<bool(const QUrl &)> OpenUrl;
+
+    // Also run by the report window for its trace report.
+    void LoadTraceResultsActionExecute();
+    void SaveResultsActionExecute();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void FormShow();
+    void StartTraceActionExecute();
+    void PingActionExecute();
+    void PreviewActionExecute();
+
+    void buildActions();
+    void buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu *tools);
+    QWidget *buildToolBar();
+    QWidget *buildAddressBar();
+    QWidget *buildWorkArea();
+    QWidget *buildStatusBar();
+    void wireController();
+    void setBar(int index, int value);
+    void fitBars();
+    void addPoint(int x, int y);
+    void clearCharts();
+    int currentHop() const;
+
+    TTraceController *m_controller = nullptr;
+    QMenu *m_helpMenu = nullptr;
+
+    QAction *LoadTraceResultsAction = nullptr;
+    QAction *SaveResultsAction = nullptr;
+    QAction *RefreshTraceAction = nullptr;
+    QAction *ReportAction = nullptr;
+    QAction *ExitAction = nullptr;
+    QAction *ClearAllAction = nullptr;
+    QAction *StartTraceAction = nullptr;
+    QAction *StopTraceAction = nullptr;
+    QAction *GetAddressInfoAction = nullptr;
+    QAction *AddressGeolocationAction = nullptr;
+    QAction *PingAction = nullptr;
+    QAction *SubnetAction = nullptr;
+    QAction *PreviewAction = nullptr;
+
+    QLineEdit *AddressEdit = nullptr;
+    QToolButton *StartTraceBtn = nullptr;
+    QToolButton *StopTraceBtn = nullptr;
+    QWidget *LeftPanel = nullptr;
+    TRichTextPane *ProcessInfoMemo = nullptr; // "Debug Information"
+    TRichTextPane *DebugMemo = nullptr;       // "Tracert Results"
+    TRichTextPane *TempMemo = nullptr;
+    QChartView *PingChart = nullptr;
+    QBarSet *PingBars = nullptr;
+    QValueAxis *PingAxisY = nullptr;
+    QChartView *ProcessGraph = nullptr;
+    QLineSeries *ProcessSeries = nullptr;
+    QValueAxis *ProcessAxisY = nullptr;
+    QTableView *AddressDBGrid = nullptr;
+    QWidget *StatusPanel = nullptr;
+    QLabel *StatusLabel = nullptr;
+    QProgressBar *TraceProgressBar = nullptr;
+    TIndicatorLamp *ProcessIndicator = nullptr;
+    TIndicatorLamp *ConnectIndicator = nullptr;
 };
 
 // Made on first use (see support/FirstUse.h).

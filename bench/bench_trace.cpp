@@ -1,0 +1,102 @@
+// The answered lab trace (dest.orvik.test, three hops) by the trace engine
+// and by `traceroute -I -q 3`, side by side, each RUNS times in turn; both
+// look the hop names up through the rig's name server. Prints the median
+// wall time of each and, last, their ratio. Run inside the test rig, as root
+// (traceroute -I needs a raw socket):
+//   bash scripts/testnet.sh build/bench/bench_trace [RUNS]
+#include "data/TraceDataUnit.h"
+#include "trace/TraceController.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QString Destination = QStringLiteral("dest.orvik.test");
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// One trace by the engine; ms, or -1 when it did not complete.
+double engineTrace()
+{
+    TResultTable table(QStringLiteral("TraceData"), TTraceDataModule::TraceFields());
+    TTraceController controller(&table);
+    bool completed = false;
+    QObject::connect(&controller, &TTraceController::ResultLine, [&completed](const QString &line) {
+        completed = completed || line == QLatin1String("Trace completed.");
+    });
+    QEventLoop loop;
+    QObject::connect(&controller, &TTraceController::TraceEnded, &loop, &QEventLoop::quit);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    controller.StartTrace(Destination);
+    loop.exec();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    return completed && table.RecordCount() == 3 ? ms : -1;
+}
+
+// One trace by traceroute; ms, or -1 when it failed.
+double tracerouteTrace(const QString &program)
+{
+    QProcess process;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {QStringLiteral("-I"), QStringLiteral("-q"), QStringLiteral("3"), Destination});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return -1;
+    const double ms = clock.nsecsElapsed() / 1e6;
+    // The last hop is the destination, third.
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    return !lines.isEmpty() && lines.last().startsWith(QLatin1String(" 3 "))
+            && lines.last().contains(QLatin1String("dest.orvik.test"))
+        ? ms
+        : -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
+    if (!qEnvironmentVariableIsSet("ORVIK_LAB")) {
+        std::fprintf(stderr, "run inside the test rig: bash scripts/testnet.sh %s [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const QString traceroute = QStandardPaths::findExecutable(QStringLiteral("traceroute"));
+    if (traceroute.isEmpty()) {
+        std::fprintf(stderr, "traceroute is not installed (Debian package traceroute)\n");
+        return 2;
+    }
+
+    std::vector<double> engine, reference;
+    for (int i = 0; i < runs; ++i) {
+        const double a = engineTrace();
+        const double b = tracerouteTrace(traceroute);
+        if (a < 0 || b < 0) {
+            std::fprintf(stderr, "run %d: a trace did not complete (engine %.1f ms, traceroute %.1f ms)\n", i + 1, a, b);
+            return 1;
+        }
+        engine.push_back(a);
+        reference.push_back(b);
+    }
+    const double e = median(engine), r = median(reference);
+    std::printf("answered lab trace of %s, three hops, %d runs each (medians)\n", qPrintable(Destination), runs);
+    std::printf("engine: %.1f ms\n", e);
+    std::printf("traceroute -I -q 3: %.1f ms\n", r);
+    std::printf("trace-ratio: %.2f (target <= 2)\n", e / r);
+    return 0;
+}

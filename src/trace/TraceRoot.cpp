@@ -1,0 +1,256 @@
+#include "trace/TraceRoot.h"
+
+#include "address/Classification.h"
+#include "ping/StandardPing.h"
+#include "platform/IcmpEcho.h"
+#include "platform/NameService.h"
+#include "support/Orvik_Net.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QtEndian>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Thrown on the engine's thread once the trace is stopped; ends Execute.
+struct TStopped {};
+
+} // namespace
+
+// The hand-over between the engine and its context's thread. Shared with the
+// calls still queued there, which may run after the engine has gone.
+struct TraceRoot::THandOver {
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool stopped = false;
+    quint64 issued = 0; // hand-overs queued so far
+    quint64 done = 0;   // the last one that ran
+};
+
+TraceRoot::TraceRoot(ITraceTarget *target, QObject *context)
+    : m_target(target), m_context(context), m_handOver(std::make_shared<THandOver>())
+{
+    setObjectName(QStringLiteral("TraceRoot"));
+}
+
+TraceRoot::~TraceRoot()
+{
+    Stop();
+    wait();
+}
+
+void TraceRoot::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_handOver->mutex);
+        m_handOver->stopped = true;
+    }
+    m_handOver->ran.notify_all();
+}
+
+bool TraceRoot::IsStopped() const
+{
+    std::lock_guard<std::mutex> lock(m_handOver->mutex);
+    return m_handOver->stopped;
+}
+
+void TraceRoot::checkStopped() const
+{
+    if (IsStopped())
+        throw TStopped();
+}
+
+void TraceRoot::handOver(std::function<void(ITraceTarget *)> call)
+{
+    const std::shared_ptr<THandOver> state = m_handOver;
+    quint64 ticket = 0;
+    {
+        std::lock_guard<std::mutex> lock(state->mutex);
+        if (state->stopped)
+            throw TStopped();
+        ticket = ++state->issued;
+    }
+    ITraceTarget *target = m_target;
+    QMetaObject::invokeMethod(
+        m_context,
+        [state, ticket, target, call = std::move(call)] {
+            // Stop() runs on this thread too, so a stop is either seen here
+            // or comes after the call has run.
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (state->stopped)
+                    return;
+            }
+            call(target);
+            {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->done = ticket;
+            }
+            state->ran.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(state->mutex);
+    state->ran.wait(lock, [&] { return state->stopped || state->done >= ticket; });
+    if (state->stopped)
+        throw TStopped();
+}
+
+void TraceRoot::run()
+{
+    try {
+        Execute();
+    } catch (const TStopped &) {
+    }
+    TraceHandle.reset();
+}
+
+void TraceRoot::WriteResults()
+{
+    handOver([line = TraceReport](ITraceTarget *t) { t->WriteResults(line); });
+}
+
+void TraceRoot::WriteDebugInfo()
+{
+    handOver([text = DebugText, withTime = TimeControl](ITraceTarget *t) { t->WriteDebugInfo(text, withTime); });
+}
+
+void TraceRoot::Debug(const QString &text, bool withTime)
+{
+    DebugText = text;
+    TimeControl = withTime;
+    WriteDebugInfo();
+}
+
+void TraceRoot::AddInformationToDatabase()
+{
+    TTraceHop hop;
+    hop.HopNo = ResultHopNo;
+    std::copy(std::begin(ResultPing), std::end(ResultPing), std::begin(hop.Ping));
+    hop.ResultAddress = ResultAddress;
+    hop.ResultIPv4 = ResultIPv4;
+    handOver([hop](ITraceTarget *t) { t->AddInformationToDatabase(hop); });
+}
+
+std::optional<quint32> TraceRoot::SimplePingAddress(quint8 ttl)
+{
+    checkStopped();
+    Platform::IcmpRequest request;
+    request.destination = qToBigEndian(Destination);
+    request.size = 0;
+    request.ttl = ttl;
+    request.timeoutMs = ProbeTimeout;
+    // The node that answered, whatever its answer said.
+    const Platform::IcmpResult result = TraceHandle->sendEcho(request);
+    if (result.count == 0)
+        return std::nullopt;
+    return qFromBigEndian(result.address);
+}
+
+void TraceRoot::Execute()
+{
+    // The name service needs no start or clean-up here: every lookup stands alone.
+    const Platform::HostEntry host = Platform::lookupHost(DestinationAddress);
+    if (!host.found) {
+        TraceReport = host.errorText();
+        WriteResults();
+        handOver([](ITraceTarget *t) { t->TraceClosed(); });
+        return;
+    }
+    Destination = host.addresses.first();
+
+    errno = 0;
+    TraceHandle = OpenEcho ? OpenEcho() : Platform::IcmpEcho::open();
+    if (!TraceHandle) {
+        // No way of sending is allowed: the reason the system gave last.
+        TraceReport = qt_error_string(errno ? errno : EPERM);
+        WriteResults();
+        handOver([](ITraceTarget *t) { t->TraceClosed(); });
+        return;
+    }
+
+    ResultIPv4 = Platform::ipv4ToText(Destination);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString header[] = {
+        QStringLiteral("Tracert address\t") + DestinationAddress,
+        QStringLiteral("IPv4 address\t") + ResultIPv4,
+        QStringLiteral("IPv6 address\t") + GetIPV6(ResultIPv4),
+        QStringLiteral("Max hops No\t") + QString::number(IterationCount),
+        QStringLiteral("Pings No\t\t3"),
+        QStringLiteral("Timeout\t\t") + QString::number(TraceTimeout) + QStringLiteral(" ms"),
+        QStringLiteral("Trace date\t") + now.toString(QStringLiteral("dd.MM.yyyy")),
+        QStringLiteral("Trace time\t") + now.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms"),
+        QString(),
+    };
+    for (const QString &line : header) {
+        TraceReport = line;
+        WriteResults();
+    }
+    Debug(QString(), false);
+    Debug(QString(), false);
+    Debug(QStringLiteral("START TRACE ADDRESS ") + ResultIPv4, true);
+    Debug(QStringLiteral("\t\t\t\t") + QString(51, QLatin1Char('-')), false);
+
+    TraceHops();
+
+    TraceHandle.reset();
+    TraceReport = QString();
+    WriteResults();
+    TraceReport = QStringLiteral("Trace completed.");
+    WriteResults();
+    handOver([](ITraceTarget *t) { t->TraceClosed(); });
+}
+
+void TraceRoot::TraceHops()
+{
+    std::optional<quint32> latest = 0u; // the latest probe's answer
+    quint32 lastAnswer = 0;             // the latest answer of this trace
+    for (int h = 1; latest != Destination && h <= IterationCount; ++h) {
+        TraceReport.clear();
+        bool answered = false;
+        qint64 sum = 0;
+        for (int j = 0; j < 3; ++j) {
+            QElapsedTimer clock;
+            clock.start();
+            latest = SimplePingAddress(quint8(h));
+            if (latest) {
+                answered = true;
+                lastAnswer = *latest;
+            }
+            if (j == 0) {
+                TraceReport = QString::asprintf("Router %3u", unsigned(h));
+                ResultHopNo = h;
+            }
+            const qint32 elapsed = qint32(clock.elapsed());
+            handOver([j, elapsed](ITraceTarget *t) { t->SetPingBar(j, elapsed); });
+            ResultPing[j] = elapsed;
+            sum += elapsed;
+        }
+        const int average = int(Orvik_Ping::RoundHalfEven(sum, 3));
+        handOver([average](ITraceTarget *t) { t->AddAveragePoint(average); });
+
+        Debug(QString(), false);
+        Debug(QStringLiteral("\t\t\t\tHop No") + QString::number(h), false);
+        Debug(QString(), false);
+        Debug(QStringLiteral("Ping Address ") + Platform::ipv4ToText(lastAnswer), true);
+        for (int j = 0; j < 3; ++j)
+            Debug(QStringLiteral("Ping %1 \t%2 ms").arg(j + 1).arg(ResultPing[j]), true);
+        Debug(QStringLiteral("Result \t%1 ms Averange Trip Time").arg(average), true);
+
+        if (answered) {
+            const QString dotted = Platform::ipv4ToText(lastAnswer);
+            const QString name = Orvik_Net::GetHost(dotted);
+            ResultAddress = name;
+            ResultIPv4 = dotted;
+            ReportString = name == QLatin1String("Unknown") ? dotted : dotted + QLatin1Char('\t') + name;
+        } else {
+            // The address fields keep the previous hop's values.
+            ReportString = QStringLiteral("Query interval exceeded.");
+        }
+        TraceReport += QLatin1Char('\t') + ReportString;
+        WriteResults();
+        AddInformationToDatabase();
+    }
+}

@@ -1,0 +1,102 @@
+#pragma once
+// The trace engine: one thread per trace. It resolves the destination, sends
+// three echo probes per hop with the hop number as TTL, one at a time, and
+// hands every change of the window and of the hop table to the thread of its
+// context object, waiting until each has run (so lines, bars, points and
+// records appear in the engine's order and time stamps are taken as they are
+// written).
+//
+// Stop() may come at any moment from the context's thread. From then on no
+// hand-over runs: one already queued is dropped, one the engine waits for is
+// abandoned, and the engine ends before its next probe or hand-over. A probe
+// under way runs out its time-out first. The ICMP handle is released on every
+// path out of the thread.
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Platform {
+class IcmpEcho;
+}
+
+// What one hop leaves in the hop table.
+struct TTraceHop {
+    qint32 HopNo = 0;
+    qint32 Ping[3] = {0, 0, 0}; // elapsed ms of probes 1 to 3
+    QString ResultAddress;      // host name of the node that answered
+    QString ResultIPv4;         // its dotted address
+};
+
+// The window side of a trace: everything the engine changes there. The
+// engine calls these on its context object's thread, one at a time.
+class ITraceTarget {
+public:
+    virtual ~ITraceTarget() = default;
+    // A line of "Tracert Results".
+    virtual void WriteResults(const QString &TraceReport) = 0;
+    // A line of "Debug Information", time-stamped when TimeControl is set.
+    virtual void WriteDebugInfo(const QString &DebugText, bool TimeControl) = 0;
+    // Bar 0, 1 or 2 of the probe-time chart.
+    virtual void SetPingBar(int Index, int Value) = 0;
+    // A point of the average line at the window's next x.
+    virtual void AddAveragePoint(int Average) = 0;
+    virtual void AddInformationToDatabase(const TTraceHop &Hop) = 0;
+    // The closing step: start button back, indicator off, status "Complete".
+    virtual void TraceClosed() = 0;
+};
+
+class TraceRoot : public QThread {
+    Q_OBJECT
+public:
+    // target is called on context's thread; both must outlive the thread.
+    TraceRoot(ITraceTarget *target, QObject *context);
+    // Stops the trace and waits for the thread.
+    ~TraceRoot() override;
+
+    // Set before start().
+    QString DestinationAddress; // host name or IPv4 text as typed
+    quint8 IterationCount = 30; // maximum number of hops
+    qint32 TraceTimeout = 5000; // the window's value, shown in the header
+    quint32 ProbeTimeout = 5000; // how long one probe waits for its answer, ms
+    // Opens the ICMP echo handle; empty: the first way of sending that works.
+    std::function<std::unique_ptr<Platform::IcmpEcho>()> OpenEcho;
+
+    // Ends the trace (see above). Context's thread.
+    void Stop();
+    bool IsStopped() const;
+
+protected:
+    void run() override;
+
+private:
+    struct THandOver;
+
+    void Execute();
+    std::optional<quint32> SimplePingAddress(quint8 ttl);
+    void TraceHops();
+    void WriteResults();
+    void WriteDebugInfo();
+    void Debug(const QString &text, bool withTime);
+    void AddInformationToDatabase();
+    // Runs call on the context's thread and waits for it; throws TStopped
+    // once the trace is stopped.
+    void handOver(std::function<void(ITraceTarget *)> call);
+    void checkStopped() const;
+
+    ITraceTarget *m_target;
+    QObject *m_context;
+    std::shared_ptr<THandOver> m_handOver;
+    std::unique_ptr<Platform::IcmpEcho> TraceHandle;
+
+    quint32 Destination = 0; // host byte order
+    QString TraceReport;
+    QString ReportString;
+    QString DebugText;
+    bool TimeControl = false;
+    QString ResultAddress;
+    QString ResultIPv4;
+    qint32 ResultHopNo = 0;
+    qint32 ResultPing[3] = {0, 0, 0};
+};

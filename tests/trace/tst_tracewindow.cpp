@@ -1,0 +1,546 @@
+// The trace route window, offscreen: its controls and actions, what showing
+// and closing do, hop selection, result files, the browser preview, and, in
+// the routed lab, traces, pings and the address analysis through it.
+#include "MultiTest.h"
+#include "TraceTestSupport.h"
+
+#include "data/TraceDataUnit.h"
+#include "geo/GeolocationDataUnit.h"
+#include "settings/ServiceSettings.h"
+#include "support/IndicatorLamp.h"
+#include "support/Orvik_Net.h"
+#include "support/RichTextPane.h"
+#include "trace/TraceAddressUnit.h"
+
+#include <QAction>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QValueAxis>
+#include <QWheelEvent>
+
+using namespace TraceTest;
+
+namespace {
+
+TTraceAddressForm *F()
+{
+    return TraceAddressForm;
+}
+
+template <class T = QWidget>
+T *control(const char *name)
+{
+    T *w = F()->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qWarning("no control %s", name);
+    return w;
+}
+
+QAction *act(const char *name)
+{
+    return control<QAction>(name);
+}
+
+TResultTable *table()
+{
+    return TraceDataModule->TraceData;
+}
+
+QList<int> bars()
+{
+    auto *series = qobject_cast<QBarSeries *>(control<QChartView>("PingChart")->chart()->series().value(0));
+    QBarSet *set = series->barSets().value(0);
+    return {int(set->at(0)), int(set->at(1)), int(set->at(2))};
+}
+
+QLineSeries *averages()
+{
+    return qobject_cast<QLineSeries *>(control<QChartView>("ProcessGraph")->chart()->series().value(0));
+}
+
+QString results()
+{
+    return control<TRichTextPane>("DebugMemo")->Text();
+}
+
+// A hop record with the given address fields and probe times.
+void addHop(const QString &name, const QString &ipv4, int p1, int p2, int p3)
+{
+    TResultTable *t = table();
+    t->Append();
+    t->SetField(QStringLiteral("No"), t->RecordCount() + 1);
+    t->SetField(QStringLiteral("HopNo"), t->RecordCount() + 1);
+    t->SetField(QStringLiteral("ResultAddress"), name);
+    t->SetField(QStringLiteral("ResultIPv4"), ipv4);
+    t->SetField(QStringLiteral("Ping01"), p1);
+    t->SetField(QStringLiteral("Ping02"), p2);
+    t->SetField(QStringLiteral("Ping03"), p3);
+    t->Post();
+}
+
+void selectRow(int row)
+{
+    auto *grid = control<QTableView>("AddressDBGrid");
+    grid->setCurrentIndex(grid->model()->index(row, 0));
+}
+
+void waitComplete(int timeout)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>("StatusLabel")->text(), QStringLiteral("Complete"), timeout);
+}
+
+} // namespace
+
+class TestTraceWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir; // settings and result files
+    QList<int> m_asked; // function indexes the file window was asked for
+    QString m_answer;   // the name it answers
+    QList<QUrl> m_opened;
+    bool m_openWorks = true;
+
+private slots:
+    void initTestCase()
+    {
+        // Settings files of this run only.
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+        TraceDataModule.SetFactory([] { return new TTraceDataModule; });
+        TraceDataModule->CreateDataSets();
+        TraceAddressForm.SetFactory([] { return new TTraceAddressForm; });
+        F()->ChooseFile = [this](int index) {
+            m_asked << index;
+            return m_answer;
+        };
+        F()->OpenUrl = [this](const QUrl &url) {
+            m_opened << url;
+            return m_openWorks;
+        };
+    }
+
+    void cleanupTestCase()
+    {
+        delete TraceAddressForm.Created();
+        TraceAddressForm.Reset();
+        delete TraceDataModule.Created();
+        TraceDataModule.Reset();
+    }
+
+    void init()
+    {
+        F()->Controller()->ProbeTimeout = 5000;
+        F()->show();
+        m_asked.clear();
+        m_opened.clear();
+        m_answer.clear();
+        m_openWorks = true;
+    }
+
+    void cleanup() { F()->hide(); }
+
+    // The window as it is first made: caption, controls, grid columns.
+    void controls()
+    {
+        QCOMPARE(F()->windowTitle(), QStringLiteral("\u0422racert "));
+        QVERIFY(F()->width() >= 900 && F()->height() >= 600);
+        QVERIFY(!control("StartTraceBtn")->isHidden());
+        QVERIFY(control("StopTraceBtn")->isHidden());
+        QVERIFY(control("TempMemo")->isHidden());
+        QCOMPARE(bars(), QList<int>({0, 0, 0}));
+        QCOMPARE(control<QChartView>("PingChart")->chart()->title(), QStringLiteral("Trip Time [ms]"));
+        QCOMPARE(control<QChartView>("ProcessGraph")->chart()->title(), QStringLiteral("Averange Trip Time [ms]"));
+        auto *x = qobject_cast<QValueAxis *>(control<QChartView>("ProcessGraph")->chart()->axes(Qt::Horizontal).value(0));
+        QVERIFY(x);
+        QCOMPARE(x->titleText(), QStringLiteral("Averange Ping No"));
+        QCOMPARE(x->min(), 0.0);
+        QCOMPARE(x->max(), 60.0);
+        QVERIFY(!control<TIndicatorLamp>("ProcessIndicator")->isLit());
+        QCOMPARE(control<QProgressBar>("TraceProgressBar")->value(), 0);
+
+        auto *grid = control<QTableView>("AddressDBGrid");
+        QStringList shown;
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            if (grid->isColumnHidden(c))
+                QCOMPARE(title, QStringLiteral("TraceIPv4"));
+            else
+                shown << title;
+        }
+        QCOMPARE(shown, QStringList({"No", "Address", "IPv4", "IPv6", "Ping 1", "Ping 2", "Ping 3", "Latitude",
+                                     "Longitude", "Country Code", "Country", "Date", "Time", "Note"}));
+        addHop("r1.orvik.test", "198.51.100.2", 1, 2, 3);
+        for (int c = 0; c < grid->model()->columnCount(); ++c) {
+            const bool editable = grid->model()->flags(grid->model()->index(0, c)) & Qt::ItemIsEditable;
+            QCOMPARE(editable, grid->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Note"));
+        }
+    }
+
+    void actions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("load") << "LoadTraceResultsAction" << QKeySequence(Qt::CTRL | Qt::Key_L) << true;
+        QTest::newRow("save") << "SaveResultsAction" << QKeySequence(Qt::CTRL | Qt::Key_S) << true;
+        QTest::newRow("refresh") << "RefreshTraceAction" << QKeySequence(Qt::Key_F5) << true;
+        QTest::newRow("report") << "ReportAction" << QKeySequence(Qt::CTRL | Qt::Key_P) << false;
+        QTest::newRow("exit") << "ExitAction" << QKeySequence(Qt::ALT | Qt::Key_X) << true;
+        QTest::newRow("clear") << "ClearAllAction" << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Delete) << true;
+        QTest::newRow("start") << "StartTraceAction" << QKeySequence(Qt::Key_F9) << true;
+        QTest::newRow("stop") << "StopTraceAction" << QKeySequence(Qt::Key_Escape) << true;
+        QTest::newRow("whois") << "GetAddressInfoAction" << QKeySequence(Qt::ALT | Qt::Key_I) << false;
+        QTest::newRow("geolocation") << "AddressGeolocationAction" << QKeySequence(Qt::ALT | Qt::Key_G) << true;
+        QTest::newRow("ping") << "PingAction" << QKeySequence(Qt::ALT | Qt::Key_P) << true;
+        QTest::newRow("analysis") << "SubnetAction" << QKeySequence(Qt::ALT | Qt::Key_A) << true;
+        QTest::newRow("preview") << "PreviewAction" << QKeySequence(Qt::ALT | Qt::Key_V) << true;
+    }
+    void actions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QKeySequence, key);
+        QFETCH(bool, enabled);
+        QAction *a = act(qPrintable(name));
+        QVERIFY(a);
+        QCOMPARE(a->shortcut(), key);
+        QCOMPARE(a->isEnabled(), enabled);
+    }
+
+    // Every showing starts empty; the status text stays.
+    void showingClears()
+    {
+        for (int showing = 0; showing < 2; ++showing) {
+            F()->hide();
+            addHop("r1.orvik.test", "198.51.100.2", 7, 8, 9);
+            F()->Controller()->SelectHop(0);
+            F()->Controller()->PingNo = 5;
+            F()->Controller()->StartPing = true;
+            control<TRichTextPane>("DebugMemo")->AddLine(QStringLiteral("old"), TColor());
+            control<TRichTextPane>("ProcessInfoMemo")->AddLine(QStringLiteral("old"), TColor());
+            control<QLabel>("StatusLabel")->setText(QStringLiteral("Complete"));
+            QCOMPARE(bars(), QList<int>({7, 8, 9}));
+            F()->show();
+            QCOMPARE(table()->RecordCount(), 0);
+            QCOMPARE(bars(), QList<int>({0, 0, 0}));
+            QCOMPARE(averages()->count(), 0);
+            QVERIFY(results().isEmpty());
+            QVERIFY(control<TRichTextPane>("ProcessInfoMemo")->Text().isEmpty());
+            QCOMPARE(F()->Controller()->PingNo, 0);
+            QVERIFY(!F()->Controller()->StartPing);
+            QVERIFY(control<TIndicatorLamp>("ConnectIndicator")->isLit());
+            QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Complete"));
+        }
+    }
+
+    // What other windows put in the address box survives the showing;
+    // the operator entering the box empties it.
+    void addressBox()
+    {
+        F()->hide();
+        F()->SetAddress(QStringLiteral("dest.orvik.test"));
+        F()->show();
+        QVERIFY(QTest::qWaitForWindowActive(F()));
+        QCOMPARE(F()->Address(), QStringLiteral("dest.orvik.test"));
+        QTest::mouseClick(control("AddressEdit"), Qt::LeftButton);
+        QCOMPARE(F()->Address(), QString());
+    }
+
+    // Clicking a hop, the arrow keys and the wheel put its probe times on the bars.
+    void hopSelection()
+    {
+        addHop("a", "198.51.100.2", 11, 12, 13);
+        addHop("b", "198.51.100.10", 21, 22, 23);
+        addHop("c", "203.0.113.10", 31, 32, 33);
+        auto *grid = control<QTableView>("AddressDBGrid");
+        const QRect cell = grid->visualRect(grid->model()->index(1, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(bars(), QList<int>({21, 22, 23}));
+        QTest::keyClick(grid, Qt::Key_Up);
+        QCOMPARE(bars(), QList<int>({11, 12, 13}));
+        QWheelEvent down(QPointF(cell.center()), grid->viewport()->mapToGlobal(QPointF(cell.center())), QPoint(),
+                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &down);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(bars(), QList<int>({21, 22, 23}));
+    }
+
+    // Save and load go through the file window's trace kinds; no name, no change.
+    void resultFiles()
+    {
+        addHop("r1.orvik.test", "198.51.100.2", 4, 5, 6);
+        m_answer = m_dir.filePath(QStringLiteral("hops.trd"));
+        act("SaveResultsAction")->trigger();
+        QVERIFY(QFile::exists(m_answer));
+        act("ClearAllAction")->trigger();
+        act("LoadTraceResultsAction")->trigger();
+        QCOMPARE(m_asked, QList<int>({4, 3}));
+        QCOMPARE(table()->RecordCount(), 1);
+        QCOMPARE(field(*table(), 0, "ResultAddress"), QStringLiteral("r1.orvik.test"));
+        selectRow(0);
+        QCOMPARE(bars(), QList<int>({4, 5, 6}));
+
+        m_answer.clear();
+        const QDateTime written = QFileInfo(m_dir.filePath(QStringLiteral("hops.trd"))).lastModified();
+        addHop("r2.orvik.test", "198.51.100.10", 1, 1, 1);
+        act("LoadTraceResultsAction")->trigger();
+        act("SaveResultsAction")->trigger();
+        QCOMPARE(table()->RecordCount(), 2);
+        QCOMPARE(QFileInfo(m_dir.filePath(QStringLiteral("hops.trd"))).lastModified(), written);
+    }
+
+    void previewUrl_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("url"); // empty: refused
+        QTest::newRow("host name") << "r1.orvik.test" << "http://r1.orvik.test";
+        QTest::newRow("trailing dot") << "r1.orvik.test." << "http://r1.orvik.test.";
+        QTest::newRow("dotted address") << "198.51.100.2" << "http://198.51.100.2";
+        QTest::newRow("no reverse name") << "Local or wrong IP" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("option") << "-private-window" << "";
+        QTest::newRow("file url") << "file:///etc/passwd" << "";
+        QTest::newRow("script") << "javascript:alert(1)" << "";
+        QTest::newRow("path") << "host/../x" << "";
+        QTest::newRow("empty label") << "a..b" << "";
+        QTest::newRow("user part") << "evil@host" << "";
+        QTest::newRow("label of 64") << QString(64, 'a') + ".test" << "";
+        QTest::newRow("label of 63") << QString(63, 'a') + ".test" << "http://" + QString(63, 'a') + ".test";
+        QTest::newRow("line break") << "host\nname" << "";
+    }
+    void previewUrl()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, url);
+        QCOMPARE(TTraceController::PreviewUrl(host).toString(), url);
+    }
+
+    // The preview opens the current hop's host; a host that cannot be one,
+    // or a browser that does not start, is told in the results pane.
+    void preview()
+    {
+        addHop("r1.orvik.test", "198.51.100.2", 1, 1, 1);
+        addHop("Local or wrong IP", "198.51.100.10", 1, 1, 1);
+        selectRow(0);
+        act("PreviewAction")->trigger();
+        QCOMPARE(m_opened, QList<QUrl>({QUrl(QStringLiteral("http://r1.orvik.test"))}));
+        QVERIFY(results().isEmpty());
+
+        selectRow(1);
+        act("PreviewAction")->trigger();
+        QCOMPARE(m_opened.size(), 1);
+        QVERIFY(results().contains(QStringLiteral("\"Local or wrong IP\" is not a host name")));
+
+        m_openWorks = false;
+        selectRow(0);
+        act("PreviewAction")->trigger();
+        QVERIFY(results().contains(QStringLiteral("No web browser could be started for http://r1.orvik.test")));
+    }
+
+    void addressReport_data()
+    {
+        QTest::addColumn<QString>("ipv4");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("shownIPv4");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("internet host") << "8.8.4.4" << "named 8.8.4.4" << "8.8.4.4" << "Internet Host";
+        QTest::newRow("private") << "10.1.2.3" << "N/A" << "10.1.2.3" << "Private Network";
+        QTest::newRow("not an address") << "r1.orvik.test" << "N/A" << "0.0.0.0" << "Local Host";
+        QTest::newRow("empty") << "" << "N/A" << "0.0.0.0" << "Local Host";
+    }
+    void addressReport()
+    {
+        QFETCH(QString, ipv4);
+        QFETCH(QString, url);
+        QFETCH(QString, shownIPv4);
+        QFETCH(QString, type);
+        QStringList asked;
+        const QStringList lines = AddressReport(ipv4, [&asked](const QString &a) {
+            asked << a;
+            return "named " + a;
+        });
+        QCOMPARE(lines.size(), 11);
+        QCOMPARE(lines.at(0), "Address URL\t" + url);
+        QCOMPARE(lines.at(1), "Address IPv4\t" + shownIPv4);
+        QCOMPARE(lines.at(2), "Address IPv6\t" + GetIPV6(shownIPv4));
+        QCOMPARE(lines.at(3), "Address type\t" + type);
+        QVERIFY(lines.at(9).startsWith(QLatin1String("CIDR notation\t")));
+        QCOMPARE(lines.at(10), QString());
+        QCOMPARE(asked.size(), url == QLatin1String("N/A") ? 0 : 1);
+    }
+
+    // On an empty hop table the analysis only empties the results pane.
+    void analysisOfNoHops()
+    {
+        control<TRichTextPane>("DebugMemo")->AddLine(QStringLiteral("old"), TColor());
+        act("SubnetAction")->trigger();
+        QTest::qWait(100);
+        QVERIFY(results().isEmpty());
+    }
+
+    // The geolocation of the hops ends when the window closes. The services
+    // are a local listener that never answers.
+    void closingStopsTheGeolocation()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const QString host = QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort());
+        TServiceSettings services;
+        services.IpApiHost = services.IpLookupHost = services.GeopluginHost = services.FreegeoipHost = host;
+        QVERIFY(SaveServiceSettings(services));
+        GeolocationData.SetFactory([] { return new TGeolocationData; });
+        addHop("r1.orvik.test", "198.51.100.2", 1, 1, 1);
+
+        act("AddressGeolocationAction")->trigger();
+        QVERIFY(GeolocationData->TraceGeolocationRunning());
+        QVERIFY(silent.waitForNewConnection(10000));
+        F()->reject();
+        QVERIFY(!GeolocationData->TraceGeolocationRunning());
+        QVERIFY(field(*table(), 0, "Latitude").isEmpty());
+        delete GeolocationData.Created();
+        GeolocationData.Reset();
+    }
+
+    void viewMenu()
+    {
+        act("PingGraphView")->toggle();
+        QVERIFY(control("LeftPanel")->isHidden());
+        act("PingGraphView")->toggle();
+        QVERIFY(!control("LeftPanel")->isHidden());
+        act("TracertResultsView")->toggle();
+        QVERIFY(control("StatusPanel")->isHidden());
+        act("TracertResultsView")->toggle();
+        QVERIFY(!control("StatusPanel")->isHidden());
+    }
+
+    // ---- In the lab -----------------------------------------------------
+
+    // A trace started with Enter in the address box fills the window.
+    void labTrace()
+    {
+        TRACE_REQUIRE_LAB();
+        F()->SetAddress(QStringLiteral("dest.orvik.test"));
+        QTest::keyClick(control("AddressEdit"), Qt::Key_Return);
+        QVERIFY(control("StartTraceBtn")->isHidden());
+        QVERIFY(!control("StopTraceBtn")->isHidden());
+        QVERIFY(control<TIndicatorLamp>("ProcessIndicator")->isLit());
+        QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Tracert address dest.orvik.test"));
+        waitComplete(20000);
+        QCOMPARE(control<QTableView>("AddressDBGrid")->model()->rowCount(), 3);
+        QCOMPARE(averages()->count(), 3);
+        QCOMPARE(bars(), QList<int>({number(*table(), 2, "Ping01"), number(*table(), 2, "Ping02"),
+                                     number(*table(), 2, "Ping03")}));
+        QVERIFY(results().contains(QStringLiteral("Router   3\t203.0.113.10\tdest.orvik.test")));
+        QVERIFY(results().endsWith(QStringLiteral("\nTrace completed.")));
+        QVERIFY(control<TRichTextPane>("ProcessInfoMemo")->Text().contains(QStringLiteral("START TRACE ADDRESS 203.0.113.10")));
+        QVERIFY(!control("StartTraceBtn")->isHidden());
+        QVERIFY(control("StopTraceBtn")->isHidden());
+        QVERIFY(!control<TIndicatorLamp>("ProcessIndicator")->isLit());
+    }
+
+    // A trace clears ping output first, a ping clears trace output first,
+    // pings after pings and traces after traces append.
+    void pingsAndTraces()
+    {
+        TRACE_REQUIRE_LAB();
+        const auto ping = [] {
+            act("PingAction")->trigger();
+            QVERIFY(!act("PingAction")->isEnabled());
+            QTRY_VERIFY_WITH_TIMEOUT(act("PingAction")->isEnabled(), 10000);
+        };
+        const auto trace = [] {
+            const int completed = int(results().count(QStringLiteral("Trace completed.")));
+            act("StartTraceAction")->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(int(results().count(QStringLiteral("Trace completed."))), completed + 1, 20000);
+        };
+        F()->SetAddress(QStringLiteral("dest.orvik.test"));
+        ping();
+        QVERIFY(results().startsWith(QStringLiteral("Date: ")));
+        QCOMPARE(results().count(QStringLiteral("Reply from 203.0.113.10: Bytes = 32 Time")), 3);
+        QCOMPARE(averages()->count(), 3);
+        ping();
+        QCOMPARE(results().count(QStringLiteral("Date: ")), 2);
+        trace();
+        QVERIFY(results().startsWith(QStringLiteral("Tracert address\tdest.orvik.test")));
+        trace();
+        QCOMPARE(results().count(QStringLiteral("Tracert address\t")), 2);
+        ping();
+        QVERIFY(results().startsWith(QStringLiteral("Date: ")));
+        QVERIFY(!results().contains(QStringLiteral("Tracert address")));
+    }
+
+    // An address report for every hop, in hop order.
+    void addressAnalysis()
+    {
+        TRACE_REQUIRE_LAB();
+        addHop("r1.orvik.test", "198.51.100.2", 1, 1, 1);
+        addHop("x", "not an address", 1, 1, 1);
+        act("SubnetAction")->trigger();
+        const QStringList expected = QStringList() << AddressReport("198.51.100.2", Orvik_Net::GetHost) << ""
+                                                   << AddressReport("not an address", Orvik_Net::GetHost) << "";
+        QTRY_COMPARE_WITH_TIMEOUT(results(), expected.join('\n'), 10000);
+        QVERIFY(results().startsWith(QStringLiteral("Address URL\tr1.orvik.test\nAddress IPv4\t198.51.100.2")));
+    }
+
+    // Closing the window lets the trace go on to its end.
+    void closingLetsTheTraceGoOn()
+    {
+        TRACE_REQUIRE_LAB();
+        F()->Controller()->ProbeTimeout = 100;
+        F()->SetAddress(QStringLiteral("blackhole.orvik.test"));
+        act("StartTraceAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(table()->RecordCount() >= 3, 10000);
+        F()->reject();
+        QVERIFY(F()->isHidden());
+        waitComplete(30000);
+        QCOMPARE(table()->RecordCount(), 30);
+    }
+
+    // The window destroyed while its trace waits for a probe (the program
+    // quitting): the trace ends with it, and no thread is left.
+    void destroyedWhileTracing()
+    {
+        TRACE_REQUIRE_LAB();
+        QTRY_COMPARE(traceThreads(), 0);
+        auto *other = new TTraceAddressForm;
+        other->Controller()->ProbeTimeout = 1000;
+        other->SetAddress(QStringLiteral("blackhole.orvik.test"));
+        other->show();
+        other->findChild<QAction *>(QStringLiteral("StartTraceAction"))->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(table()->RecordCount() >= 3, 20000);
+        QCOMPARE(traceThreads(), 1);
+        delete other;
+        QCOMPARE(traceThreads(), 0);
+    }
+
+    // The window after a trace with a silent hop, the silent hop selected;
+    // saved as a picture when ORVIK_PICTURE_DIR names a folder.
+    void picture()
+    {
+        TRACE_REQUIRE_LAB();
+        F()->resize(1280, 800);
+        F()->SetAddress(QStringLiteral("dest.orvik.test"));
+        act("StartTraceAction")->trigger();
+        waitComplete(20000);
+        F()->SetAddress(QStringLiteral("silent.orvik.test"));
+        act("StartTraceAction")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>("StatusLabel")->text(), QStringLiteral("Complete"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(table()->RecordCount(), 6, 60000);
+        selectRow(4);
+        QVERIFY(bars().at(0) >= 5000);
+        QCOMPARE(averages()->count(), 6);
+        QTest::qWait(200);
+        const QByteArray dir = qgetenv("ORVIK_PICTURE_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(F()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/trace.png")));
+    }
+};
+
+ORVIK_REGISTER_TEST(TestTraceWindow)
+#include "tst_tracewindow.moc"
