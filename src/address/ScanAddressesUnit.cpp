@@ -557,8 +557,7 @@ void TAddressCheckForm::SaveActionExecute()
 // The trace route window takes the convert panel's address.
 void TAddressCheckForm::TraceAddressActionExecute()
 {
-    if (auto *address = TraceAddressForm->findChild<QLineEdit *>(QStringLiteral("AddressEdit")))
-        address->setText(CBStr->text());
+    TraceAddressForm->SetAddress(CBStr->text());
     TraceAddressForm->Execute();
 }
 

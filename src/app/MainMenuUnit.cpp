@@ -11,6 +11,7 @@
 #include "geo/WebSheet.h"
 #include "platform/Connectivity.h"
 #include "settings/PingSettingsStore.h"
+#include "trace/TraceAddressUnit.h"
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
 #include "support/IndicatorLamp.h"
@@ -524,6 +525,13 @@ void TMainMenuForm::AddressInformationButtonClick()
 void TMainMenuForm::NetworkCalculatorActionExecute()
 {
     AddressCheckForm->Execute();
+}
+
+// The trace route window opens on the address box's text.
+void TMainMenuForm::TraceAddressActionExecute()
+{
+    TraceAddressForm->SetAddress(AddressEdit->text());
+    TraceAddressForm->Execute();
 }
 
 // ---- Tables, files and panes ------------------------------------------------

@@ -77,6 +77,7 @@ private:
     void PreviewAddressesActionExecute();
     void AddressInformationButtonClick();
     void NetworkCalculatorActionExecute();
+    void TraceAddressActionExecute();
 
     // Building.
     QAction *makeAction(const char *name, const QString &text, const QString &category, const QKeySequence &key,

@@ -28,11 +28,13 @@ QList<QObject *> dataModules;
 
 // Tool windows belong to the main window; data modules stand alone.
 template <class T>
-void window(TFirstUse<T> &global)
+void window(TFirstUse<T> &global, std::function<void(T *)> wire = {})
 {
-    global.SetFactory([] {
+    global.SetFactory([wire] {
         T *made = new T(MainMenuForm);
         madeSoFar << made;
+        if (wire)
+            wire(made);
         return made;
     });
     resets << [&global] { global.Reset(); };
@@ -63,7 +65,7 @@ QList<QObject *> CreateWindowSet()
     window(RegionForm);
     window(ReportForm);
     window(NetForm);
-    window(TraceAddressForm);
+    window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) { form->ChooseRegion = [] { RegionForm->Execute(); }; });
     window(SystemSettings);
     window(LocalFile);
     window(AddressCheckForm);

@@ -11,6 +11,7 @@
 #include "support/RichTextPane.h"
 #include "support/WindowParts.h"
 #include "trace/TraceController.h"
+#include "address/Whois.h"
 
 #include <QAction>
 #include <QBarCategoryAxis>
@@ -132,10 +133,9 @@ void TTraceAddressForm::buildActions()
          [this] { StartTraceActionExecute(); });
     make(StopTraceAction, "StopTraceAction", QStringLiteral("Stop "), K(Qt::Key_Escape),
          [this] { Controller()->StopTrace(); });
-    // The whois lookup comes with the whois client.
-    make(GetAddressInfoAction, "GetAddressInfoAction", QStringLiteral("Address info ... "), K(Qt::ALT | Qt::Key_I), [] {});
+    make(GetAddressInfoAction, "GetAddressInfoAction", QStringLiteral("Address info ... "), K(Qt::ALT | Qt::Key_I),
+         [this] { GetAddressInfoActionExecute(); });
     GetAddressInfoAction->setToolTip(QStringLiteral("Address Information ... "));
-    GetAddressInfoAction->setEnabled(false);
     make(AddressGeolocationAction, "AddressGeolocationAction", QStringLiteral("Address geolocation ... "),
          K(Qt::ALT | Qt::Key_G), [this] {
              // Made now if it was not: the map window opens itself once the
@@ -586,4 +586,23 @@ void TTraceAddressForm::SaveResultsActionExecute()
     const QString file = ChooseFile(4);
     if (!file.isEmpty())
         TraceDataModule->SaveTraceResults(file);
+}
+
+// Whois of the selected hop's address, written into the results pane in its
+// current text colour; a lookup still running is dropped first.
+void TTraceAddressForm::GetAddressInfoActionExecute()
+{
+    TResultTable *hops = TraceDataModule->TraceData;
+    if (hops->RecordCount() == 0)
+        return;
+    if (ChooseRegion)
+        ChooseRegion();
+    if (!m_whois) {
+        m_whois = new TWhoisLookup(this);
+        connect(m_whois, &TWhoisLookup::Failure, this, [this](const QString &message) {
+            DebugMemo->AddLine(message, Orvik_Net::ErrorFontColor);
+        });
+    }
+    m_whois->Cancel();
+    m_whois->Start(hops->AsString(QStringLiteral("ResultIPv4")), DebugMemo, toTColor(DebugMemo->textColor()));
 }

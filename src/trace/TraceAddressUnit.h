@@ -19,6 +19,7 @@ class QValueAxis;
 class TIndicatorLamp;
 class TRichTextPane;
 class TTraceController;
+class TWhoisLookup;
 
 // The trace route window: an address box, the trace text and its debug
 // lines, the probe-time bars of a hop, the line of hop averages and the hop
@@ -46,6 +47,9 @@ public:
     std::function<QString(int FunctionIndex)> ChooseFile;
     // Opens a web address in the desktop's browser; false when that failed.
     std::function<bool(const QUrl &)> OpenUrl;
+    // Lets the operator choose the whois registry (the region dialog); set
+    // by the program, which owns that dialog.
+    std::function<void()> ChooseRegion;
 
     // Also run by the report window for its trace report.
     void LoadTraceResultsActionExecute();
@@ -61,6 +65,7 @@ private:
     void StartTraceActionExecute();
     void PingActionExecute();
     void PreviewActionExecute();
+    void GetAddressInfoActionExecute();
 
     void buildActions();
     void buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu *tools);
@@ -76,6 +81,7 @@ private:
     int currentHop() const;
 
     TTraceController *m_controller = nullptr;
+    TWhoisLookup *m_whois = nullptr;
     QMenu *m_helpMenu = nullptr;
 
     QAction *LoadTraceResultsAction = nullptr;

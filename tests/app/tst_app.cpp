@@ -289,6 +289,19 @@ private slots:
         QCOMPARE(f.PingTimeOut, 4000);
     }
 
+    // "Tracert address" opens the trace route window on the address box's text.
+    void traceActionOpensTraceWindow()
+    {
+        child<QLineEdit>("AddressEdit")->setText(QStringLiteral("dest.orvik.test"));
+        QString seen;
+        QTimer::singleShot(0, this, [&seen] {
+            seen = TraceAddressForm->Address();
+            TraceAddressForm->reject();
+        });
+        act("TraceAddressAction")->trigger();
+        QTRY_COMPARE(seen, QStringLiteral("dest.orvik.test"));
+    }
+
     void editCommandsOnFocusedBox()
     {
         QLineEdit *edit = child<QLineEdit>("AddressEdit");
