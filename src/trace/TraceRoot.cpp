@@ -63,7 +63,7 @@ void TraceRoot::checkStopped() const
         throw TStopped();
 }
 
-void TraceRoot::handOver(std::function<void(ITraceTarget *)> call)
+void TraceRoot::handOver(std::function<void(ITraceTarget *)> call, bool wait)
 {
     const std::shared_ptr<THandOver> state = m_handOver;
     quint64 ticket = 0;
@@ -92,10 +92,19 @@ void TraceRoot::handOver(std::function<void(ITraceTarget *)> call)
             state->ran.notify_all();
         },
         Qt::QueuedConnection);
+    if (!wait)
+        return;
+    // The calls run in the order they were queued: once this one has run,
+    // so has every one before it.
     std::unique_lock<std::mutex> lock(state->mutex);
     state->ran.wait(lock, [&] { return state->stopped || state->done >= ticket; });
     if (state->stopped)
         throw TStopped();
+}
+
+void TraceRoot::Closing()
+{
+    handOver([](ITraceTarget *t) { t->TraceClosed(); }, true);
 }
 
 void TraceRoot::run()
@@ -131,7 +140,8 @@ void TraceRoot::AddInformationToDatabase()
     std::copy(std::begin(ResultPing), std::end(ResultPing), std::begin(hop.Ping));
     hop.ResultAddress = ResultAddress;
     hop.ResultIPv4 = ResultIPv4;
-    handOver([hop](ITraceTarget *t) { t->AddInformationToDatabase(hop); });
+    // The end of a hop: the window has shown it before the next one is probed.
+    handOver([hop](ITraceTarget *t) { t->AddInformationToDatabase(hop); }, true);
 }
 
 std::optional<quint32> TraceRoot::SimplePingAddress(quint8 ttl)
@@ -156,7 +166,7 @@ void TraceRoot::Execute()
     if (!host.found) {
         TraceReport = host.errorText();
         WriteResults();
-        handOver([](ITraceTarget *t) { t->TraceClosed(); });
+        Closing();
         return;
     }
     Destination = host.addresses.first();
@@ -167,7 +177,7 @@ void TraceRoot::Execute()
         // No way of sending is allowed: the reason the system gave last.
         TraceReport = qt_error_string(errno ? errno : EPERM);
         WriteResults();
-        handOver([](ITraceTarget *t) { t->TraceClosed(); });
+        Closing();
         return;
     }
 
@@ -200,7 +210,7 @@ void TraceRoot::Execute()
     WriteResults();
     TraceReport = QStringLiteral("Trace completed.");
     WriteResults();
-    handOver([](ITraceTarget *t) { t->TraceClosed(); });
+    Closing();
 }
 
 void TraceRoot::TraceHops()

@@ -1,16 +1,16 @@
 #pragma once
 // The trace engine: one thread per trace. It resolves the destination, sends
 // three echo probes per hop with the hop number as TTL, one at a time, and
-// hands every change of the window and of the hop table to the thread of its
-// context object, waiting until each has run (so lines, bars, points and
-// records appear in the engine's order and time stamps are taken as they are
-// written).
+// hands every change of the window and of the hop table over to the thread
+// of its context object, in order. At the end of each hop and at the end of
+// the trace it waits until the window has applied what it handed over, so
+// the window shows each hop before the next one is probed.
 //
 // Stop() may come at any moment from the context's thread. From then on no
-// hand-over runs: one already queued is dropped, one the engine waits for is
-// abandoned, and the engine ends before its next probe or hand-over. A probe
-// under way runs out its time-out first. The ICMP handle is released on every
-// path out of the thread.
+// hand-over runs: those still queued are dropped, a wait is abandoned, and
+// the engine ends before its next probe or hand-over. A probe under way runs
+// out its time-out first. The ICMP handle is released on every path out of
+// the thread.
 #include <QThread>
 
 #include <functional>
@@ -80,9 +80,10 @@ private:
     void WriteDebugInfo();
     void Debug(const QString &text, bool withTime);
     void AddInformationToDatabase();
-    // Runs call on the context's thread and waits for it; throws TStopped
-    // once the trace is stopped.
-    void handOver(std::function<void(ITraceTarget *)> call);
+    // Queues call to the context's thread, and with wait waits until it has
+    // run; throws TStopped once the trace is stopped.
+    void handOver(std::function<void(ITraceTarget *)> call, bool wait = false);
+    void Closing();
     void checkStopped() const;
 
     ITraceTarget *m_target;
