@@ -1,5 +1,7 @@
 #include "app/WindowSet.h"
 
+#include <QAction>
+
 #include "address/RegionUnit.h"
 #include "address/ScanAddressesUnit.h"
 #include "app/MainMenuUnit.h"
@@ -65,7 +67,13 @@ QList<QObject *> CreateWindowSet()
     window(RegionForm);
     window(ReportForm);
     window(NetForm);
-    window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) { form->ChooseRegion = [] { RegionForm->Execute(); }; });
+    window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) {
+        form->ChooseRegion = [] { RegionForm->Execute(); };
+        QList<QAction *> help;
+        for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
+            help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
+        form->SetHelpActions(help);
+    });
     window(SystemSettings);
     window(LocalFile);
     window(AddressCheckForm);

@@ -196,7 +196,7 @@ private slots:
         QTest::newRow("clear") << "ClearAllAction" << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Delete) << true;
         QTest::newRow("start") << "StartTraceAction" << QKeySequence(Qt::Key_F9) << true;
         QTest::newRow("stop") << "StopTraceAction" << QKeySequence(Qt::Key_Escape) << true;
-        QTest::newRow("whois") << "GetAddressInfoAction" << QKeySequence(Qt::ALT | Qt::Key_I) << false;
+        QTest::newRow("whois") << "GetAddressInfoAction" << QKeySequence(Qt::ALT | Qt::Key_I) << true;
         QTest::newRow("geolocation") << "AddressGeolocationAction" << QKeySequence(Qt::ALT | Qt::Key_G) << true;
         QTest::newRow("ping") << "PingAction" << QKeySequence(Qt::ALT | Qt::Key_P) << true;
         QTest::newRow("analysis") << "SubnetAction" << QKeySequence(Qt::ALT | Qt::Key_A) << true;
