@@ -7,6 +7,7 @@
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
+#include "support/WindowParts.h"
 
 #include <QAction>
 #include <QBarCategoryAxis>
@@ -43,56 +44,6 @@ const QString CatModules = QStringLiteral("[ MODULES ]");
 const QString CatEdit = QStringLiteral("[ EDIT ]");
 const QString CatHelp = QStringLiteral("[ HELP ]");
 
-const QColor Background(62, 62, 62);
-const QColor PanelText(160, 160, 164);
-
-QLabel *header(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(QStringLiteral("HeaderLabel"));
-    label->setAutoFillBackground(true);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::Window, QColor(0x2e, 0x2e, 0x2e));
-    pal.setColor(QPalette::WindowText, QColor(0xc8, 0xc8, 0xc8));
-    label->setPalette(pal);
-    QFont bold = label->font();
-    bold.setBold(true);
-    label->setFont(bold);
-    label->setMargin(3);
-    return label;
-}
-
-QChart *darkChart(const QString &title)
-{
-    auto *chart = new QChart;
-    chart->setTheme(QChart::ChartThemeDark);
-    chart->setBackgroundBrush(Background);
-    chart->setTitle(title);
-    chart->legend()->hide();
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    return chart;
-}
-
-// Runs one of the standard edit commands on a line edit or a text pane.
-void editCommand(QWidget *w, const QByteArray &name)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(w)) {
-        if (name == "EditUndo") line->undo();
-        else if (name == "EditCut") line->cut();
-        else if (name == "EditCopy") line->copy();
-        else if (name == "EditPaste") line->paste();
-        else if (name == "EditDelete") line->del();
-        else if (name == "EditSelectAll") line->selectAll();
-    } else if (auto *text = qobject_cast<QTextEdit *>(w)) {
-        if (name == "EditUndo") text->undo();
-        else if (name == "EditCut") text->cut();
-        else if (name == "EditCopy") text->copy();
-        else if (name == "EditPaste") text->paste();
-        else if (name == "EditDelete") text->textCursor().removeSelectedText();
-        else if (name == "EditSelectAll") text->selectAll();
-    }
-}
-
 } // namespace
 
 TMainMenuForm::TMainMenuForm(QWidget *parent)
@@ -111,8 +62,8 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
     QFont f(QStringLiteral("Tahoma"), 8);
     setFont(f);
     QPalette pal = palette();
-    pal.setColor(QPalette::Window, Background);
-    pal.setColor(QPalette::WindowText, PanelText);
+    pal.setColor(QPalette::Window, WindowBackground);
+    pal.setColor(QPalette::WindowText, PanelTextColor);
     setPalette(pal);
 
     buildActions();
@@ -212,7 +163,7 @@ void TMainMenuForm::buildActions()
         e.action = makeAction(e.name, QString::fromLatin1(e.text), CatEdit, e.key);
         e.action->setEnabled(true);
         const QByteArray name(e.name);
-        connect(e.action, &QAction::triggered, this, [this, name] { editCommand(focusWidget(), name); });
+        connect(e.action, &QAction::triggered, this, [this, name] { EditCommand(focusWidget(), name); });
     }
     HelpInformationAction = makeAction("HelpInformationAction", QStringLiteral("Help information ... "), CatHelp, K(Qt::Key_F1));
     CheckForUpdatesAction = makeAction("CheckForUpdatesAction", QStringLiteral("Check for updates ... "), CatHelp, K(Qt::Key_F2));
@@ -493,7 +444,7 @@ QWidget *TMainMenuForm::buildWorkArea()
     // The chart is made once the window has shown (buildProcessGraph).
     m_processGraphSlot = new QVBoxLayout;
     pr->addLayout(m_processGraphSlot, 1);
-    pr->addWidget(header(QStringLiteral("Ping Results"), pingResults));
+    pr->addWidget(PaneHeader(QStringLiteral("Ping Results"), pingResults));
     PingDBGrid = grid("PingDBGrid", pingResults);
     PingDBGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     pr->addWidget(PingDBGrid, 1);
@@ -561,11 +512,11 @@ QWidget *TMainMenuForm::buildWorkArea()
     auto *dl = new QVBoxLayout(debugBox);
     dl->setContentsMargins(0, 0, 0, 0);
     dl->setSpacing(0);
-    dl->addWidget(header(QStringLiteral("Debug Information"), debugBox));
+    dl->addWidget(PaneHeader(QStringLiteral("Debug Information"), debugBox));
     DebugMemo = pane("DebugMemo", debugBox);
     dl->addWidget(DebugMemo, 1);
     pl->addWidget(debugBox);
-    pl->addWidget(header(QStringLiteral("Debug Information"), process));
+    pl->addWidget(PaneHeader(QStringLiteral("Debug Information"), process));
     AddressDBGrid = grid("AddressDBGrid", process);
     pl->addWidget(AddressDBGrid, 1);
     AddressPageControl->addTab(process, QStringLiteral("Process Information"));
@@ -613,7 +564,7 @@ void TMainMenuForm::buildProcessGraph()
 {
     if (ProcessGraph)
         return;
-    QChart *trip = darkChart(QStringLiteral("Result Trip Time [ms]"));
+    QChart *trip = DarkChart(QStringLiteral("Result Trip Time [ms]"));
     ProcessSeries = new QLineSeries;
     ProcessSeries->setObjectName(QStringLiteral("ProcessSeries"));
     trip->addSeries(ProcessSeries);
@@ -640,7 +591,7 @@ void TMainMenuForm::buildPingChart()
 {
     if (PingChart)
         return;
-    QChart *bars = darkChart(QStringLiteral("Result Trip Time [ms] "));
+    QChart *bars = DarkChart(QStringLiteral("Result Trip Time [ms] "));
     PingChartSeries = new QBarSeries;
     PingChartSeries->setObjectName(QStringLiteral("PingChartSeries"));
     bars->addSeries(PingChartSeries);

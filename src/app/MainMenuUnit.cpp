@@ -20,6 +20,7 @@
 #include "support/Orvik_Net.h"
 #include "report/RtfWriter.h"
 #include "support/RichTextPane.h"
+#include "support/WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -284,21 +285,13 @@ void TMainMenuForm::writePane(const TPaneLines &lines)
     }
 }
 
-void TMainMenuForm::fitChartHeight(double y)
-{
-    if (y <= ProcessAxisY->max())
-        return;
-    // Room above the highest point, in round steps.
-    const double step = y < 100 ? 10 : y < 1000 ? 50 : 500;
-    ProcessAxisY->setMax(std::ceil(y * 1.1 / step) * step);
-}
 
 void TMainMenuForm::addChartPoint(QPointF point, double axisMin, double axisMax)
 {
     buildProcessGraph();
     ProcessSeries->append(point);
     ProcessAxisX->setRange(axisMin, axisMax);
-    fitChartHeight(point.y());
+    FitAxisHeight(ProcessAxisY, point.y());
     // Points that scrolled far out of sight are dropped, so a long
     // monitoring does not slow the chart down.
     if (ProcessSeries->count() > 2000) {
@@ -318,7 +311,7 @@ void TMainMenuForm::replaceChart(const QList<QPointF> &points, double axisMin, d
         top = qMax(top, p.y());
     ProcessSeries->replace(points);
     ProcessAxisX->setRange(axisMin, axisMax);
-    fitChartHeight(top);
+    FitAxisHeight(ProcessAxisY, top);
 }
 
 void TMainMenuForm::clearChart()
@@ -330,21 +323,6 @@ void TMainMenuForm::clearChart()
     ProcessAxisY->setRange(0, 100);
 }
 
-namespace {
-
-// The bars' value axis from 0 to a round top above the highest bar, with
-// whole-number ticks at a round step.
-void fitBarAxis(QValueAxis *axis, double highest)
-{
-    // 1, 2, 5, 10, 20, 50, ...: the first step that needs at most six ticks.
-    double step = 1;
-    for (int i = 0; highest / step > 6 && i < 30; ++i)
-        step *= i % 3 == 1 ? 2.5 : 2;
-    axis->setTickInterval(step);
-    axis->setRange(0, std::max(1.0, std::ceil(highest / step)) * step);
-}
-
-} // namespace
 
 void TMainMenuForm::clearPingChart()
 {
@@ -362,7 +340,7 @@ void TMainMenuForm::clearPingChart()
     chart->addAxis(categories, Qt::AlignBottom);
     PingChartSeries->attachAxis(categories);
     if (auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0)))
-        fitBarAxis(axis, 10);
+        FitBarAxis(axis, 10);
 }
 
 void TMainMenuForm::addPingChartBar(int value, const QString &label, TColor color)
@@ -380,7 +358,7 @@ void TMainMenuForm::addPingChartBar(int value, const QString &label, TColor colo
     for (int i = 0; i < bars->count(); ++i)
         highest = std::max(highest, bars->at(i));
     if (auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0)))
-        fitBarAxis(axis, std::max(10.0, highest * 1.1));
+        FitBarAxis(axis, std::max(10.0, highest * 1.1));
 }
 
 // ---- Runs -------------------------------------------------------------------

@@ -103,7 +103,6 @@ private:
     void addChartPoint(QPointF point, double axisMin, double axisMax);
     void replaceChart(const QList<QPointF> &points, double axisMin, double axisMax);
     void clearChart();
-    void fitChartHeight(double y);
     void clearPingChart();
     void addPingChartBar(int value, const QString &label, TColor color);
     void viewOptionsChanged();
