@@ -71,7 +71,8 @@ TPingSession::TPingSession(QObject *parent)
     connect(m_pingTimer, &QTimer::timeout, this, &TPingSession::tick);
 }
 
-// The worker goes first (it is a child): nothing it still brings back is applied.
+// The worker, a child, is destroyed with the session: it cancels its jobs, so
+// nothing they still bring back is applied.
 TPingSession::~TPingSession() = default;
 
 void TPingSession::setState(TRunState state)
