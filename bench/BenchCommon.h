@@ -1,7 +1,10 @@
 #pragma once
 // Small helpers shared by the benchmark programs.
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
+#include <algorithm>
 
 // Resident memory of this process in KiB (VmRSS), -1 when unknown.
 inline long residentKiB()
@@ -14,3 +17,34 @@ inline long residentKiB()
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+
+// How long the event loop is held: a 10 ms timer whose lateness is the time
+// the loop could not run it. Worst() is the largest lateness since Start().
+class TLoopProbe {
+public:
+    TLoopProbe()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            if (m_last >= 0)
+                m_worst = std::max(m_worst, now - m_last - 10);
+            m_last = now;
+        });
+    }
+    void Start()
+    {
+        m_clock.start();
+        m_timer.start();
+    }
+    void Stop() { m_timer.stop(); }
+    qint64 Elapsed() const { return m_clock.elapsed(); }
+    qint64 Worst() const { return m_worst; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    qint64 m_worst = 0;
+};

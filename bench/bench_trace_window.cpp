@@ -3,6 +3,7 @@
 // timer measures how late the event loop runs it. Prints the trace's hop
 // lines and, last, the largest stall. Run inside the test rig:
 //   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_trace_window
+#include "BenchCommon.h"
 #include "data/TraceDataUnit.h"
 #include "trace/TraceAddressUnit.h"
 #include "trace/TraceController.h"
@@ -32,35 +33,22 @@ int main(int argc, char **argv)
             hops << line;
     });
 
-    // The probe: a 10 ms timer whose lateness is the time the loop was held.
-    qint64 worst = 0;
-    qint64 last = -1;
-    QElapsedTimer clock;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (last >= 0)
-            worst = std::max(worst, now - last - 10);
-        last = now;
-    });
+    TLoopProbe probe;
 
     QTimer::singleShot(200, [&] {
         TraceAddressForm->SetAddress(QStringLiteral("silent.orvik.test"));
-        clock.start();
-        probe.start();
+        probe.Start();
         TraceAddressForm->findChild<QAction *>(QStringLiteral("StartTraceAction"))->trigger();
     });
     int rc = 0;
     QObject::connect(TraceAddressForm->Controller(), &TTraceController::TraceEnded, [&] {
         QTimer::singleShot(100, [&] {
-            probe.stop();
-            std::printf("tracing silent.orvik.test, probe time-out 5000 ms, %.1f s\n", clock.elapsed() / 1000.0);
+            probe.Stop();
+            std::printf("tracing silent.orvik.test, probe time-out 5000 ms, %.1f s\n", probe.Elapsed() / 1000.0);
             for (const QString &hop : std::as_const(hops))
                 std::printf("%s\n", qPrintable(QString(hop).replace('\t', "  ")));
             rc = hops.size() == 3 ? 0 : 1;
-            std::printf("ui-stall-ms: %lld (target <= 50)\n", static_cast<long long>(worst));
+            std::printf("ui-stall-ms: %lld (target <= 50)\n", static_cast<long long>(probe.Worst()));
             app.quit();
         });
     });

@@ -4,6 +4,7 @@
 // (one per time-out, as the ticks that fall due meanwhile are skipped) and,
 // last, the largest stall. Run inside the test rig:
 //   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_workbench [SECONDS]
+#include "BenchCommon.h"
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
 #include "settings/PingSettingsStore.h"
@@ -35,25 +36,12 @@ int main(int argc, char **argv)
     int started = 0;
     QObject::connect(MainMenuForm->Session(), &TPingSession::PingStarted, [&started] { ++started; });
 
-    // The probe: a 10 ms timer whose lateness is the time the loop was held.
-    qint64 worst = 0;
-    qint64 last = -1;
-    QElapsedTimer clock;
-    QTimer probe;
-    probe.setTimerType(Qt::PreciseTimer);
-    probe.setInterval(10);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (last >= 0)
-            worst = std::max(worst, now - last - 10);
-        last = now;
-    });
+    TLoopProbe probe;
 
     QTimer::singleShot(200, [&] {
         PingSettingsStore().SetValue(TPingValue::TimeOut, 4000);
         MainMenuForm->findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(QStringLiteral("blackhole.orvik.test"));
-        clock.start();
-        probe.start();
+        probe.Start();
         MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"))->trigger();
         QTimer::singleShot(seconds * 1000, [&] {
             // Stop writes the summary; the ping still out is dropped.
@@ -62,11 +50,11 @@ int main(int argc, char **argv)
     });
     QObject::connect(MainMenuForm->Session(), &TPingSession::RunFinished, [&] {
         QTimer::singleShot(100, [&] {
-            probe.stop();
+            probe.Stop();
             std::printf("monitoring blackhole.orvik.test, time-out 4000 ms, %d s\n", seconds);
             std::printf("pings started: %d (summary: sent %u, time-outs %u)\n", started, MainMenuForm->Session()->Fields.SendPackets,
                         MainMenuForm->Session()->Fields.TimeOutNo);
-            std::printf("ui-stall-ms: %lld (target <= 50)\n", static_cast<long long>(worst));
+            std::printf("ui-stall-ms: %lld (target <= 50)\n", static_cast<long long>(probe.Worst()));
             app.quit();
         });
     });

@@ -4,7 +4,6 @@
 #include "data/DataSource.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultTable.h"
-#include "ping/Orvik_Ping.h"
 #include "settings/PingSettingsStore.h"
 #include "support/BackgroundWorker.h"
 #include "support/Orvik_Edit.h"
@@ -34,28 +33,6 @@ QString timeText(const QDateTime &t)
 }
 
 } // namespace
-
-TCalcPingAnswer CalculatorPing(const TCalcPingRequest &request)
-{
-    TCalcPingAnswer a;
-    try {
-        TOrvikPing pinger(request.TimeOut, request.TTL, request.NBSaut, request.Size);
-        pinger.SetAddress(request.Address);
-        a.Count = pinger.Ping();
-        a.HostIP = pinger.HostIP();
-        a.Status = pinger.ErrorString();
-        a.ErrorCode = pinger.DwLastError();
-        a.TTL = qint32(pinger.TTL());
-        a.RTT = pinger.RTT();
-    } catch (const TICMPException &e) {
-        a.Failed = true;
-        a.Status = e.Message();
-    } catch (const std::exception &e) {
-        a.Failed = true;
-        a.Status = QString::fromLocal8Bit(e.what());
-    }
-    return a;
-}
 
 QList<TFieldDef> AddressCheckFields()
 {
@@ -227,31 +204,25 @@ void TAddressCheckSession::appendRow(const TLook &look)
 
 // ---- Pings ----------------------------------------------------------------
 
-void TAddressCheckSession::ping(const QString &address, std::function<void(const TCalcPingAnswer &)> next)
+void TAddressCheckSession::ping(const QString &address, std::function<void(const TPingAnswer &)> next)
 {
     const QDateTime now = QDateTime::currentDateTime();
     ErrorCode = 0;
     ++SendPackets;
     ResultDate = dateText(now);
     ResultTime = timeText(now);
-    const TPingSettings &s = PingSettingsStore().Value();
-    TCalcPingRequest request;
-    request.Address = address;
-    request.TimeOut = quint32(s.TimeOut);
-    request.TTL = quint32(s.TTL);
-    request.NBSaut = s.NBSaut;
-    request.Size = quint32(s.BufferSize);
+    const TPingRequest request = EchoRequest(address, PingSettingsStore().Value());
     const auto pinger = Pinger;
-    m_worker->Run<TCalcPingAnswer>([pinger, request] { return pinger(request); },
-                                   [next = std::move(next)](TCalcPingAnswer answer) { next(answer); });
+    m_worker->Run<TPingAnswer>([pinger, request] { return pinger(request); },
+                               [next = std::move(next)](TPingAnswer answer) { next(answer); });
 }
 
 // Steps 3 and 4 of a ping; false when the pinger could not start.
-bool TAddressCheckSession::applyPing(const TCalcPingAnswer &a)
+bool TAddressCheckSession::applyPing(const TPingAnswer &a)
 {
     if (a.Count == 1) {
         ResultAddress = a.HostIP.isEmpty() ? QStringLiteral("local") : a.HostIP;
-        ResultStatus = a.Status;
+        ResultStatus = a.ErrorString;
         ResultTTL = a.TTL;
         ResultRTT = qMax(0, a.RTT);
         const quint32 rtt = quint32(ResultRTT);
@@ -264,8 +235,8 @@ bool TAddressCheckSession::applyPing(const TCalcPingAnswer &a)
         ++ReceivedPackets;
         return true;
     }
-    ResultStatus = ErrorMsg = a.Status;
-    ErrorCode = a.Failed ? 1 : a.ErrorCode;
+    ResultStatus = ErrorMsg = a.Failed ? a.FailureMessage : a.ErrorString;
+    ErrorCode = a.Failed ? 1 : a.LastError;
     if (ErrorCode == TimeOutCode)
         ++TimeOutNo;
     ++TotalErrors;
@@ -435,7 +406,7 @@ void TAddressCheckSession::agregateTick()
     const qint64 ip = CurrentIP;
     lookUp(quint32(ip), [this](const TLook &look) {
         addressStep(look);
-        ping(look.Result.ResultIPv4, [this, look](const TCalcPingAnswer &answer) {
+        ping(look.Result.ResultIPv4, [this, look](const TPingAnswer &answer) {
             applyPing(answer);
             if (Options.GraphView)
                 graphPoint();
@@ -510,7 +481,7 @@ void TAddressCheckSession::ipTick()
     emit StatusChanged(QStringLiteral("Ping address No %1 of %2").arg(row + 1).arg(IPDataSet->RecordCount()));
     const QString ip = IPDataSet->Value(row, IPDataSet->FieldIndex(QStringLiteral("IPv4"))).toString();
     Result.ResultIPv4 = ip;
-    ping(ip, [this, row, ip](const TCalcPingAnswer &answer) {
+    ping(ip, [this, row, ip](const TPingAnswer &answer) {
         if (!applyPing(answer)) {
             // The pinger cannot start: the run ends without a word.
             end(QString());
@@ -578,7 +549,7 @@ void TAddressCheckSession::checkPing(int i, int row, std::function<void()> next)
         next();
         return;
     }
-    ping(Result.ResultIPv4, [this, i, row, next = std::move(next)](const TCalcPingAnswer &answer) {
+    ping(Result.ResultIPv4, [this, i, row, next = std::move(next)](const TPingAnswer &answer) {
         applyPing(answer);
         if (answer.Count == 1 && !answer.HostIP.isEmpty())
             Result.ResultIPv4 = answer.HostIP;

@@ -12,6 +12,8 @@
 
 #include <QObject>
 #include <QPointF>
+#include "ping/EchoExchange.h"
+
 #include <array>
 #include <functional>
 
@@ -19,28 +21,6 @@ class QTimer;
 class TBackgroundWorker;
 class TDataSource;
 class TResultTable;
-
-// One echo request as the calculator sends it, with the ping settings.
-struct TCalcPingRequest {
-    QString Address;
-    quint32 TimeOut = 4000;
-    quint32 TTL = 128;
-    int NBSaut = 30;
-    quint32 Size = 32;
-};
-
-struct TCalcPingAnswer {
-    int Count = 0;       // 1 when something answered
-    QString HostIP;      // the dotted address the text resolved to
-    QString Status;      // the pinger's status text
-    quint32 ErrorCode = 0;
-    qint32 TTL = 0;
-    qint32 RTT = -1;     // -1 when none
-    bool Failed = false; // the pinger could not start; Status says why
-};
-
-// One echo request with a TOrvikPing made for it. Blocks up to the time-out.
-TCalcPingAnswer CalculatorPing(const TCalcPingRequest &request);
 
 // The masks of hidden addresses.
 extern const char *const HiddenIPv4; // "****.****.****.****"
@@ -112,7 +92,7 @@ public:
     // The blocking steps, called on the worker thread; tests replace them.
     std::function<QString(const QString &)> ResolveName;  // GetIP
     std::function<QString(const QString &)> ReverseName;  // GetHost
-    std::function<TCalcPingAnswer(const TCalcPingRequest &)> Pinger = CalculatorPing;
+    std::function<TPingAnswer(const TPingRequest &)> Pinger = ExchangeEcho;
 
     QTimer *AgregateTimer() const { return m_agregateTimer; }
     QTimer *IPTimer() const { return m_ipTimer; }
@@ -171,8 +151,8 @@ private:
     void lookUp(quint32 value, std::function<void(const TLook &)> next);
     void addressStep(const TLook &look);
     void appendRow(const TLook &look);
-    void ping(const QString &address, std::function<void(const TCalcPingAnswer &)> next);
-    bool applyPing(const TCalcPingAnswer &answer);
+    void ping(const QString &address, std::function<void(const TPingAnswer &)> next);
+    bool applyPing(const TPingAnswer &answer);
     void pingReport();
     void storePing(int row);
     void graphPoint();

@@ -93,13 +93,7 @@ void TPingSession::lines(const TPaneLines &l, bool scroll)
 void TPingSession::request(const QString &address, std::function<void(bool)> next)
 {
     const QDateTime started = QDateTime::currentDateTime();
-    const TPingSettings &s = PingSettingsStore().Value();
-    TPingRequest request;
-    request.Address = address;
-    request.TimeOut = quint32(s.TimeOut);
-    request.TTL = quint32(s.TTL);
-    request.NBSaut = s.NBSaut;
-    request.Size = quint32(s.BufferSize);
+    TPingRequest request = EchoRequest(address, PingSettingsStore().Value());
     request.WantName = Options.Detailed && Options.DNSInformation;
     request.CurrentIPv4 = Fields.ResultIPv4;
     request.KnownIP = m_nameIp;

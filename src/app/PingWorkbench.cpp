@@ -1,46 +1,8 @@
 #include "app/PingWorkbench.h"
 
 #include "address/IPv4Address.h"
-#include "ping/Orvik_Ping.h"
-#include "platform/NameService.h"
 
 #include <cmath>
-
-TPingAnswer ExchangeEcho(const TPingRequest &request)
-{
-    TPingAnswer a;
-    try {
-        TOrvikPing pinger(request.TimeOut, request.TTL, request.NBSaut, request.Size);
-        pinger.SetAddress(request.Address);
-        a.Count = pinger.Ping();
-        a.Address = pinger.Address();
-        a.HostIP = pinger.HostIP();
-        a.ErrorString = pinger.ErrorString();
-        a.LastError = pinger.DwLastError();
-        a.TTL = qint32(pinger.TTL());
-        a.RTT = pinger.RTT();
-    } catch (const TICMPException &e) {
-        a.Failed = true;
-        a.FailureMessage = e.Message();
-        return a;
-    } catch (const std::exception &e) {
-        a.Failed = true;
-        a.FailureMessage = QString::fromLocal8Bit(e.what());
-        return a;
-    }
-    if (request.WantName) {
-        a.HasName = true;
-        a.NameIP = a.Count == 1 ? a.HostIP : request.CurrentIPv4;
-        a.Name = !a.NameIP.isEmpty() && a.NameIP == request.KnownIP ? request.KnownName : IPAddrToName(a.NameIP);
-    }
-    return a;
-}
-
-QString IPAddrToName(const QString &Address)
-{
-    const std::optional<quint32> ip = Platform::parseIPv4(Address);
-    return ip ? Platform::reverseLookup(*ip) : QString();
-}
 
 void TPingRunFields::ResetCounters()
 {

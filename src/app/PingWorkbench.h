@@ -1,58 +1,15 @@
 #pragma once
 // The ping workbench without a window: the run fields of the main window,
-// the bookkeeping of one ping, the blocking echo exchange that a worker
-// thread performs, and the small text rules of the runs (scheme removal,
+// the bookkeeping of one ping (its echo exchange is ping/EchoExchange.h),
+// and the small text rules of the runs (scheme removal,
 // address lists, ranges, progress).
 #include "address/Classification.h"
+#include "ping/EchoExchange.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <optional>
-
-// What one echo request brought back. Produced on a worker thread, applied
-// on the window's thread.
-struct TPingAnswer {
-    int Count = 0;          // what TOrvikPing::Ping returned: 1 for an answer
-    QString Address;        // the pinger's Address (the text pinged)
-    QString HostIP;         // dotted address the text resolved to
-    QString ErrorString;    // status text of the request
-    quint32 LastError = 0;  // IP status code of the request
-    qint32 TTL = 0;         // the TTL that was sent
-    qint32 RTT = -1;        // round-trip time, -1 when none
-    // The pinger could not start (TICMPException): nothing else is valid.
-    bool Failed = false;
-    QString FailureMessage;
-    // Reverse name of NameIP, when the request asked for it.
-    bool HasName = false;
-    QString NameIP;
-    QString Name;
-};
-
-// What the worker needs to send one echo request; copied from the ping
-// settings on the window's thread.
-struct TPingRequest {
-    QString Address;
-    quint32 TimeOut = 4000;
-    quint32 TTL = 128;
-    int NBSaut = 30;
-    quint32 Size = 32;
-    // Look up the reverse name of the address that ResultIPv4 will hold
-    // after this ping: the answer's address, or CurrentIPv4 without one.
-    bool WantName = false;
-    QString CurrentIPv4;
-    // A name already known: no lookup when the address is this one.
-    QString KnownIP;
-    QString KnownName;
-};
-
-// One echo request with a TOrvikPing created and released here. Blocks up
-// to the time-out; safe on any thread.
-TPingAnswer ExchangeEcho(const TPingRequest &request);
-
-// Host name of a dotted IPv4 address by reverse lookup; empty when there is
-// none, the lookup fails or the text is not an address. Blocks.
-QString IPAddrToName(const QString &Address);
 
 // The run fields of the main window and the bookkeeping of its pings. The
 // classification fields (ResultIPv4, ResultIPv6, ResultNetworkClass, ...)

@@ -25,11 +25,11 @@ void standIns(TAddressCheckSession &s, std::shared_ptr<std::atomic_int> rtt = st
 {
     s.ResolveName = [](const QString &text) { return text.contains(QLatin1Char('.')) ? text : QStringLiteral("0.0.0.0"); };
     s.ReverseName = [](const QString &) { return QStringLiteral("Local or wrong IP"); };
-    s.Pinger = [rtt](const TCalcPingRequest &r) {
-        TCalcPingAnswer a;
+    s.Pinger = [rtt](const TPingRequest &r) {
+        TPingAnswer a;
         a.Count = 1;
         a.HostIP = r.Address;
-        a.Status = QStringLiteral("Success");
+        a.ErrorString = QStringLiteral("Success");
         a.TTL = 64;
         a.RTT = rtt->load();
         return a;
@@ -151,14 +151,14 @@ void TestAddressCheck::threePingCheck()
     s.ScanSubnet(QStringLiteral("192.0.2.10"), QStringLiteral("1"));
     QTRY_VERIFY(!s.Busy());
     auto next = std::make_shared<int>(0);
-    s.Pinger = [rtts, next](const TCalcPingRequest &r) {
-        TCalcPingAnswer a;
+    s.Pinger = [rtts, next](const TPingRequest &r) {
+        TPingAnswer a;
         const int rtt = rtts.value((*next)++);
         a.Count = rtt >= 0 ? 1 : 0;
         a.HostIP = r.Address;
         a.RTT = rtt;
-        a.ErrorCode = rtt >= 0 ? 0 : 11010;
-        a.Status = rtt >= 0 ? QStringLiteral("Success") : QStringLiteral("Request Timed Out");
+        a.LastError = rtt >= 0 ? 0 : 11010;
+        a.ErrorString = rtt >= 0 ? QStringLiteral("Success") : QStringLiteral("Request Timed Out");
         return a;
     };
     QSignalSpy bars(&s, &TAddressCheckSession::PingChartBar);

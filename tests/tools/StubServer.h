@@ -1,4 +1,5 @@
 #pragma once
+#include "StubProcess.h"
 // Test side of orvik-stub-http: starts the server on 127.0.0.1 with a table of
 // routes, tells its port, reads back the requests it received, and makes a
 // throw-away certificate authority with openssl for its TLS mode.
@@ -84,33 +85,18 @@ public:
         if (ca)
             args << QStringLiteral("--cert") << ca->CertFile() << QStringLiteral("--key") << ca->KeyFile();
         m_https = ca != nullptr;
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process->start(QStringLiteral(ORVIK_STUB_HTTP), args);
-        if (!m_process->waitForStarted(10000))
-            return fail(QStringLiteral("the stub server did not start"));
         QByteArray line;
-        while (!line.endsWith('\n') && m_process->waitForReadyRead(10000))
-            line += m_process->readAll();
-        if (!line.startsWith("listening "))
-            return fail(QStringLiteral("the stub server did not listen: ") + QString::fromLatin1(line));
-        m_port = quint16(line.mid(10).trimmed().toUInt());
-        return m_port != 0;
+        if (!m_stub.Start(QStringLiteral(ORVIK_STUB_HTTP), args, &line))
+            return fail(line.isEmpty() ? QStringLiteral("the stub server did not start")
+                                       : QStringLiteral("the stub server did not listen: ") + QString::fromLatin1(line));
+        return true;
     }
 
-    void Stop()
-    {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            m_process->kill(); // this process only, by its own handle
-            m_process->waitForFinished(5000);
-        }
-        m_process.reset();
-        m_port = 0;
-    }
+    void Stop() { m_stub.Stop(); }
 
-    quint16 Port() const { return m_port; }
+    quint16 Port() const { return m_stub.Port(); }
     // "127.0.0.1:port", as a host setting takes it.
-    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(Port()); }
     // "http://127.0.0.1:port" or "https://...".
     QString BaseUrl() const { return (m_https ? QStringLiteral("https://") : QStringLiteral("http://")) + Host(); }
     QString Error() const { return m_error; }
@@ -151,8 +137,7 @@ private:
         return false;
     }
     QTemporaryDir m_dir;
-    std::unique_ptr<QProcess> m_process;
-    quint16 m_port = 0;
+    TStubProcess m_stub;
     bool m_https = false;
     QString m_error;
 };
