@@ -7,6 +7,14 @@ class TColorForm : public TModalForm {
     Q_OBJECT
 public:
     explicit TColorForm(QWidget *parent = nullptr);
+
+    // The colour the picker shows when it opens, and the one chosen when
+    // Execute returned true.
+    QColor SelectedColor() const { return m_selected; }
+    void SetSelectedColor(const QColor &color) { m_selected = color; }
+
+private:
+    QColor m_selected = Qt::white;
 };
 
 // Made on first use (see support/FirstUse.h).
