@@ -243,7 +243,7 @@ bool TAddressCheckSession::applyPing(const TPingAnswer &a)
     return !a.Failed;
 }
 
-void TAddressCheckSession::graphPoint()
+void TAddressCheckSession::graphPoint(int no)
 {
     const QPointF point(PositionX, ResultRTT);
     PositionX += 1;
@@ -251,7 +251,9 @@ void TAddressCheckSession::graphPoint()
         m_axisMin += 1;
         m_axisMax += 1;
     }
-    emit GraphPoint(SeriesNo, point, m_axisMin, m_axisMax);
+    const QString ipv4 = Options.ViewIPAddress ? Result.ResultIPv4 : QString::fromLatin1(HiddenIPv4);
+    emit GraphPoint(SeriesNo, point, m_axisMin, m_axisMax,
+                    ChartMarkOf(QString::number(no), ResultTime, ResultAddress, ipv4, ErrorCode, ErrorMsg, ResultRTT));
 }
 
 // Step 6 of a ping: the detailed or the one-line report.
@@ -409,7 +411,7 @@ void TAddressCheckSession::agregateTick()
         ping(look.Result.ResultIPv4, [this, look](const TPingAnswer &answer) {
             applyPing(answer);
             if (Options.GraphView)
-                graphPoint();
+                graphPoint(IPDataSet->RecordCount() + 1);
             pingReport();
             appendRow(look);
             storePing(IPDataSet->RecordCount() - 1);
@@ -488,7 +490,7 @@ void TAddressCheckSession::ipTick()
             return;
         }
         if (Options.GraphView)
-            graphPoint();
+            graphPoint(row + 1);
         pingReport();
         storePing(row);
         const QString url = IPDataSet->Value(row, IPDataSet->FieldIndex(QStringLiteral("AddressURL"))).toString();

@@ -6,6 +6,7 @@
 // worker; their effects are applied on the owner's thread, address by
 // address in order. The window wires its controls to this class and its
 // signals to panes, grid and charts.
+#include "support/ChartMark.h"
 #include "address/Classification.h"
 #include "support/OrvikColor.h"
 #include "support/RichPane.h"
@@ -131,9 +132,10 @@ signals:
     void ConvertChanged();          // convert panel
     void CurrentRowChanged(int row);
     // Process graph: a new series in a colour (it becomes SeriesNo), a point
-    // of a series with the bottom axis range, every series emptied.
+    // of a series with the bottom axis range and the point's mark, every
+    // series emptied.
     void GraphSeriesAdded(TColor color);
-    void GraphPoint(int series, QPointF point, double axisMin, double axisMax);
+    void GraphPoint(int series, QPointF point, double axisMin, double axisMax, const TChartMark &mark);
     void GraphCleared();
     // The three bars of the check: all back to 0, or bar i (0..2) set.
     void PingChartCleared();
@@ -155,7 +157,7 @@ private:
     bool applyPing(const TPingAnswer &answer);
     void pingReport();
     void storePing(int row);
-    void graphPoint();
+    void graphPoint(int no);
     void quickStep(qint64 ip);
     void agregateTick();
     void ipTick();

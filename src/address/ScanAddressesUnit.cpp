@@ -1,4 +1,6 @@
 #include "address/ScanAddressesUnit.h"
+#include "data/ExportMenu.h"
+#include "support/WindowParts.h"
 
 #include "address/AddressCheckSession.h"
 #include "data/DataSource.h"
@@ -93,7 +95,15 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     auto *bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu"));
     QMenu *file = bar->addMenu(QStringLiteral("File"));
-    file->addActions({LoadAction, SaveAction, RefreshAction, ReportAction});
+    file->addActions({LoadAction, SaveAction});
+    AddExportMenu(file, this,
+                  {{QStringLiteral("Address results"), QStringLiteral("ExportAddresses"),
+                    [this] { return ResultFile::TableData(*m_session->IPDataSet); }}},
+                  [this](const QString &error) {
+                      if (ShowMessage)
+                          ShowMessage(error);
+                  });
+    file->addActions({RefreshAction, ReportAction});
     file->addSeparator();
     file->addAction(ExitAction);
     QMenu *editMenu = bar->addMenu(QStringLiteral("Edit"));
@@ -351,6 +361,7 @@ QWidget *TAddressCheckForm::buildCharts()
     first->attachAxis(m_graphAxisX);
     first->attachAxis(axisY);
     m_series << first;
+    m_marks << new TChartMarks(first);
     ProcessGraph = new QChartView(graph, box);
     ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
 
@@ -422,10 +433,14 @@ void TAddressCheckForm::wireSession()
         for (QAbstractAxis *a : chart->axes())
             series->attachAxis(a);
         m_series << series;
+        m_marks << new TChartMarks(series);
     });
-    connect(s, &TAddressCheckSession::GraphPoint, this, [this](int index, QPointF point, double min, double max) {
-        QLineSeries *series = m_series.value(qMax(0, index));
+    connect(s, &TAddressCheckSession::GraphPoint, this,
+            [this](int index, QPointF point, double min, double max, const TChartMark &mark) {
+        const int i = qMax(0, index);
+        QLineSeries *series = m_series.value(i);
         series->append(point);
+        m_marks.at(i)->Add(point.x(), mark.Lost, mark.Tip);
         m_graphAxisX->setRange(min, max);
         if (auto *y = qobject_cast<QValueAxis *>(ProcessGraph->chart()->axes(Qt::Vertical).value(0)))
             if (point.y() > y->max())
@@ -434,6 +449,8 @@ void TAddressCheckForm::wireSession()
     connect(s, &TAddressCheckSession::GraphCleared, this, [this] {
         for (QLineSeries *series : std::as_const(m_series))
             series->clear();
+        for (TChartMarks *marks : std::as_const(m_marks))
+            marks->Clear();
         m_graphAxisX->setRange(0, 60);
     });
     connect(s, &TAddressCheckSession::PingChartCleared, this, [this] {

@@ -14,6 +14,7 @@ class QLineSeries;
 class QProgressBar;
 class QTableView;
 class QValueAxis;
+class TChartMarks;
 class TAddressCheckSession;
 class TIndicatorLamp;
 class TRichTextPane;
@@ -70,6 +71,7 @@ private:
     QChartView *ProcessGraph, *PingChart;
     QValueAxis *m_graphAxisX;
     QList<QLineSeries *> m_series;
+    QList<TChartMarks *> m_marks; // lost pings and tooltips, one per series
     QBarSet *m_bars;
     QLabel *StatusLabel;
     QWidget *ProgressPanel;

@@ -7,6 +7,7 @@
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
+#include "data/ExportMenu.h"
 #include "support/WindowParts.h"
 
 #include <QAction>
@@ -189,6 +190,15 @@ void TMainMenuForm::buildMenus()
     file->addAction(LoadAddressesListAction);
     file->addSeparator();
     file->addActions({LoadResultsAddressesAction, SaveResultsAction});
+    AddExportMenu(file, this,
+                  {{QStringLiteral("Ping results"), QStringLiteral("ExportPings"),
+                    [] { return ResultFile::TableData(*PingDataModule->PingDataSet); }},
+                   {QStringLiteral("Address results"), QStringLiteral("ExportAddresses"),
+                    [] { return ResultFile::TableData(*PingDataModule->AddressDataSet); }}},
+                  [this](const QString &error) {
+                      if (ShowMessage)
+                          ShowMessage(QMessageBox::Critical, error);
+                  });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addSeparator();
@@ -580,6 +590,7 @@ void TMainMenuForm::buildProcessGraph()
     trip->addAxis(ProcessAxisY, Qt::AlignLeft);
     ProcessSeries->attachAxis(ProcessAxisX);
     ProcessSeries->attachAxis(ProcessAxisY);
+    ProcessMarks = new TChartMarks(ProcessSeries);
     ProcessGraph = new QChartView(trip);
     ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
     ProcessGraph->setRenderHint(QPainter::Antialiasing);

@@ -286,10 +286,11 @@ void TMainMenuForm::writePane(const TPaneLines &lines)
 }
 
 
-void TMainMenuForm::addChartPoint(QPointF point, double axisMin, double axisMax)
+void TMainMenuForm::addChartPoint(QPointF point, double axisMin, double axisMax, const TChartMark &mark)
 {
     buildProcessGraph();
     ProcessSeries->append(point);
+    ProcessMarks->Add(point.x(), mark.Lost, mark.Tip);
     ProcessAxisX->setRange(axisMin, axisMax);
     FitAxisHeight(ProcessAxisY, point.y());
     // Points that scrolled far out of sight are dropped, so a long
@@ -298,17 +299,23 @@ void TMainMenuForm::addChartPoint(QPointF point, double axisMin, double axisMax)
         int gone = 0;
         while (gone < ProcessSeries->count() && ProcessSeries->at(gone).x() < axisMin - 1)
             ++gone;
-        if (gone > 0)
+        if (gone > 0) {
             ProcessSeries->removePoints(0, gone);
+            ProcessMarks->DropBefore(axisMin - 1);
+        }
     }
 }
 
-void TMainMenuForm::replaceChart(const QList<QPointF> &points, double axisMin, double axisMax)
+void TMainMenuForm::replaceChart(const QList<QPointF> &points, double axisMin, double axisMax,
+                                 const QList<TChartMark> &marks)
 {
     clearChart();
     double top = 0;
-    for (const QPointF &p : points)
-        top = qMax(top, p.y());
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        top = qMax(top, points.at(i).y());
+        if (i < marks.size())
+            ProcessMarks->Add(points.at(i).x(), marks.at(i).Lost, marks.at(i).Tip);
+    }
     ProcessSeries->replace(points);
     ProcessAxisX->setRange(axisMin, axisMax);
     FitAxisHeight(ProcessAxisY, top);
@@ -318,6 +325,7 @@ void TMainMenuForm::clearChart()
 {
     buildProcessGraph();
     ProcessSeries->clear();
+    ProcessMarks->Clear();
     const TScrollingAxis first;
     ProcessAxisX->setRange(first.Minimum, first.Maximum);
     ProcessAxisY->setRange(0, 100);

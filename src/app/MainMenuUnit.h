@@ -20,6 +20,7 @@ class QTableView;
 class QTimer;
 class QValueAxis;
 class QVBoxLayout;
+class TChartMarks;
 class TIndicatorLamp;
 class TRichTextPane;
 class TWhoisLookup;
@@ -100,8 +101,8 @@ private:
     void updateActions();
     void showFirstPages();
     void writePane(const TPaneLines &lines);
-    void addChartPoint(QPointF point, double axisMin, double axisMax);
-    void replaceChart(const QList<QPointF> &points, double axisMin, double axisMax);
+    void addChartPoint(QPointF point, double axisMin, double axisMax, const TChartMark &mark);
+    void replaceChart(const QList<QPointF> &points, double axisMin, double axisMax, const QList<TChartMark> &marks);
     void clearChart();
     void clearPingChart();
     void addPingChartBar(int value, const QString &label, TColor color);
@@ -180,6 +181,7 @@ private:
     QVBoxLayout *m_processGraphSlot = nullptr;
     QChartView *ProcessGraph = nullptr;
     QLineSeries *ProcessSeries = nullptr;
+    TChartMarks *ProcessMarks = nullptr; // lost pings and tooltips
     QValueAxis *ProcessAxisX = nullptr;
     QValueAxis *ProcessAxisY = nullptr;
     QTableView *PingDBGrid = nullptr;

@@ -1,4 +1,5 @@
 #include "app/CharcoalStyle.h"
+#include "app/CommandLine.h"
 #include "app/MainMenuUnit.h"
 #include "app/SplashUnit.h"
 #include "app/WindowSet.h"
@@ -7,8 +8,42 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
+
+namespace {
+
+std::atomic_bool interrupted{false};
+
+// The first Ctrl+C ends the run with its summary; a second one ends the
+// program at once.
+void interrupt(int)
+{
+    interrupted.store(true);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+int runHeadless(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("OrvikPing"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Telmar"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    std::signal(SIGINT, interrupt);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return RunHeadless(QCoreApplication::arguments(), out, err, interrupted);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (IsHeadlessRun(arguments))
+        return runHeadless(argc, argv);
+
     TWebBrowser::PrepareApplication();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvikPing"));

@@ -36,7 +36,7 @@ QString num(qint64 v)
 TPaneColors TPaneColors::Current()
 {
     return {Orvik_Net::ResultsFontColor, Orvik_Net::DebugFontColor, Orvik_Net::ErrorFontColor,
-            Orvik_Edit::TimeOutFontColor};
+            Orvik_Edit::TimeOutFontColor, Orvik_Edit::InfoFontColor};
 }
 
 TPaneLines OrvikPingReport(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c, int nextNo,
@@ -122,7 +122,8 @@ QStringList SummaryLabels(int tabs)
     return {"Test Date:",      "Start Time:",    "IPv4 Address:", "IPv6 Address:", "Network class:",
             "Size of network:", "Size of rest:",   "Start address:", "End address:",  "Subnet mask:",
             "CIDR notation:",  "Packet size:",    "RTT Minimum:",  "RTT Maximum:",  "RTT Average:",
-            "Send Packets:",   "Received Packets:", "Total errors:", "Total Timeout:"};
+            "Send Packets:",   "Received Packets:", "Total errors:", "Total Timeout:", "Jitter Average:",
+            "RTT Deviation:"};
 }
 
 TPaneLines MonitoringSummaryHead(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c,
@@ -185,7 +186,19 @@ TPaneLines MonitoringSummaryTail(const TPingRunFields &f, const TPingViewOptions
         l.add(QStringLiteral("Total Timeout:\t0"), c.Debug);
     else
         l.add(QStringLiteral("Total Timeout:\t") + num(f.TimeOutNo), c.TimeOut);
+    l.add(QStringLiteral("Jitter Average:\t") + MillisecondsText(f.Spread.MeanDifference()) + QStringLiteral(" ms"), c.Info);
+    l.add(QStringLiteral("RTT Deviation:\t") + MillisecondsText(f.Spread.StandardDeviation()) + QStringLiteral(" ms"), c.Info);
     return l.take();
+}
+
+QString MillisecondsText(double ms)
+{
+    QString text = QString::number(ms, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 TPaneLines ResultLines(const QStringList &lines, const TPaneColors &c)
@@ -269,4 +282,21 @@ void WriteLines(IRichPane &pane, const TPaneLines &lines)
 {
     for (const TPaneLine &line : lines)
         pane.AddLine(line.Text, line.Color);
+}
+
+TChartMark PingChartMark(const TPingRunFields &f, const TPingViewOptions &o, int no)
+{
+    return ChartMarkOf(num(no), f.ResultTime, f.ResultAddress,
+                     o.ViewIPAddress ? f.ResultIPv4 : QString::fromLatin1(MaskedIPv4), f.ErrorCode, f.ErrorMsg,
+                     f.ResultRTT);
+}
+
+TChartMark PingChartMark(const TResultTable &pings, int row)
+{
+    const auto value = [&pings, row](const char *name) {
+        return pings.Value(row, pings.FieldIndex(QLatin1String(name)));
+    };
+    return ChartMarkOf(value("No").toString(), value("Time").toString(), value("URL").toString(),
+                     value("IPv4Address").toString(), value("ErrorCode").toLongLong(), value("ErrorMsg").toString(),
+                     value("ReplayTime").toLongLong());
 }

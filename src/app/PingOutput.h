@@ -4,6 +4,7 @@
 // address tables, the round-trip chart point with its scrolling axis and the
 // monitoring summary. Everything here works without a window.
 #include "app/PingWorkbench.h"
+#include "support/ChartMark.h"
 #include "support/OrvikColor.h"
 #include "support/RichPane.h"
 
@@ -30,6 +31,7 @@ struct TPaneColors {
     TColor Debug;
     TColor Error;
     TColor TimeOut;
+    TColor Info = TColor(160, 160, 164);
     // The program's current shared colours.
     static TPaneColors Current();
 };
@@ -70,7 +72,12 @@ void ClassifyResult(TPingRunFields &f);
 // geolocation lines go between them.
 TPaneLines MonitoringSummaryHead(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c,
                                  const QDate &today, const QString &dns);
+// The tail ends with two lines on the spread of the round-trip times, in
+// the info colour: "Jitter Average:" (mean difference of consecutive replies) and
+// "RTT Deviation:" (standard deviation).
 TPaneLines MonitoringSummaryTail(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c);
+// A time in milliseconds with up to three decimals and no trailing zeros.
+QString MillisecondsText(double ms);
 // The summary's labels that are followed by two tabs (tabs 2) and by one
 // (tabs 1); bullet lines are among the second. A pane lines the values up with
 // one tab stop between the two groups and one past the second.
@@ -105,6 +112,11 @@ struct TScrollingAxis {
 // The point (PositionX, rtt); PositionX moves on by one and the axis follows
 // when the position passes its maximum.
 QPointF PingProcessGraph(double &PositionX, int rtt, TScrollingAxis &axis);
+
+// The round-trip chart's mark (support/ChartMark.h) of the last ping, whose row will get number no.
+TChartMark PingChartMark(const TPingRunFields &f, const TPingViewOptions &o, int no);
+// Of a row of the ping table.
+TChartMark PingChartMark(const TResultTable &pings, int row);
 
 // Appends the lines to a pane (bullets are a matter of the window's pane).
 void WriteLines(IRichPane &pane, const TPaneLines &lines);

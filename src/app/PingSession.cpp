@@ -165,7 +165,8 @@ void TPingSession::Ping()
 void TPingSession::chartPoint(int rtt)
 {
     const QPointF point = PingProcessGraph(Fields.PositionX, rtt, m_axis);
-    emit ChartPoint(point, m_axis.Minimum, m_axis.Maximum);
+    emit ChartPoint(point, m_axis.Minimum, m_axis.Maximum,
+                    PingChartMark(Fields, Options, PingDataModule->PingDataSet->RecordCount() + 1));
 }
 
 // ---- Monitoring -----------------------------------------------------------
@@ -507,14 +508,17 @@ void TPingSession::ReplayChart()
     Fields.PositionX = 0;
     m_axis = TScrollingAxis();
     QList<QPointF> points;
+    QList<TChartMark> marks;
     points.reserve(table->RecordCount());
+    marks.reserve(table->RecordCount());
     table->First();
     while (!table->Eof()) {
         points.append(PingProcessGraph(Fields.PositionX, int(table->AsInteger(QStringLiteral("ReplayTime"))), m_axis));
+        marks.append(PingChartMark(*table, table->RecNo()));
         table->Next();
     }
     table->First();
-    emit ChartReplaced(points, m_axis.Minimum, m_axis.Maximum);
+    emit ChartReplaced(points, m_axis.Minimum, m_axis.Maximum, marks);
 }
 
 void TPingSession::TakeOverSettings(const TPingSettings &settings, int pingCount)

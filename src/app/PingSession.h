@@ -100,9 +100,9 @@ signals:
     void PaneLines(const TPaneLines &lines);
     void PaneScrolled();
     // The round-trip chart: a point, or every point anew, with the bottom
-    // axis range; cleared to its first range.
-    void ChartPoint(QPointF point, double axisMin, double axisMax);
-    void ChartReplaced(const QList<QPointF> &points, double axisMin, double axisMax);
+    // axis range and the marks of the points; cleared to its first range.
+    void ChartPoint(QPointF point, double axisMin, double axisMax, const TChartMark &mark);
+    void ChartReplaced(const QList<QPointF> &points, double axisMin, double axisMax, const QList<TChartMark> &marks);
     void ChartCleared();
     // The "Ping Chart" page of the status-record ping.
     void PingChartCleared();

@@ -2,7 +2,26 @@
 
 #include "address/IPv4Address.h"
 
+#include <algorithm>
 #include <cmath>
+
+void TRoundTripSpread::Add(double rtt)
+{
+    if (m_count > 0)
+        m_diffSum += std::abs(rtt - m_last);
+    m_last = rtt;
+    m_sum += rtt;
+    m_squares += rtt * rtt;
+    ++m_count;
+}
+
+double TRoundTripSpread::StandardDeviation() const
+{
+    if (m_count == 0)
+        return 0.0;
+    const double mean = m_sum / m_count;
+    return std::sqrt(std::max(0.0, m_squares / m_count - mean * mean));
+}
 
 void TPingRunFields::ResetCounters()
 {
@@ -14,6 +33,7 @@ void TPingRunFields::ResetCounters()
     TotalTime = 0;
     MinTripTime = 1000;
     MaxTripTime = 0;
+    Spread = {};
 }
 
 void TPingRunFields::BeginPing(const QDateTime &now)
@@ -38,6 +58,7 @@ void TPingRunFields::TakeAnswer(const TPingAnswer &a)
             MaxTripTime = ResultRTT;
         TotalTime += ResultRTT;
         TimeCount += 1;
+        Spread.Add(ResultRTT);
         ReceivedPackets += 1;
     } else {
         ResultStatus = a.ErrorString;

@@ -11,6 +11,24 @@
 #include <QStringList>
 #include <optional>
 
+// Spread of the round-trip times of a run: the mean absolute difference of
+// consecutive replies (the jitter network tools report) and the population
+// standard deviation (the "mdev" of ping tools).
+class TRoundTripSpread {
+public:
+    void Add(double rtt);
+    int Count() const { return m_count; }
+    double MeanDifference() const { return m_count > 1 ? m_diffSum / (m_count - 1) : 0.0; }
+    double StandardDeviation() const;
+
+private:
+    int m_count = 0;
+    double m_last = 0;
+    double m_diffSum = 0;
+    double m_sum = 0;
+    double m_squares = 0;
+};
+
 // The run fields of the main window and the bookkeeping of its pings. The
 // classification fields (ResultIPv4, ResultIPv6, ResultNetworkClass, ...)
 // come from TClassificationResult.
@@ -45,6 +63,8 @@ struct TPingRunFields : TClassificationResult {
     QString ResultStatus;
     qint32 ResultTTL = 0;
     qint32 ResultRTT = 0;
+    // Round-trip times of the replies since the counters were reset.
+    TRoundTripSpread Spread;
 
     // Monitoring start (and, for a list run, the start of each address):
     // sent, received, errors, time-outs, sums 0; minimum 1000, maximum 0.

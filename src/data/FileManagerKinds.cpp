@@ -40,9 +40,9 @@ TFileKind saveKind(int index, const char *caption, const char *ext, const char *
     return k;
 }
 
-const std::array<TFileKind, 16> &kinds()
+const std::array<TFileKind, 18> &kinds()
 {
-    static const std::array<TFileKind, 16> table = {
+    static const std::array<TFileKind, 18> table = {
         loadKind(1, "Load ping data", ".prd", false),
         saveKind(2, "Save ping data", ".prd", "PingData.prd"),
         loadKind(3, "Load tracert data", ".trd", false),
@@ -59,6 +59,8 @@ const std::array<TFileKind, 16> &kinds()
         saveKind(14, "Save cmd results", ".cri", "CmdInfo.cri"),
         loadKind(15, "Load TCP results", ".pcr", true),
         saveKind(16, "Save TCP results", ".pcr", "TCPInfo.pcr"),
+        saveKind(17, "Export results to CSV", ".csv", "Results.csv"),
+        saveKind(18, "Export results to JSON", ".json", "Results.json"),
     };
     return table;
 }

@@ -7,7 +7,8 @@
 // names that protect drives and system folders.
 namespace FileManager {
 
-// One kind of file the window is asked for (FunctionIndex 1 to 16).
+// One kind of file the window is asked for (FunctionIndex 1 to 18; 17 and
+// 18 export a result table to CSV and JSON).
 struct TFileKind {
     int index = 0;
     QString caption;      // window caption
@@ -19,7 +20,7 @@ struct TFileKind {
     QString extension;    // appended on OK when the name lacks it; empty for none
 };
 
-// The kind of a FunctionIndex; nullptr outside 1..16.
+// The kind of a FunctionIndex; nullptr outside 1..18.
 const TFileKind *FileKind(int functionIndex);
 
 // The filter every showing starts from, before the kind's own.

@@ -34,7 +34,7 @@ public:
     explicit TLocalFile(QWidget *parent = nullptr);
     ~TLocalFile() override;
 
-    quint16 FunctionIndex = 0;   // kind of file asked for (1..16)
+    quint16 FunctionIndex = 0;   // kind of file asked for (1..18)
     QString FileName;            // the chosen full path; empty unless closed with OK
     FileManager::TFolderHistory HistoryDataSet;
     bool HistoryProcess = false; // true while a history step moves the tree

@@ -2,10 +2,14 @@
 // Pieces every window of the program builds the same way.
 #include <QByteArray>
 #include <QColor>
+#include <QMap>
+#include <QObject>
 #include <QString>
 
 class QChart;
 class QLabel;
+class QScatterSeries;
+class QXYSeries;
 class QValueAxis;
 class QWidget;
 
@@ -32,3 +36,27 @@ void FitBarAxis(QValueAxis *axis, double highest);
 // "EditPaste", "EditDelete", "EditSelectAll") on a line edit or a text pane;
 // nothing on any other control.
 void EditCommand(QWidget *w, const QByteArray &name);
+
+// Marks on a line chart of pings: a red dot on the bottom axis for each lost
+// ping, and a tooltip with the ping's text when the pointer rests on the line
+// or a mark near one of its points.
+class TChartMarks : public QObject {
+    Q_OBJECT
+public:
+    // Adds the mark series to the chart of line, on line's axes.
+    explicit TChartMarks(QXYSeries *line);
+    QScatterSeries *LossSeries() const { return m_loss; }
+
+    void Add(double x, bool lost, const QString &tip);
+    // Drops the marks left of x.
+    void DropBefore(double x);
+    void Clear();
+    // The tooltip of the point nearest x; empty when there is none.
+    QString TipAt(double x) const;
+
+private:
+    void hovered(const QPointF &point, bool state);
+
+    QScatterSeries *m_loss;
+    QMap<double, QString> m_tips;
+};

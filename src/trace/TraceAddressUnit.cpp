@@ -9,6 +9,7 @@
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
+#include "data/ExportMenu.h"
 #include "support/WindowParts.h"
 #include "trace/TraceController.h"
 #include "address/Whois.h"
@@ -158,6 +159,10 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
 {
     file->addAction(LoadTraceResultsAction);
     file->addAction(SaveResultsAction);
+    AddExportMenu(file, this,
+                  {{QStringLiteral("Trace results"), QStringLiteral("ExportTrace"),
+                    [] { return ResultFile::TableData(*TraceDataModule->TraceData); }}},
+                  [this](const QString &error) { DebugMemo->AddLine(error, Orvik_Net::ErrorFontColor); });
     file->addSeparator();
     file->addAction(RefreshTraceAction);
     file->addAction(ReportAction);
@@ -359,6 +364,7 @@ QWidget *TTraceAddressForm::buildWorkArea()
     ProcessAxisY->setRange(0, 10);
     trip->addAxis(ProcessAxisY, Qt::AlignLeft);
     ProcessSeries->attachAxis(ProcessAxisY);
+    ProcessMarks = new TChartMarks(ProcessSeries);
     ProcessGraph = new QChartView(trip, right);
     ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
     ProcessGraph->setRenderHint(QPainter::Antialiasing);
@@ -440,6 +446,10 @@ void TTraceAddressForm::wireController()
     });
     connect(c, &TTraceController::PingBar, this, &TTraceAddressForm::setBar);
     connect(c, &TTraceController::AveragePoint, this, &TTraceAddressForm::addPoint);
+    connect(c, &TTraceController::HopRecorded, this, [this](int, const TChartMark &mark) {
+        if (ProcessSeries->count() > 0)
+            ProcessMarks->Add(ProcessSeries->at(ProcessSeries->count() - 1).x(), mark.Lost, mark.Tip);
+    });
     connect(c, &TTraceController::StatusChanged, StatusLabel, &QLabel::setText);
     connect(c, &TTraceController::ProcessChanged, ProcessIndicator, &TIndicatorLamp::setLit);
     connect(c, &TTraceController::TraceRunning, this, [this](bool running) {
@@ -480,6 +490,7 @@ void TTraceAddressForm::clearCharts()
         PingBars->replace(i, 0);
     fitBars();
     ProcessSeries->clear();
+    ProcessMarks->Clear();
     ProcessAxisY->setRange(0, 10);
 }
 

@@ -15,6 +15,7 @@ class QMenu;
 class QProgressBar;
 class QTableView;
 class QToolButton;
+class TChartMarks;
 class QValueAxis;
 class TIndicatorLamp;
 class TRichTextPane;
@@ -110,6 +111,7 @@ private:
     QValueAxis *PingAxisY = nullptr;
     QChartView *ProcessGraph = nullptr;
     QLineSeries *ProcessSeries = nullptr;
+    TChartMarks *ProcessMarks = nullptr; // hops without an answer and tooltips
     QValueAxis *ProcessAxisY = nullptr;
     QTableView *AddressDBGrid = nullptr;
     QWidget *StatusPanel = nullptr;

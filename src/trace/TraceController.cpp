@@ -115,22 +115,33 @@ void TTraceController::AddAveragePoint(int Average)
     ++PingNo;
 }
 
+void AddHopToTable(TResultTable &table, const TTraceHop &Hop, const QDateTime &now)
+{
+    table.Append();
+    table.SetField(QStringLiteral("No"), table.RecordCount() + 1);
+    table.SetField(QStringLiteral("Ping01"), Hop.Ping[0]);
+    table.SetField(QStringLiteral("Ping02"), Hop.Ping[1]);
+    table.SetField(QStringLiteral("Ping03"), Hop.Ping[2]);
+    table.SetField(QStringLiteral("HopNo"), Hop.HopNo);
+    table.SetField(QStringLiteral("ResultAddress"), Hop.ResultAddress);
+    table.SetField(QStringLiteral("ResultIPv4"), Hop.ResultIPv4);
+    table.SetField(QStringLiteral("ResultIPv6"), GetIPV6(Hop.ResultIPv4));
+    table.SetField(QStringLiteral("ResultDate"), now.toString(QStringLiteral("dd.MM.yyyy")));
+    table.SetField(QStringLiteral("ResultTime"), now.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms"));
+    table.Post();
+}
+
 void TTraceController::AddInformationToDatabase(const TTraceHop &Hop)
 {
     const QDateTime now = QDateTime::currentDateTime();
-    m_table->Append();
-    m_table->SetField(QStringLiteral("No"), m_table->RecordCount() + 1);
-    m_table->SetField(QStringLiteral("Ping01"), Hop.Ping[0]);
-    m_table->SetField(QStringLiteral("Ping02"), Hop.Ping[1]);
-    m_table->SetField(QStringLiteral("Ping03"), Hop.Ping[2]);
-    m_table->SetField(QStringLiteral("HopNo"), Hop.HopNo);
-    m_table->SetField(QStringLiteral("ResultAddress"), Hop.ResultAddress);
-    m_table->SetField(QStringLiteral("ResultIPv4"), Hop.ResultIPv4);
-    m_table->SetField(QStringLiteral("ResultIPv6"), GetIPV6(Hop.ResultIPv4));
-    m_table->SetField(QStringLiteral("ResultDate"), now.toString(QStringLiteral("dd.MM.yyyy")));
-    m_table->SetField(QStringLiteral("ResultTime"), now.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms"));
-    m_table->Post();
-    emit HopRecorded(m_table->RecordCount() - 1);
+    AddHopToTable(*m_table, Hop, now);
+    // The chart's mark of the hop's average point: a hop where no node
+    // answered is a lost point.
+    const int average = int(Orvik_Ping::RoundHalfEven(Hop.Ping[0] + Hop.Ping[1] + Hop.Ping[2], 3));
+    emit HopRecorded(m_table->RecordCount() - 1,
+                     ChartMarkOf(QString::number(Hop.HopNo), now.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms"),
+                                 Hop.Answered ? Hop.ResultAddress : QString(), Hop.Answered ? Hop.ResultIPv4 : QString(),
+                                 Hop.Answered ? 0 : 11010, QStringLiteral("Query interval exceeded."), average));
 }
 
 void TTraceController::TraceClosed()

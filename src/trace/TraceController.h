@@ -9,9 +9,11 @@
 // the background worker whose results are applied here in order;
 // geolocation runs in the geolocation data module.
 #include "address/Classification.h"
+#include "support/ChartMark.h"
 #include "support/OrvikColor.h"
 #include "trace/TraceRoot.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,6 +24,10 @@
 class IStatusPingSink;
 class TBackgroundWorker;
 class TResultTable;
+
+// Appends the row of one hop to the trace table (its number, the three
+// times, the node's name and addresses, the date and time of now).
+void AddHopToTable(TResultTable &table, const TTraceHop &Hop, const QDateTime &now);
 
 class TTraceController : public QObject, private ITraceTarget {
     Q_OBJECT
@@ -84,7 +90,7 @@ signals:
     void Cleared();       // both memos and the work memo emptied, bars 0, average line emptied
     void PingBar(int index, int value);
     void AveragePoint(int x, int y);
-    void HopRecorded(int row);
+    void HopRecorded(int row, const TChartMark &mark);
     void StatusChanged(const QString &text);
     void ProcessChanged(bool lit);
     // A trace started (true), ended by itself or was stopped (false).

@@ -140,6 +140,7 @@ void TraceRoot::AddInformationToDatabase()
     std::copy(std::begin(ResultPing), std::end(ResultPing), std::begin(hop.Ping));
     hop.ResultAddress = ResultAddress;
     hop.ResultIPv4 = ResultIPv4;
+    hop.Answered = Answered;
     // The end of a hop: the window has shown it before the next one is probed.
     handOver([hop](ITraceTarget *t) { t->AddInformationToDatabase(hop); }, true);
 }
@@ -249,6 +250,7 @@ void TraceRoot::TraceHops()
             Debug(QStringLiteral("Ping %1 \t%2 ms").arg(j + 1).arg(ResultPing[j]), true);
         Debug(QStringLiteral("Result \t%1 ms Averange Trip Time").arg(average), true);
 
+        Answered = answered;
         if (answered) {
             const QString dotted = Platform::ipv4ToText(lastAnswer);
             const QString name = Orvik_Net::GetHost(dotted);

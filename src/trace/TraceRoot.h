@@ -27,6 +27,7 @@ struct TTraceHop {
     qint32 Ping[3] = {0, 0, 0}; // elapsed ms of probes 1 to 3
     QString ResultAddress;      // host name of the node that answered
     QString ResultIPv4;         // its dotted address
+    bool Answered = false;      // a node answered one of the probes
 };
 
 // The window side of a trace: everything the engine changes there. The
@@ -100,4 +101,5 @@ private:
     QString ResultIPv4;
     qint32 ResultHopNo = 0;
     qint32 ResultPing[3] = {0, 0, 0};
+    bool Answered = false;
 };

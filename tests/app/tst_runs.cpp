@@ -42,6 +42,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QValueAxis>
+#include <QScatterSeries>
+#include "support/WindowParts.h"
 
 namespace {
 
@@ -515,6 +517,42 @@ private slots:
         QCOMPARE(pings()->RecordCount(), rows + 1);
     }
 
+    // A lost ping is a red mark on the axis at its position; every point
+    // has its tooltip.
+    void lossMarks()
+    {
+        QSignalSpy applied(S(), &TPingSession::PingApplied);
+        for (const char *address : {"192.0.2.4", "timeout", "192.0.2.6"}) {
+            w<QLineEdit>("AddressEdit")->setText(QLatin1String(address));
+            act("PingAction")->trigger();
+            QVERIFY(applied.wait(5000));
+        }
+        QCOMPARE(trip()->count(), 3);
+        auto *losses = qobject_cast<QScatterSeries *>(chart("ProcessGraph")->series().value(1));
+        QVERIFY(losses);
+        QCOMPARE(losses->points(), QList<QPointF>{QPointF(1, 0)});
+        QCOMPARE(losses->color(), QColor(230, 40, 40));
+        const QString lost = trip()->findChild<TChartMarks *>()->TipAt(1.2);
+        QVERIFY2(lost.startsWith(QLatin1String("No 2\n")) && lost.contains(QLatin1String("Request Timed Out")), qPrintable(lost));
+        QVERIFY(trip()->findChild<TChartMarks *>()->TipAt(2).endsWith(QLatin1String("Reply in 6 ms")));
+    }
+
+    // Export of the ping table through the file window, off the window thread
+    // (the file appears in one piece: it is renamed into place).
+    void exportPings()
+    {
+        QVERIFY(pings()->AppendRow({1, "lab-host.orvik.test", "****.****.****.****", 128, 7, 0, "N/A", "09.03.2024",
+                                    "07:05:03.042 ms"}));
+        answerFileWindow(QStringLiteral("pings"));
+        act("ExportPingsCsvAction")->trigger();
+        QFile csv(m_files.filePath(QStringLiteral("pings.csv")));
+        QTRY_VERIFY(csv.exists());
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = csv.readAll().split('\n');
+        QVERIFY(lines.at(0).startsWith("No,URL,IPv4Address,"));
+        QVERIFY(lines.at(1).startsWith("1,lab-host.orvik.test,****.****.****.****,128,7,"));
+    }
+
     void addressListFile()
     {
         QFile f(m_files.filePath(QStringLiteral("hosts.txt")));
@@ -697,7 +735,7 @@ private slots:
         QVERIFY2(labels.contains("RTT Average:") && labels.contains("Total errors:") && labels.contains("End Time:"),
                  qPrintable(labels.join(',')));
         for (int i = 1; i < columns.size(); ++i)
-            QVERIFY2(qAbs(columns[i] - columns[0]) <= 1, qPrintable(labels[i] + ": " + QString::number(columns[i]) + " vs " + QString::number(columns[0])));
+            QVERIFY2(qAbs(columns[i] - columns[0]) <= 1, qPrintable(labels[i] + ": " + QString::number(columns[i]) + " vs " + labels[0] + ": " + QString::number(columns[0])));
     }
 
     // Putting the address table on the map ends what a preview left in the pane.

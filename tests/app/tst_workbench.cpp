@@ -40,8 +40,8 @@ inline char *toString(const TColor &c)
 namespace {
 
 // Distinct colours, so every line's role shows.
-const TColor R(1, 1, 1), D(2, 2, 2), E(3, 3, 3), T(4, 4, 4);
-const TPaneColors Colors{R, D, E, T};
+const TColor R(1, 1, 1), D(2, 2, 2), E(3, 3, 3), T(4, 4, 4), I(5, 5, 5);
+const TPaneColors Colors{R, D, E, T, I};
 
 TPingAnswer reply(qint32 rtt, quint32 status = 0, const QString &ip = QStringLiteral("203.0.113.10"))
 {
@@ -347,18 +347,46 @@ private slots:
             "Timeout:\t\t1000 ms", "Packet size:\t32 Byte", "", "Approximate Trip Time Results:", "",
             "RTT Minimum:\t12 ms", "RTT Maximum:\t12 ms", "RTT Average:\t12 ms", "",
             "Send Packets:\t2", "Received Packets:\t1", "", "Total errors:\t1", "Total Timeout:\t1",
+            "Jitter Average:\t0 ms", "RTT Deviation:\t0 ms",
         };
         QCOMPARE(texts(lines), expected);
         for (const TPaneLine &l : lines) {
             const bool bullet = l.Text.startsWith(QLatin1String("Network class")) || l.Text.startsWith(QLatin1String("Size of"))
                                 || l.Text.startsWith(QLatin1String("Start address")) || l.Text.startsWith(QLatin1String("End address"))
                                 || l.Text.startsWith(QLatin1String("Subnet mask")) || l.Text.startsWith(QLatin1String("CIDR"))
-                                || l.Text.startsWith(QLatin1String("RTT "));
+                                || l.Text.startsWith(QLatin1String("RTT M")) || l.Text.startsWith(QLatin1String("RTT A"));
             QVERIFY2(l.Bullet == bullet, qPrintable(l.Text));
         }
         QCOMPARE(colorOf(lines, QStringLiteral("Total errors:\t1")), E);
         QCOMPARE(colorOf(lines, QStringLiteral("Total Timeout:\t1")), T);
         QCOMPARE(colorOf(lines, QStringLiteral("Host:\t\tdest.orvik.test")), R);
+    }
+
+    void spread_data()
+    {
+        QTest::addColumn<QList<int>>("rtts"); // -1: a time-out
+        QTest::addColumn<QString>("jitter");
+        QTest::addColumn<QString>("deviation");
+        QTest::newRow("three replies") << QList<int>{10, 12, 11} << "1.5" << "0.816";
+        QTest::newRow("time-out between") << QList<int>{10, -1, 14} << "4" << "2";
+        QTest::newRow("one reply") << QList<int>{7} << "0" << "0";
+        QTest::newRow("none") << QList<int>{-1, -1} << "0" << "0";
+    }
+
+    void spread()
+    {
+        QFETCH(QList<int>, rtts);
+        QFETCH(QString, jitter);
+        QFETCH(QString, deviation);
+        TPingRunFields f;
+        f.ResetCounters();
+        for (int rtt : rtts)
+            f.TakeAnswer(rtt < 0 ? noReply(11010, QStringLiteral("Request Timed Out")) : reply(rtt));
+        f.ComputeAverage();
+        const TPaneLines tail = MonitoringSummaryTail(f, {}, Colors);
+        QCOMPARE(tail.at(tail.size() - 2).Text, "Jitter Average:\t" + jitter + " ms");
+        QCOMPARE(tail.last().Text, "RTT Deviation:\t" + deviation + " ms");
+        QCOMPARE(tail.last().Color, Colors.Info);
     }
 
     void summaryWithoutReplies()

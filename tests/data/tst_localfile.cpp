@@ -212,7 +212,9 @@ void TestLocalFile::kinds_data()
     QTest::newRow("15") << 15 << "Load TCP results" << "*.pcr" << "Load" << "" << ".pcr";
     QTest::newRow("16") << 16 << "Save TCP results" << "*.pcr" << "Save" << "TCPInfo.pcr" << ".pcr";
     QTest::newRow("0: none") << 0 << "LFM" << "*" << "Save" << "" << "";
-    QTest::newRow("17: none") << 17 << "LFM" << "*" << "Save" << "" << "";
+    QTest::newRow("17") << 17 << "Export results to CSV" << "*.csv" << "Save" << "Results.csv" << ".csv";
+    QTest::newRow("18") << 18 << "Export results to JSON" << "*.json" << "Save" << "Results.json" << ".json";
+    QTest::newRow("19: none") << 19 << "LFM" << "*" << "Save" << "" << "";
 }
 
 void TestLocalFile::kinds()
@@ -225,7 +227,7 @@ void TestLocalFile::kinds()
     QFETCH(QString, extension);
 
     const TFileKind *kind = FileKind(index);
-    QCOMPARE(kind != nullptr, index >= 1 && index <= 16);
+    QCOMPARE(kind != nullptr, index >= 1 && index <= 18);
     if (kind) {
         QCOMPARE(kind->index, index);
         QCOMPARE(kind->extension, extension);

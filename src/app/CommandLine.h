@@ -1,0 +1,18 @@
+#pragma once
+// The program without windows: "OrvikPing --ping HOST", "--trace HOST",
+// "--help" and "--version" run on the same core code as the windows, with
+// no display needed, print to standard output and end with an exit status.
+#include <QStringList>
+#include <QTextStream>
+#include <atomic>
+
+// Exit statuses of a headless run.
+enum THeadlessStatus { HeadlessReplied = 0, HeadlessNoReply = 1, HeadlessBadArguments = 2 };
+
+// True when the arguments (program name first) ask for a headless run.
+bool IsHeadlessRun(const QStringList &arguments);
+
+// Runs it; interrupted is raised by Ctrl+C and ends the run with its summary.
+// Needs a QCoreApplication (the trace hands its lines over through events).
+int RunHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err,
+                const std::atomic_bool &interrupted);

@@ -1,0 +1,49 @@
+#include "data/ExportMenu.h"
+
+#include "data/FileManagerUnit.h"
+#include "data/TableExport.h"
+#include "support/BackgroundWorker.h"
+
+#include <QAction>
+#include <QMenu>
+
+QMenu *AddExportMenu(QMenu *file, QWidget *window, const QList<TExportSource> &sources,
+                     std::function<void(const QString &error)> showError)
+{
+    QMenu *menu = file->addMenu(QStringLiteral("Export ..."));
+    menu->setObjectName(QStringLiteral("ExportMenu"));
+    // Exports of one window run one after another on a worker of their own.
+    auto *worker = new TBackgroundWorker(menu);
+    const struct {
+        TExportFormat format;
+        const char *name;
+        const char *text;
+        int kind;
+    } formats[] = {{TExportFormat::Csv, "Csv", "CSV", 17}, {TExportFormat::Json, "Json", "JSON", 18}};
+    for (const TExportSource &source : sources) {
+        for (const auto &f : formats) {
+            QAction *a = menu->addAction(QStringLiteral("%1 to %2 ...").arg(source.Caption, QLatin1String(f.text)));
+            a->setObjectName(source.ActionName + QLatin1String(f.name) + QStringLiteral("Action"));
+            const TExportFormat format = f.format;
+            const int kind = f.kind;
+            QObject::connect(a, &QAction::triggered, window, [worker, source, format, kind, showError] {
+                LocalFile->FunctionIndex = quint16(kind);
+                if (!LocalFile->Execute() || LocalFile->FileName.isEmpty())
+                    return;
+                const QString fileName = LocalFile->FileName;
+                const ResultFile::TTableData data = source.Table();
+                worker->Run<QString>(
+                    [data, fileName, format] {
+                        QString error;
+                        ExportTable(data, fileName, format, &error);
+                        return error;
+                    },
+                    [showError](QString error) {
+                        if (!error.isEmpty() && showError)
+                            showError(error);
+                    });
+            });
+        }
+    }
+    return menu;
+}

@@ -1,0 +1,202 @@
+#include "data/TableExport.h"
+
+#include <QSaveFile>
+
+#include <optional>
+
+namespace {
+
+// Rows are encoded into a buffer that goes to the file whenever it grows
+// past this size, so a large table is never held twice in memory.
+constexpr qsizetype FlushBytes = 1 << 20;
+
+bool isNumber(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::Integer:
+    case TFieldType::LargeInt:
+    case TFieldType::SmallInt:
+    case TFieldType::LongWord: return true;
+    default: return false;
+    }
+}
+
+// A value as text, the way both formats write it (numbers plain, moments in
+// ISO 8601, bytes in base64).
+QByteArray valueText(const TFieldDef &field, const QVariant &value)
+{
+    if (isNumber(field.Type))
+        return QByteArray::number(value.toLongLong());
+    switch (field.Type) {
+    case TFieldType::DateTime: return value.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
+    case TFieldType::Blob: return value.toByteArray().toBase64();
+    default: return value.toString().toUtf8();
+    }
+}
+
+void csvField(QByteArray &out, const QByteArray &text)
+{
+    if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r')) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void jsonString(QByteArray &out, const QByteArray &utf8)
+{
+    static const char hex[] = "0123456789abcdef";
+    out += '"';
+    for (char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
+void csvHeader(QByteArray &out, const TFieldDefs &fields)
+{
+    for (int f = 0; f < fields.size(); ++f) {
+        if (f > 0)
+            out += ',';
+        csvField(out, fields.at(f).Name.toUtf8());
+    }
+    out += "\r\n";
+}
+
+void csvRow(QByteArray &out, const TFieldDefs &fields, const TRecord &row)
+{
+    for (int f = 0; f < fields.size(); ++f) {
+        if (f > 0)
+            out += ',';
+        const QVariant value = f < row.size() ? row.at(f) : QVariant();
+        if (!value.isNull())
+            csvField(out, valueText(fields.at(f), value));
+    }
+    out += "\r\n";
+}
+
+void jsonRow(QByteArray &out, const TFieldDefs &fields, const QList<QByteArray> &keys, const TRecord &row)
+{
+    out += '{';
+    for (int f = 0; f < fields.size(); ++f) {
+        if (f > 0)
+            out += ',';
+        out += keys.at(f);
+        out += ':';
+        const QVariant value = f < row.size() ? row.at(f) : QVariant();
+        if (value.isNull())
+            out += "null";
+        else if (isNumber(fields.at(f).Type))
+            out += valueText(fields.at(f), value);
+        else
+            jsonString(out, valueText(fields.at(f), value));
+    }
+    out += '}';
+}
+
+// Encodes the table, handing the bytes to sink in pieces; false when sink
+// refuses a piece or cancel is raised.
+template <class Sink>
+bool encode(const ResultFile::TTableData &data, TExportFormat format, Sink sink, const std::atomic_bool *cancel)
+{
+    QByteArray out;
+    out.reserve(FlushBytes + 4096);
+    QList<QByteArray> keys;
+    if (format == TExportFormat::Csv) {
+        csvHeader(out, data.Fields);
+    } else {
+        for (const TFieldDef &field : data.Fields) {
+            QByteArray key;
+            jsonString(key, field.Name.toUtf8());
+            keys << key;
+        }
+        out += '[';
+    }
+    for (qsizetype r = 0; r < data.Rows.size(); ++r) {
+        if (format == TExportFormat::Csv) {
+            csvRow(out, data.Fields, data.Rows.at(r));
+        } else {
+            out += r > 0 ? ",\n" : "\n";
+            jsonRow(out, data.Fields, keys, data.Rows.at(r));
+        }
+        if (out.size() >= FlushBytes) {
+            if ((cancel && cancel->load()) || !sink(out))
+                return false;
+            out.clear();
+        }
+    }
+    if (format == TExportFormat::Json)
+        out += data.Rows.isEmpty() ? "]\n" : "\n]\n";
+    return !(cancel && cancel->load()) && sink(out);
+}
+
+QByteArray encodeAll(const ResultFile::TTableData &data, TExportFormat format)
+{
+    QByteArray all;
+    encode(data, format, [&all](const QByteArray &piece) { all += piece; return true; }, nullptr);
+    return all;
+}
+
+} // namespace
+
+std::optional<TExportFormat> ExportFormatOf(const QString &fileName)
+{
+    if (fileName.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive))
+        return TExportFormat::Csv;
+    if (fileName.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+        return TExportFormat::Json;
+    return std::nullopt;
+}
+
+QByteArray TableToCsv(const ResultFile::TTableData &data)
+{
+    return encodeAll(data, TExportFormat::Csv);
+}
+
+QByteArray TableToJson(const ResultFile::TTableData &data)
+{
+    return encodeAll(data, TExportFormat::Json);
+}
+
+bool ExportTable(const ResultFile::TTableData &data, const QString &fileName, TExportFormat format, QString *error,
+                 const std::atomic_bool *cancel)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = fileName + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    const bool written = encode(data, format, [&file](const QByteArray &piece) {
+        return file.write(piece) == piece.size();
+    }, cancel);
+    if (!written || !file.commit()) {
+        if (error)
+            *error = fileName + QStringLiteral(": ")
+                     + (cancel && cancel->load() ? QStringLiteral("export cancelled") : file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}

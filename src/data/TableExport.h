@@ -1,0 +1,30 @@
+#pragma once
+// Result tables leave the program as CSV or JSON:
+//   - CSV: RFC 4180, UTF-8 without a byte-order mark, CRLF line ends, a
+//     header row of the field names; a value holding a comma, a quote or a
+//     line break is quoted, quotes doubled;
+//   - JSON: an array of objects keyed by field name, in field order; numbers
+//     as numbers, a null field as null, date-times as ISO 8601 texts with
+//     milliseconds, bytes as base64 texts.
+// Values are written as the table holds them: a masked address stays
+// masked. Like the result-file functions they touch no table, so a worker
+// thread may run them.
+#include "data/ResultFile.h"
+
+#include <QByteArray>
+#include <optional>
+
+enum class TExportFormat { Csv, Json };
+
+// The format a file name's extension asks for (".csv", ".json", any case);
+// nothing for any other name.
+std::optional<TExportFormat> ExportFormatOf(const QString &fileName);
+
+QByteArray TableToCsv(const ResultFile::TTableData &data);
+QByteArray TableToJson(const ResultFile::TTableData &data);
+
+// Writes the table to fileName through a temporary file renamed into place,
+// so a failed or cancelled export leaves a previous file as it was. False
+// with the reason in *error when nothing was written.
+bool ExportTable(const ResultFile::TTableData &data, const QString &fileName, TExportFormat format,
+                 QString *error = nullptr, const std::atomic_bool *cancel = nullptr);

@@ -1,0 +1,112 @@
+#include "MultiTest.h"
+#include "data/TableExport.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A table with what export must carry unchanged: a masked address, commas,
+// quotes, line breaks, non-ASCII text, an empty text, a null field.
+ResultFile::TTableData awkwardTable()
+{
+    using T = TFieldType;
+    ResultFile::TTableData d;
+    d.Fields = {{"No", T::Integer, 0}, {"IPv4Address", T::String, 20}, {"Note", T::WideString, 200},
+                {"Big", T::LargeInt, 0}, {"When", T::DateTime, 0}};
+    const QDateTime when(QDate(2026, 12, 13), QTime(20, 1, 2, 345), Qt::UTC);
+    d.Rows = {
+        {1, QStringLiteral("****.****.****.****"), QStringLiteral("a, b and \"c\""), qint64(1) << 40, when},
+        {2, QStringLiteral("192.0.2.10"), QStringLiteral("line one\r\nline two\nÄ Ω 東京 🚀"), -5, QVariant()},
+        {3, QString(), QString(), QVariant(), when},
+    };
+    return d;
+}
+
+// Reads both files back with Python's csv and json modules and prints one
+// JSON document: {"csv": [[...], ...], "json": [...]}.
+const char *ReadBack = R"(
+import csv, json, sys
+with open(sys.argv[1], newline='', encoding='utf-8') as f:
+    rows = list(csv.reader(f))
+with open(sys.argv[2], encoding='utf-8') as f:
+    objs = json.load(f)
+json.dump({'csv': rows, 'json': objs}, sys.stdout)
+)";
+
+} // namespace
+
+class TestTableExport : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTripThroughPython()
+    {
+        QTemporaryDir dir;
+        const QString csvName = dir.filePath(QStringLiteral("t.csv"));
+        const QString jsonName = dir.filePath(QStringLiteral("t.json"));
+        const auto data = awkwardTable();
+        QString error;
+        QVERIFY2(ExportTable(data, csvName, TExportFormat::Csv, &error), qPrintable(error));
+        QVERIFY2(ExportTable(data, jsonName, TExportFormat::Json, &error), qPrintable(error));
+
+        QProcess python;
+        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(ReadBack), csvName, jsonName});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonObject back = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+
+        const QJsonArray csv = back.value(QStringLiteral("csv")).toArray();
+        QCOMPARE(csv.size(), 4);
+        QCOMPARE(csv.at(0).toArray(), (QJsonArray{"No", "IPv4Address", "Note", "Big", "When"}));
+        QCOMPARE(csv.at(1).toArray(), (QJsonArray{"1", "****.****.****.****", "a, b and \"c\"", "1099511627776",
+                                                  "2026-12-13T20:01:02.345Z"}));
+        QCOMPARE(csv.at(2).toArray().at(2).toString(), data.Rows.at(1).at(2).toString());
+        QCOMPARE(csv.at(3).toArray(), (QJsonArray{"3", "", "", "", "2026-12-13T20:01:02.345Z"}));
+
+        const QJsonArray json = back.value(QStringLiteral("json")).toArray();
+        QCOMPARE(json.size(), 3);
+        const QJsonObject first = json.at(0).toObject();
+        QCOMPARE(first.keys().size(), 5);
+        QVERIFY(first.value(QStringLiteral("No")).isDouble());
+        QCOMPARE(first.value(QStringLiteral("Big")).toInteger(), qint64(1) << 40);
+        QCOMPARE(first.value(QStringLiteral("IPv4Address")).toString(), QStringLiteral("****.****.****.****"));
+        QCOMPARE(json.at(1).toObject().value(QStringLiteral("Note")).toString(), data.Rows.at(1).at(2).toString());
+        QCOMPARE(json.at(1).toObject().value(QStringLiteral("Big")).toInt(), -5);
+        QVERIFY(json.at(1).toObject().value(QStringLiteral("When")).isNull());
+        QVERIFY(json.at(2).toObject().value(QStringLiteral("Big")).isNull());
+    }
+
+    void emptyTable()
+    {
+        ResultFile::TTableData d;
+        d.Fields = {{"No", TFieldType::Integer, 0}, {"URL", TFieldType::String, 10}};
+        QCOMPARE(TableToCsv(d), QByteArray("No,URL\r\n"));
+        QCOMPARE(QJsonDocument::fromJson(TableToJson(d)).array().size(), 0);
+    }
+
+    void failedExportKeepsPreviousFile()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("t.csv"));
+        QFile previous(name);
+        QVERIFY(previous.open(QIODevice::WriteOnly));
+        previous.write("previous");
+        previous.close();
+        std::atomic_bool cancel{true};
+        QString error;
+        QVERIFY(!ExportTable(awkwardTable(), name, TExportFormat::Csv, &error, &cancel));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        QCOMPARE(previous.readAll(), QByteArray("previous"));
+        QVERIFY(!ExportTable(awkwardTable(), dir.filePath(QStringLiteral("missing/t.json")), TExportFormat::Json, &error));
+        QVERIFY(error.contains(QLatin1String("missing/t.json")));
+    }
+};
+
+ORVIK_REGISTER_TEST(TestTableExport)
+#include "tst_export.moc"
