@@ -83,9 +83,9 @@ void PaintReportPage(QPainter &painter, const TPreparedReport &report, int page,
             const QRectF inner = r.adjusted(inset, 0, -inset, 0);
             painter.save();
             painter.setClipRect(r.adjusted(0, 0, 0, 0.5 * Units));
-            // A single line in a taller cell is centred vertically, as table cells are.
+            // A table cell's single line is centred vertically.
             double y = inner.top();
-            if (item.Lines.size() == 1 && inner.height() > lh)
+            if (item.Framed && item.Lines.size() == 1 && inner.height() > lh)
                 y += (inner.height() - lh) / 2;
             for (const QString &line : item.Lines) {
                 painter.drawText(QRectF(inner.left(), y, inner.width(), lh), align(item.Align) | Qt::AlignVCenter, line);
