@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -48,8 +49,14 @@ struct TReportForm::TJobAnswer {
 TReportForm::TReportForm(QWidget *parent)
     : TModalForm(parent), ChooseFile(askFileWindow),
       OpenFile([](const QString &f) { QDesktopServices::openUrl(QUrl::fromLocalFile(f)); }),
-      m_worker(new TBackgroundWorker(this))
+      m_worker(new TBackgroundWorker(this)), m_refreshSoon(new QTimer(this))
 {
+    // A load that replaces a table of the report shown (some callers load
+    // off the window thread, after their load action has returned) is
+    // followed by one Refresh.
+    m_refreshSoon->setSingleShot(true);
+    m_refreshSoon->setInterval(0);
+    connect(m_refreshSoon, &QTimer::timeout, this, &TReportForm::RefreshActionExecute);
     setObjectName(QStringLiteral("ReportForm"));
     setWindowTitle(QStringLiteral("Tavi Report"));
     resize(1000, 760);
@@ -154,7 +161,7 @@ void TReportForm::buildActions()
         const auto it = m_callers.constFind(ReportKey);
         if (it != m_callers.constEnd() && it->first)
             it->first();
-        RefreshActionExecute();
+        m_refreshSoon->start();
     });
     make(SaveAction, "SaveAction", QStringLiteral("Save ... "), K(Qt::CTRL | Qt::Key_S), [this] {
         const auto it = m_callers.constFind(ReportKey);
@@ -235,7 +242,17 @@ QWidget *TReportForm::buildToolBar()
 
 void TReportForm::SetDataSource(const QString &name, TResultTable *table)
 {
+    TResultTable *old = m_sources.value(name);
+    if (old == table)
+        return;
+    if (old)
+        disconnect(old, &TResultTable::Reset, this, nullptr);
     m_sources.insert(name, table);
+    if (table)
+        connect(table, &TResultTable::Reset, this, [this, name] {
+            if (isVisible() && ReportTemplate(ReportKey).DataSources.contains(name))
+                m_refreshSoon->start();
+        });
 }
 
 TResultTable *TReportForm::DataSource(const QString &name) const

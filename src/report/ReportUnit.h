@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
+class QTimer;
 class TBackgroundWorker;
 class TReportPreview;
 class TResultTable;
@@ -82,6 +83,7 @@ private:
     QHash<QString, QPointer<TResultTable>> m_sources;
     QHash<int, std::pair<std::function<void()>, std::function<void()>>> m_callers;
     TBackgroundWorker *m_worker;
+    QTimer *m_refreshSoon;
     int m_jobs = 0;
     QMenu *m_helpMenu = nullptr;
 

@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 using namespace ReportTest;
@@ -242,16 +243,28 @@ private slots:
         QCOMPARE(form->Preview()->PageCount(), 1);
     }
 
+    // The caller's load may finish after its action returned (a worker
+    // reads the file): the report follows the table once it is replaced.
     void loadRunsTheCallersLoadThenRefreshes()
     {
         TSample s = bind(2, 1);
         TResultTable *t = s.Tables.value(QStringLiteral("TracertDB"));
         int saved = 0;
-        form->SetCallerActions(2, [t] { t->AppendRow({2, "", 2, 1, 1, 1, "", "added-hop"}); }, [&saved] { ++saved; });
-        QSignalSpy done(form.get(), &TReportForm::Finished);
+        form->SetCallerActions(
+            2,
+            [t] {
+                QTimer::singleShot(200, t, [t] {
+                    TRecord row(t->FieldCount());
+                    row[t->FieldIndex(QStringLiteral("ResultAddress"))] = QStringLiteral("loaded-hop");
+                    t->Replace(t->FieldDefs(), {row});
+                });
+            },
+            [&saved] { ++saved; });
+        form->show();
+        QTRY_COMPARE(form->Preview()->PageCount(), 1);
         trigger("LoadAction");
-        QVERIFY(done.wait(10000));
-        QVERIFY(PageTexts(form->Preview()->Report(), 0).contains(QStringLiteral("added-hop")));
+        QTRY_VERIFY(PageTexts(form->Preview()->Report(), 0).contains(QStringLiteral("loaded-hop")));
+        QVERIFY(!PageTexts(form->Preview()->Report(), 0).contains(QStringLiteral("ResultAddress-1")));
         trigger("SaveAction");
         QCOMPARE(saved, 1);
     }
