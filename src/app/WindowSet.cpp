@@ -96,6 +96,8 @@ QList<QObject *> CreateWindowSet()
         form->SetDataSource(QStringLiteral("AddressesDB"), PingDataModule->AddressDataSet);
         form->SetCallerActions(1, trigger(MainMenuForm, "LoadResultsAddressesAction"),
                                trigger(MainMenuForm, "SaveResultsAction"));
+        form->SetDataSource(QStringLiteral("InterfaceDB"), PingDataModule->InterfaceDataSet);
+        form->SetDataSource(QStringLiteral("NetDB"), PingDataModule->NetDataSet);
         form->SetDataSource(QStringLiteral("TracertDB"), TraceDataModule->TraceData);
         form->SetCallerActions(
             2, [] { TraceAddressForm->LoadTraceResultsActionExecute(); },

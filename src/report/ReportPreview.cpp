@@ -118,11 +118,6 @@ void TReportPreview::SetReport(TPreparedReport report)
     showPage();
 }
 
-void TReportPreview::Clear()
-{
-    SetReport({});
-}
-
 void TReportPreview::SetPageNo(int pageNo)
 {
     if (pageNo < 1 || pageNo > PageCount())
@@ -150,11 +145,6 @@ void TReportPreview::SetZoom(double zoom)
 void TReportPreview::ShowThumbnails(bool on)
 {
     m_thumbs->setVisible(on);
-}
-
-bool TReportPreview::ThumbnailsShown() const
-{
-    return !m_thumbs->isHidden();
 }
 
 bool TReportPreview::Find(const QString &text)

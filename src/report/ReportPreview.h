@@ -21,7 +21,6 @@ public:
 
     void SetReport(TPreparedReport report);
     const TPreparedReport &Report() const { return m_report; }
-    void Clear();
 
     int PageCount() const { return int(m_report.Pages.size()); }
     int PageNo() const { return m_page + 1; } // 1-based; 0 when there are no pages
@@ -34,7 +33,6 @@ public:
     void SetZoom(double zoom);
 
     void ShowThumbnails(bool on);
-    bool ThumbnailsShown() const;
 
     // Finds text from the start (Find) or after the last match (FindNext) and
     // shows its page with the match marked; false when nothing holds it.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -190,13 +191,19 @@ private slots:
                  qPrintable(missing + "\n" + text));
     }
 
-    // "Data only" leaves title and footer out; text files are not opened.
+    // "Data only" leaves title and footer out; without "Show progress" no
+    // progress shows; text files are not opened.
     void textExportDataOnly()
     {
         const TSample s = bind(6, 2);
         form->findChild<QCheckBox *>(QStringLiteral("DataOnlyCheckBox"))->setChecked(true);
+        form->findChild<QCheckBox *>(QStringLiteral("ShowProgressCheckBox"))->setChecked(false);
+        form->show();
+        QTRY_VERIFY(!form->Busy());
         const QString file = dir.filePath(QStringLiteral("report.txt"));
+        QSignalSpy shown(form->findChild<QProgressBar *>(QStringLiteral("ProgressBar")), &QProgressBar::valueChanged);
         QVERIFY(finish(8, file));
+        QCOMPARE(shown.count(), 0);
         QFile f(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), s.Expected.join('\n') + '\n');
@@ -218,6 +225,7 @@ private slots:
         form->show();
         form->ExportData(5);
         QVERIFY(form->Busy());
+        QVERIFY(form->findChild<QProgressBar *>(QStringLiteral("ProgressBar"))->isVisible()); // "Show progress"
         form->close();
         QTest::qWait(3000);
         QCOMPARE(done.count(), 0);
