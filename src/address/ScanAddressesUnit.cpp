@@ -230,9 +230,7 @@ void TAddressCheckForm::buildActions()
     LoadAction = action("LoadAction", QStringLiteral("Load address list ... "), QStringLiteral("Load"), Qt::CTRL | Qt::Key_L);
     SaveAction = action("SaveAction", QStringLiteral("Save address list ... "), QStringLiteral("Save"), Qt::CTRL | Qt::Key_S);
     RefreshAction = action("RefreshAction", QStringLiteral("Refresh ..."), QStringLiteral("Refresh"), Qt::CTRL | Qt::Key_R);
-    // Opens the report window once reports exist.
     ReportAction = action("ReportAction", QStringLiteral("Create report ... "), QStringLiteral("Report"), Qt::CTRL | Qt::Key_P);
-    ReportAction->setEnabled(false);
     ExitAction = action("ExitAction", QStringLiteral("Exit ... "), QString(), Qt::ALT | Qt::Key_X);
     ScanAction = action("ScanAction", QStringLiteral("Process ..."), QStringLiteral("Process"), Qt::Key_F9);
     StopProcessAction = action("StopProcessAction", QStringLiteral("Stop process ... "), QStringLiteral("Stop"), Qt::Key_Escape);
@@ -255,6 +253,10 @@ void TAddressCheckForm::buildActions()
 
     connect(LoadAction, &QAction::triggered, this, &TAddressCheckForm::LoadActionExecute);
     connect(SaveAction, &QAction::triggered, this, &TAddressCheckForm::SaveActionExecute);
+    connect(ReportAction, &QAction::triggered, this, [this] {
+        if (OpenReport)
+            OpenReport();
+    });
     connect(RefreshAction, &QAction::triggered, s, &TAddressCheckSession::Refresh);
     connect(ExitAction, &QAction::triggered, this, &QDialog::reject);
     connect(ScanAction, &QAction::triggered, s, &TAddressCheckSession::StartPingRun);

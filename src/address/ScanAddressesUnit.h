@@ -31,6 +31,8 @@ public:
     TAddressCheckSession *Session() const { return m_session; }
     // Notices for the operator; tests replace it.
     std::function<void(const QString &text)> ShowMessage;
+    // Opens the report window with this window's report; set by the program.
+    std::function<void()> OpenReport;
 
 protected:
     void showEvent(QShowEvent *event) override;

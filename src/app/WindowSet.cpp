@@ -2,6 +2,7 @@
 
 #include <QAction>
 
+#include "address/AddressCheckSession.h"
 #include "address/RegionUnit.h"
 #include "address/ScanAddressesUnit.h"
 #include "app/MainMenuUnit.h"
@@ -54,6 +55,31 @@ void module(TFirstUse<T> &global)
     resets << [&global] { global.Reset(); };
 }
 
+// The main window's help, update, contact and about actions, which the
+// tool windows offer in their Help menus.
+QList<QAction *> mainHelpActions()
+{
+    QList<QAction *> help;
+    for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
+        help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
+    return help;
+}
+
+// Runs an action of a window by its name.
+std::function<void()> trigger(QObject *window, const char *action)
+{
+    return [window, action] {
+        if (auto *a = window->findChild<QAction *>(QLatin1String(action)))
+            a->trigger();
+    };
+}
+
+void openReport(quint16 key)
+{
+    ReportForm->ReportKey = key;
+    ReportForm->Execute();
+}
+
 } // namespace
 
 QList<QObject *> CreateWindowSet()
@@ -65,18 +91,35 @@ QList<QObject *> CreateWindowSet()
     // when first used.
     module(PingDataModule);
     window(RegionForm);
-    window(ReportForm);
+    window<TReportForm>(ReportForm, [](TReportForm *form) {
+        form->SetHelpActions(mainHelpActions());
+        form->SetDataSource(QStringLiteral("AddressesDB"), PingDataModule->AddressDataSet);
+        form->SetCallerActions(1, trigger(MainMenuForm, "LoadResultsAddressesAction"),
+                               trigger(MainMenuForm, "SaveResultsAction"));
+        form->SetDataSource(QStringLiteral("InterfaceDB"), PingDataModule->InterfaceDataSet);
+        form->SetDataSource(QStringLiteral("NetDB"), PingDataModule->NetDataSet);
+        form->SetDataSource(QStringLiteral("TracertDB"), TraceDataModule->TraceData);
+        form->SetCallerActions(
+            2, [] { TraceAddressForm->LoadTraceResultsActionExecute(); },
+            [] { TraceAddressForm->SaveResultsActionExecute(); });
+    });
+    QObject::connect(MainMenuForm->findChild<QAction *>(QStringLiteral("CreateReportAction")), &QAction::triggered,
+                     MainMenuForm, [] { openReport(1); });
     window(NetForm);
     window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) {
         form->ChooseRegion = [] { RegionForm->Execute(); };
-        QList<QAction *> help;
-        for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
-            help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
-        form->SetHelpActions(help);
+        form->OpenReport = [] { openReport(2); };
+        form->SetHelpActions(mainHelpActions());
     });
     window(SystemSettings);
     window(LocalFile);
-    window(AddressCheckForm);
+    window<TAddressCheckForm>(AddressCheckForm, [](TAddressCheckForm *form) {
+        form->OpenReport = [form] {
+            ReportForm->SetDataSource(QStringLiteral("NetCalculatorDB"), form->Session()->IPDataSet);
+            ReportForm->SetCallerActions(4, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
+            openReport(4);
+        };
+    });
     window(GeolocationForm);
     module(GeolocationData);
     module(TraceDataModule);

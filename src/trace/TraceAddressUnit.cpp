@@ -124,9 +124,10 @@ void TTraceAddressForm::buildActions()
          [this] { SaveResultsActionExecute(); });
     make(RefreshTraceAction, "RefreshTraceAction", QStringLiteral("Refresh ..."), K(Qt::Key_F5),
          [this] { Controller()->Refresh(); });
-    // Opens the report window once reports exist.
-    make(ReportAction, "ReportAction", QStringLiteral("Report"), K(Qt::CTRL | Qt::Key_P), [] {});
-    ReportAction->setEnabled(false);
+    make(ReportAction, "ReportAction", QStringLiteral("Report"), K(Qt::CTRL | Qt::Key_P), [this] {
+        if (OpenReport)
+            OpenReport();
+    });
     make(ExitAction, "ExitAction", QStringLiteral("Exit ..."), K(Qt::ALT | Qt::Key_X), [this] { accept(); });
     make(ClearAllAction, "ClearAllAction", QStringLiteral("Clear all"), K(Qt::CTRL | Qt::ALT | Qt::Key_Delete),
          [this] { Controller()->ClearAll(); });

@@ -51,6 +51,8 @@ public:
     // Lets the operator choose the whois registry (the region dialog); set
     // by the program, which owns that dialog.
     std::function<void()> ChooseRegion;
+    // Opens the report window with the trace report; set by the program.
+    std::function<void()> OpenReport;
 
     // Also run by the report window for its trace report.
     void LoadTraceResultsActionExecute();

@@ -6,6 +6,7 @@
 #include "settings/PingSettingsStore.h"
 #include "settings/PingSystemSettingsUnit.h"
 #include "address/RegionUnit.h"
+#include "address/AddressCheckSession.h"
 #include "address/ScanAddressesUnit.h"
 #include "console/DOSConsoleUnit.h"
 #include "data/FileManagerUnit.h"
@@ -300,6 +301,36 @@ private slots:
         });
         act("TraceAddressAction")->trigger();
         QTRY_COMPARE(seen, QStringLiteral("dest.orvik.test"));
+    }
+
+    // The report actions open the report window with their key, bound to
+    // their window's table.
+    void reportActionsOpenTheirReports()
+    {
+        const struct {
+            std::function<QAction *()> action;
+            int key;
+            const char *source;
+            std::function<TResultTable *()> table;
+        } cases[] = {
+            {[this] { return act("CreateReportAction"); }, 1, "AddressesDB", [] { return PingDataModule->AddressDataSet; }},
+            {[] { return TraceAddressForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 2, "TracertDB",
+             [] { return TraceDataModule->TraceData; }},
+            {[] { return AddressCheckForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 4, "NetCalculatorDB",
+             [] { return AddressCheckForm->Session()->IPDataSet; }},
+        };
+        for (const auto &c : cases) {
+            int key = 0;
+            TResultTable *bound = nullptr;
+            QTimer::singleShot(0, this, [&] {
+                key = ReportForm->ReportKey;
+                bound = ReportForm->DataSource(QLatin1String(c.source));
+                ReportForm->reject();
+            });
+            c.action()->trigger();
+            QTRY_COMPARE(key, c.key);
+            QCOMPARE(bound, c.table());
+        }
     }
 
     void editCommandsOnFocusedBox()

@@ -191,7 +191,7 @@ private slots:
         QTest::newRow("load") << "LoadTraceResultsAction" << QKeySequence(Qt::CTRL | Qt::Key_L) << true;
         QTest::newRow("save") << "SaveResultsAction" << QKeySequence(Qt::CTRL | Qt::Key_S) << true;
         QTest::newRow("refresh") << "RefreshTraceAction" << QKeySequence(Qt::Key_F5) << true;
-        QTest::newRow("report") << "ReportAction" << QKeySequence(Qt::CTRL | Qt::Key_P) << false;
+        QTest::newRow("report") << "ReportAction" << QKeySequence(Qt::CTRL | Qt::Key_P) << true;
         QTest::newRow("exit") << "ExitAction" << QKeySequence(Qt::ALT | Qt::Key_X) << true;
         QTest::newRow("clear") << "ClearAllAction" << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Delete) << true;
         QTest::newRow("start") << "StartTraceAction" << QKeySequence(Qt::Key_F9) << true;
