@@ -112,9 +112,19 @@ void TMainMenuForm::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
-        // The round-trip chart comes right after the window is on screen.
+    }
+}
+
+bool TMainMenuForm::event(QEvent *event)
+{
+    const bool done = QMainWindow::event(event);
+    // The round-trip chart comes once the window's first frame is drawn, so
+    // the window is on screen without waiting for the chart.
+    if (event->type() == QEvent::Paint && !ProcessGraph && !m_chartDue) {
+        m_chartDue = true;
         QTimer::singleShot(0, this, &TMainMenuForm::buildProcessGraph);
     }
+    return done;
 }
 
 // Tab stops of the results pane that line the summary's values up in one

@@ -55,6 +55,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private:
@@ -112,6 +113,7 @@ private:
     TPingSession *m_session;
     TWhoisLookup *m_whois = nullptr; // made on the first address-information lookup
     bool m_shown = false;
+    bool m_chartDue = false; // the round-trip chart is on its way
     bool m_waitCursor = false;
 
     // Actions with behaviour of their own.
