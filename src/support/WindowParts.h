@@ -1,11 +1,13 @@
 #pragma once
 // Pieces every window of the program builds the same way.
 #include <QByteArray>
+#include <QList>
 #include <QColor>
 #include <QString>
 
 class QChart;
 class QLabel;
+class QMenu;
 class QValueAxis;
 class QWidget;
 
@@ -32,3 +34,9 @@ void FitBarAxis(QValueAxis *axis, double highest);
 // "EditPaste", "EditDelete", "EditSelectAll") on a line edit or a text pane;
 // nothing on any other control.
 void EditCommand(QWidget *w, const QByteArray &name);
+
+// Adds the standard edit commands to a window's Edit menu, in their usual
+// order with a separator after "EditUndo" and "EditDelete": those of names
+// (all six when empty). Each acts on the window's focused control, from the
+// menu only: the focused control handles its own keys.
+void AddEditMenu(QMenu *menu, QWidget *window, const QList<QByteArray> &names = {});
