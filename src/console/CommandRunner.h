@@ -34,7 +34,7 @@ TResolvedCommand ResolveCommand(const QString &commandLine, const QStringList &s
 
 struct TCommandLimits {
     int ChunkBytes = 2400;             // largest piece handed over at once
-    qint64 OutputBytes = qint64(1) << 20; // output taken from one run; the run ends there
+    qint64 OutputBytes = qint64(512) << 10; // output taken from one run; the run ends there
     int PollMs = 100;                  // longest wait between checks of the stop flag
     int GraceMs = 500;                 // from SIGTERM to SIGKILL when a run is ended
 };

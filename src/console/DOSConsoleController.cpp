@@ -44,6 +44,17 @@ TFieldDefs TDOSConsoleController::CmdFields()
 void TDOSConsoleController::writeLine(const QString &text, TColor color)
 {
     m_pane->AddLine(text, color);
+    if (m_paneHasLines)
+        m_paneText += QLatin1Char('\n');
+    m_paneText += text;
+    m_paneHasLines = true;
+}
+
+void TDOSConsoleController::clearPane()
+{
+    m_pane->Clear();
+    m_paneText.clear();
+    m_paneHasLines = false;
 }
 
 bool TDOSConsoleController::ExecuteCommand(const QString &command, const QString &params)
@@ -52,7 +63,7 @@ bool TDOSConsoleController::ExecuteCommand(const QString &command, const QString
         return false;
     emit ProcessLit();
     DOSCommand = command + QLatin1Char(' ') + params;
-    m_pane->Clear();
+    clearPane();
     writeLine(Orvik_Edit::TimeStamp(), HeaderColor);
     writeLine(QString(), HeaderColor);
     writeLine(QStringLiteral("> ") + DOSCommand, HeaderColor);
@@ -138,7 +149,7 @@ void TDOSConsoleController::recordRow()
     m_table->Append();
     m_table->SetField(QStringLiteral("No"), m_table->RecordCount() + 1);
     m_table->SetField(QStringLiteral("Command"), DOSCommand);
-    m_table->SetField(QStringLiteral("Results"), m_pane->Text().toUtf8());
+    m_table->SetField(QStringLiteral("Results"), m_paneText.toUtf8());
     m_table->SetField(QStringLiteral("CmdDate"), QDateTime::currentDateTime());
     m_table->Post();
 }
@@ -170,13 +181,13 @@ void TDOSConsoleController::preview()
     emit CounterChanged(RowCounter());
     emit Previewed(m_table->AsString(QStringLiteral("Command")));
     TextColor = GreyTextColor;
-    m_pane->Clear();
+    clearPane();
     writeLine(QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray()), TextColor);
 }
 
 void TDOSConsoleController::Refresh()
 {
-    m_pane->Clear();
+    clearPane();
     TextColor = ConsoleTextColor;
     m_table->EmptyDataSet();
 }
@@ -192,7 +203,7 @@ bool TDOSConsoleController::LoadResults(const QString &fileName)
     const bool loaded = ResultFile::Load(*m_table, fileName, nullptr, &fields);
     if (!m_table->IsEmpty()) {
         m_table->First();
-        m_pane->Clear();
+        clearPane();
         writeLine(QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray()), TextColor);
     }
     return loaded;

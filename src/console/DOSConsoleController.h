@@ -32,7 +32,7 @@ public:
     static constexpr TColor ConsoleTextColor{0x00, 0x80, 0x80}; // teal: command output
     static constexpr TColor HeaderColor{0x80, 0x80, 0x00};      // olive: the run's own lines
     static constexpr TColor GreyTextColor{0xA0, 0xA0, 0xA4};    // after Stop, and previewed rows
-    static constexpr int ChunksOnTheirWay = 8;
+    static constexpr int ChunksOnTheirWay = 2;
 
     // The command line of the last run: command + " " + parameters.
     QString DOSCommand;
@@ -85,12 +85,17 @@ signals:
 
 private:
     void writeLine(const QString &text, TColor color);
+    void clearPane();
     void chunk(const QString &text);
     void finishRun(const TCommandResult &result);
     void recordRow();
     void preview();
 
     IRichPane *m_pane;
+    // What the pane shows, kept here so that a row takes it without reading
+    // the pane back.
+    QString m_paneText;
+    bool m_paneHasLines = false;
     TResultTable *m_table;
     TDataSource *m_source;
     TBackgroundWorker *m_worker;

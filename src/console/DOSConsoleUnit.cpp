@@ -5,7 +5,7 @@
 #include "data/FileManagerUnit.h"
 #include "support/IndicatorLamp.h"
 #include "support/Orvik_Edit.h"
-#include "support/RichTextPane.h"
+#include "support/PlainTextPane.h"
 #include "support/SelectColorUnit.h"
 #include "support/WindowParts.h"
 
@@ -23,7 +23,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -285,12 +284,13 @@ QWidget *TDOSConsoleForm::buildWorkArea()
     MemoPanel->setObjectName(QStringLiteral("MemoPanel"));
     auto *row = new QHBoxLayout(MemoPanel);
     row->setContentsMargins(3, 3, 3, 3);
-    ConsoleMemo = new TRichTextPane(MemoPanel);
+    ConsoleMemo = new TPlainTextPane(MemoPanel);
     ConsoleMemo->setObjectName(QStringLiteral("ConsoleMemo"));
     ConsoleMemo->setReadOnly(true);
-    ConsoleMemo->setLineWrapMode(QTextEdit::NoWrap);
+    ConsoleMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     ConsoleMemo->setTabChangesFocus(false);
-    connect(ConsoleMemo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+    ConsoleMemo->setUndoRedoEnabled(false);
+    connect(ConsoleMemo, &TPlainTextPane::focused, this, [](TPlainTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
     row->addWidget(ConsoleMemo, 1);
 
     CommandsPanel = new QWidget(MemoPanel);
@@ -374,11 +374,7 @@ void TDOSConsoleForm::SetTextColor(const QColor &color)
     pal.setColor(QPalette::Text, color);
     ConsoleMemo->setPalette(pal);
     // The whole pane takes the colour, as a one-colour console does.
-    QTextCursor all(ConsoleMemo->document());
-    all.select(QTextCursor::Document);
-    QTextCharFormat format;
-    format.setForeground(color);
-    all.mergeCharFormat(format);
+    ConsoleMemo->SetAllColor(color);
 }
 
 void TDOSConsoleForm::SetBackgroundColor(const QColor &color)

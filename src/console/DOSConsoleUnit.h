@@ -14,7 +14,7 @@ class QListWidget;
 class QMenu;
 class TDOSConsoleController;
 class TIndicatorLamp;
-class TRichTextPane;
+class TPlainTextPane;
 
 // The command console: a command line (or a preset) is run with its output
 // captured into a console pane; every run is a row that can be browsed,
@@ -92,7 +92,7 @@ private:
     QCheckBox *PreviewCommands = nullptr;
     QLabel *CommandLabel = nullptr;
     QWidget *MemoPanel = nullptr;
-    TRichTextPane *ConsoleMemo = nullptr;
+    TPlainTextPane *ConsoleMemo = nullptr;
     QWidget *CommandsPanel = nullptr;
     QListWidget *CommandsList = nullptr;
     QLineEdit *CommandEdit = nullptr;

@@ -6,7 +6,7 @@
 #include "console/DOSConsoleUnit.h"
 #include "data/ResultTable.h"
 #include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
+#include "support/PlainTextPane.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -32,7 +32,7 @@ class TestConsoleWindow : public QObject {
         return w;
     }
     QAction *act(const char *name) { return control<QAction>(name); }
-    QString memo() { return control<TRichTextPane>("ConsoleMemo")->Text(); }
+    QString memo() { return control<TPlainTextPane>("ConsoleMemo")->Text(); }
 
 private slots:
     void init()
@@ -58,7 +58,7 @@ private slots:
         auto *list = control<QListWidget>("CommandsList");
         QCOMPARE(list->count(), 20);
         QCOMPARE(list->item(6)->text(), QStringLiteral("GPResult "));
-        auto *memoPane = control<TRichTextPane>("ConsoleMemo");
+        auto *memoPane = control<TPlainTextPane>("ConsoleMemo");
         QVERIFY(memoPane->isReadOnly());
         QCOMPARE(memoPane->palette().color(QPalette::Base), QColor(Qt::black));
         QCOMPARE(memoPane->palette().color(QPalette::Text), QColor(0x00, 0x80, 0x80));
@@ -155,7 +155,7 @@ private slots:
             c = answer;
             return true;
         };
-        auto *pane = control<TRichTextPane>("ConsoleMemo");
+        auto *pane = control<TPlainTextPane>("ConsoleMemo");
         pane->AddLine(QStringLiteral("text"), TDOSConsoleController::HeaderColor);
 
         act("SelectTextColorAction")->trigger(); // cancelled
