@@ -47,7 +47,7 @@ const QList<TConsoleName> &consoleNames()
         {"SCList", {{"systemctl", {"list-units", "--type=service", "--no-pager"}, "systemd"}}},
         {"SxSTrace", {{"ldd", {}, "libc-bin"}}},
         {"SystemInfo", {{"uname", {"-a"}, "coreutils"}}},
-        {"TaskList", {{"ps", {"aux"}, "procps"}}},
+        {"TaskList", {{"ps", {"-e"}, "procps"}}},
         {"Tracert", {{"traceroute", {}, "traceroute"}}},
         {"WhoAMI", {{"whoami", {}, "coreutils"}}},
         {"NetStat", {{"ss", {"-t"}, "iproute2"}}},

@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -226,9 +227,10 @@ QWidget *TDOSConsoleForm::buildToolBar()
     row->addWidget(FontSize);
     row->addSpacing(10);
 
-    row->addWidget(actionButton(panel, "TextColorButton", QString(), QStyle::SP_FileDialogListView,
-                                SelectTextColorAction));
-    row->addWidget(actionButton(panel, "BgColorButton", QString(), QStyle::SP_DesktopIcon, SelectBgAction));
+    TextColorButton = actionButton(panel, "TextColorButton", QString(), QStyle::SP_CustomBase, SelectTextColorAction);
+    BgColorButton = actionButton(panel, "BgColorButton", QString(), QStyle::SP_CustomBase, SelectBgAction);
+    row->addWidget(TextColorButton);
+    row->addWidget(BgColorButton);
     row->addSpacing(10);
     row->addWidget(actionButton(panel, "StopButton", QStringLiteral("Stop"), QStyle::SP_BrowserStop, StopProcessAction));
     row->addStretch(1);
@@ -367,6 +369,32 @@ void TDOSConsoleForm::wireController()
 
 // ---- Colours and font -------------------------------------------------------
 
+// The colour buttons show the pane's colours: a letter in the text colour
+// on the background colour.
+void TDOSConsoleForm::paintColorButtons()
+{
+    const QPalette pal = ConsoleMemo->palette();
+    const auto swatch = [](const QColor &back, const QColor &letter) {
+        QPixmap pixmap(22, 22);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setPen(QColor(160, 160, 164));
+        p.setBrush(back);
+        p.drawRect(1, 1, 20, 20);
+        if (letter.isValid()) {
+            QFont font = p.font();
+            font.setBold(true);
+            font.setPixelSize(15);
+            p.setFont(font);
+            p.setPen(letter);
+            p.drawText(QRect(1, 1, 20, 20), Qt::AlignCenter, QStringLiteral("A"));
+        }
+        return QIcon(pixmap);
+    };
+    TextColorButton->setIcon(swatch(pal.color(QPalette::Base), pal.color(QPalette::Text)));
+    BgColorButton->setIcon(swatch(pal.color(QPalette::Base), QColor()));
+}
+
 void TDOSConsoleForm::SetTextColor(const QColor &color)
 {
     m_controller->TextColor = toTColor(color);
@@ -375,6 +403,7 @@ void TDOSConsoleForm::SetTextColor(const QColor &color)
     ConsoleMemo->setPalette(pal);
     // The whole pane takes the colour, as a one-colour console does.
     ConsoleMemo->SetAllColor(color);
+    paintColorButtons();
 }
 
 void TDOSConsoleForm::SetBackgroundColor(const QColor &color)
@@ -383,6 +412,7 @@ void TDOSConsoleForm::SetBackgroundColor(const QColor &color)
     pal.setColor(QPalette::Base, color);
     ConsoleMemo->setPalette(pal);
     fillBackground(MemoPanel, color);
+    paintColorButtons();
 }
 
 void TDOSConsoleForm::SetFontName(int index)

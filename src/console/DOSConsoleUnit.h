@@ -12,6 +12,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QToolButton;
 class TDOSConsoleController;
 class TIndicatorLamp;
 class TPlainTextPane;
@@ -66,6 +67,7 @@ private:
     QWidget *buildCommandBar();
     QWidget *buildStatusBar();
     void wireController();
+    void paintColorButtons();
 
     TDOSConsoleController *m_controller = nullptr;
     QMenu *m_fileMenu = nullptr;
@@ -87,6 +89,8 @@ private:
 
     QComboBox *FontName = nullptr;
     QComboBox *FontSize = nullptr;
+    QToolButton *TextColorButton = nullptr;
+    QToolButton *BgColorButton = nullptr;
     TIndicatorLamp *ProcessIndicator = nullptr;
     TIndicatorLamp *ConnectIndicator = nullptr;
     QCheckBox *PreviewCommands = nullptr;
