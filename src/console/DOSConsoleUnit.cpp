@@ -45,6 +45,8 @@ QString askFileWindow(int functionIndex)
 
 bool askColorWindow(QColor &color)
 {
+    if (!ColorForm)
+        return false;
     ColorForm->SetSelectedColor(color);
     if (!ColorForm->Execute())
         return false;

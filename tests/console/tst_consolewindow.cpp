@@ -214,10 +214,23 @@ private slots:
         QCOMPARE(reports, 1);
     }
 
-    // Closing the window ends a run in progress.
-    void closeStopsRun()
+    // Esc stops the run and leaves the window open; closing the window ends
+    // a run in progress.
+    void escStopsCloseEnds()
     {
-        control<QLineEdit>("CommandEdit")->setText(QStringLiteral("sleep 300"));
+        auto *command = control<QLineEdit>("CommandEdit");
+        command->setText(QStringLiteral("sleep 300"));
+        act("ExecuteCommandsAction")->trigger();
+        QVERIFY(m_form->Controller()->Running());
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form));
+        command->setFocus();
+        QTest::keyClick(command, Qt::Key_Escape);
+        QVERIFY(!m_form->Controller()->Running());
+        QVERIFY(m_form->isVisible());
+        QVERIFY(memo().contains(QLatin1String("> Process terminated ... ")));
+
+        command->setText(QStringLiteral("sleep 300"));
         act("ExecuteCommandsAction")->trigger();
         QVERIFY(m_form->Controller()->Running());
         act("CloseAction")->trigger();
