@@ -227,7 +227,6 @@ TCommandResult SendCommand(const TResolvedCommand &command, const std::function<
             }
             result.End = stopped() ? TCommandResult::Stopped : TCommandResult::Finished;
             result.ExitCode = process.exitCode();
-            result.Crashed = process.exitStatus() == QProcess::CrashExit;
             break;
         }
     }

@@ -48,7 +48,6 @@ struct TCommandResult {
     };
     TEnd End = NotStarted;
     int ExitCode = 0;
-    bool Crashed = false;
     qint64 OutputBytes = 0;
     QString Error;
 };

@@ -31,6 +31,11 @@ TDOSConsoleController::~TDOSConsoleController()
     KillProcessGroup(m_group->load());
 }
 
+bool TDOSConsoleController::CommandAlive() const
+{
+    return m_worker->Running() > 0;
+}
+
 TFieldDefs TDOSConsoleController::CmdFields()
 {
     return {

@@ -51,6 +51,9 @@ public:
     static TFieldDefs CmdFields();
 
     bool Running() const { return m_running; }
+    // A run's job is still on the worker: its command runs, or a stopped
+    // run's process group is still being ended.
+    bool CommandAlive() const;
     // The process group of the run while its process runs, else 0.
     qint64 ProcessGroup() const { return m_group->load(); }
 

@@ -63,6 +63,8 @@ private slots:
 
     void cleanup()
     {
+        // A stopped command is ended on the worker; its thread then quits.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_c->CommandAlive(), 5000);
         delete m_c;
         m_c = nullptr;
     }

@@ -43,6 +43,7 @@ private slots:
 
     void cleanup()
     {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->Controller()->CommandAlive(), 5000);
         delete m_form;
         m_form = nullptr;
     }
