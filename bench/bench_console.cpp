@@ -38,8 +38,9 @@ int main(int argc, char **argv)
     QObject::connect(form.Controller(), &TDOSConsoleController::RunningChanged, [&](bool running) {
         if (running)
             return;
-        std::printf("run %d: %lld ms, %lld characters shown\n", done + 1, static_cast<long long>(clock.elapsed()),
-                    static_cast<long long>(memo->document()->characterCount()));
+        std::printf("run %d: %lld ms, %lld characters shown, largest stall so far %lld ms\n", done + 1,
+                    static_cast<long long>(clock.elapsed()), static_cast<long long>(memo->document()->characterCount()),
+                    static_cast<long long>(probe.Worst()));
         if (++done < runs) {
             QTimer::singleShot(100, start);
             return;
