@@ -172,7 +172,7 @@ void TMainMenuForm::buildActions()
     AboutOrvikAction = makeAction("AboutOrvikAction", QStringLiteral("About Zud Ivoravu ... "), CatHelp, K(Qt::Key_F4));
     ScanIntervalAction = makeAction("ScanIntervalAction", QStringLiteral("Scan interval"), CatPing, K(), &F::ScanIntervalActionExecute);
     NetworkCalculatorAction = makeAction("NetworkCalculatorAction", QStringLiteral("Network calculator ..."), CatModules, ctrlAlt(Qt::Key_C), &F::NetworkCalculatorActionExecute);
-    NetConsoleAction = makeAction("NetConsoleAction", QStringLiteral("Cmd monitor ... "), CatModules, ctrlAlt(Qt::Key_D));
+    NetConsoleAction = makeAction("NetConsoleAction", QStringLiteral("Cmd monitor ... "), CatModules, ctrlAlt(Qt::Key_D), &F::NetConsoleActionExecute);
 
     // Actions without a main-menu entry reach their keys through the window.
     // SaveTextAction and ProcessAction share their keys with menu actions; the

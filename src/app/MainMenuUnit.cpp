@@ -11,6 +11,7 @@
 #include "geo/WebSheet.h"
 #include "platform/Connectivity.h"
 #include "settings/PingSettingsStore.h"
+#include "console/DOSConsoleUnit.h"
 #include "trace/TraceAddressUnit.h"
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
@@ -528,6 +529,11 @@ void TMainMenuForm::TraceAddressActionExecute()
 {
     TraceAddressForm->SetAddress(AddressEdit->text());
     TraceAddressForm->Execute();
+}
+
+void TMainMenuForm::NetConsoleActionExecute()
+{
+    DOSConsoleForm->Execute();
 }
 
 // ---- Tables, files and panes ------------------------------------------------

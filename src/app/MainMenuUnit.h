@@ -80,6 +80,7 @@ private:
     void AddressInformationButtonClick();
     void NetworkCalculatorActionExecute();
     void TraceAddressActionExecute();
+    void NetConsoleActionExecute();
 
     // Building.
     QAction *makeAction(const char *name, const QString &text, const QString &category, const QKeySequence &key,

@@ -128,7 +128,12 @@ QList<QObject *> CreateWindowSet()
     window(HelpForm);
     window(UpgradeForm);
     window(TCPMonitorForm);
-    window(DOSConsoleForm);
+    window<TDOSConsoleForm>(DOSConsoleForm, [](TDOSConsoleForm *form) {
+        QList<QAction *> help;
+        for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
+            help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
+        form->SetSharedActions(MainMenuForm->findChild<QAction *>(QStringLiteral("SaveTextAction")), help);
+    });
     window(ColorForm);
     return madeSoFar;
 }

@@ -1,10 +1,507 @@
 #include "console/DOSConsoleUnit.h"
 
+#include "console/CommandRunner.h"
+#include "console/DOSConsoleController.h"
+#include "data/FileManagerUnit.h"
+#include "support/IndicatorLamp.h"
+#include "support/Orvik_Edit.h"
+#include "support/PlainTextPane.h"
+#include "support/SelectColorUnit.h"
+#include "support/WindowParts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 TFirstUse<TDOSConsoleForm> DOSConsoleForm;
 
+namespace {
+
+const QStringList FontNames = {QStringLiteral("Lucida Console"), QStringLiteral("Courier New"),
+                               QStringLiteral("Courier"), QStringLiteral("Fixedsys")};
+const QList<int> FontSizes = {8, 10, 12, 14, 16, 18, 20, 24};
+
+QString askFileWindow(int functionIndex)
+{
+    if (!LocalFile)
+        return {};
+    LocalFile->FunctionIndex = quint16(functionIndex);
+    return LocalFile->Execute() ? LocalFile->FileName : QString();
+}
+
+bool askColorWindow(QColor &color)
+{
+    if (!ColorForm)
+        return false;
+    ColorForm->SetSelectedColor(color);
+    if (!ColorForm->Execute())
+        return false;
+    color = ColorForm->SelectedColor();
+    return true;
+}
+
+void fillBackground(QWidget *w, const QColor &color)
+{
+    w->setAutoFillBackground(true);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    w->setPalette(pal);
+}
+
+} // namespace
+
 TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
-    : TModalForm(parent)
+    : TModalForm(parent), ChooseFile(askFileWindow), PickColor(askColorWindow)
 {
     setObjectName(QStringLiteral("DOSConsoleForm"));
     setWindowTitle(QStringLiteral("Cmd Monitor"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, WindowBackground);
+    pal.setColor(QPalette::WindowText, PanelTextColor);
+    setPalette(pal);
+
+    buildActions();
+    auto *bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("ConsoleMenu"));
+    m_fileMenu = bar->addMenu(QStringLiteral("File"));
+    QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
+    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    buildMenus(m_fileMenu, edit, tools);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(bar);
+    layout->addWidget(buildToolBar());
+    layout->addWidget(buildNavigationBar());
+    layout->addWidget(buildWorkArea(), 1);
+    layout->addWidget(buildCommandBar());
+    layout->addWidget(buildStatusBar());
+
+    m_controller = new TDOSConsoleController(ConsoleMemo, this);
+    wireController();
+    SetFontName(0);
+    SetFontSize(1);
+    SetBackgroundColor(Qt::black);
+    SetTextColor(toQColor(TDOSConsoleController::ConsoleTextColor));
+
+    setMinimumSize(760, 480);
+    resize(900, 600);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TDOSConsoleForm::buildActions()
+{
+    using K = QKeySequence;
+    const auto make = [this](QAction *&a, const char *name, const QString &text, const K &key, auto slot) {
+        a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        addAction(a);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    make(LoadAction, "LoadAction", QStringLiteral("Load results ..."), K(Qt::CTRL | Qt::Key_L),
+         [this] { LoadActionExecute(); });
+    make(SaveAction, "SaveAction", QStringLiteral("Save"), K(), [this] { SaveActionExecute(); });
+    make(ReportAction, "ReportAction", QStringLiteral("Report ... "), K(Qt::CTRL | Qt::Key_P), [this] {
+        if (OpenReport)
+            OpenReport();
+    });
+    make(DOSConsoleAction, "DOSConsoleAction", QStringLiteral("Command prompt ... "), K(Qt::ALT | Qt::Key_C),
+         [this] { m_controller->OpenInterpreter(CommandEdit->text()); });
+    make(RefreshAction, "RefreshAction", QStringLiteral("Refresh ... "), K(Qt::Key_F5),
+         [this] { RefreshActionExecute(); });
+    make(CloseAction, "CloseAction", QStringLiteral("Close ... "), K(Qt::ALT | Qt::Key_X), [this] { reject(); });
+    make(ExecuteCommandsAction, "ExecuteCommandsAction", QStringLiteral("Execute command ... "), K(Qt::Key_F9),
+         [this] { ExecuteCommandsActionExecute(); });
+    make(StopProcessAction, "StopProcessAction", QStringLiteral("Stop process ..."), K(Qt::Key_Escape),
+         [this] { m_controller->StopProcess(); });
+    make(SelectTextColorAction, "SelectTextColorAction", QStringLiteral("Text color ... "), K(Qt::ALT | Qt::Key_T),
+         [this] {
+             QColor color = ConsoleMemo->palette().color(QPalette::Text);
+             if (PickColor(color))
+                 SetTextColor(color);
+         });
+    make(SelectBgAction, "SelectBgAction", QStringLiteral("Background color ... "), K(Qt::ALT | Qt::Key_B), [this] {
+        QColor color = ConsoleMemo->palette().color(QPalette::Base);
+        if (PickColor(color))
+            SetBackgroundColor(color);
+    });
+    make(PriorAction, "PriorAction", QStringLiteral("Prior"), K(), [this] { m_controller->Prior(); });
+    make(NextAction, "NextAction", QStringLiteral("Next"), K(), [this] { m_controller->Next(); });
+}
+
+void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
+{
+    file->addAction(LoadAction);
+    file->addSeparator();
+    file->addAction(RefreshAction);
+    file->addAction(ReportAction);
+    file->addSeparator();
+    file->addAction(CloseAction);
+
+    AddEditMenu(edit, this, {"EditUndo", "EditCut", "EditPaste", "EditDelete", "EditSelectAll"});
+
+    tools->addAction(DOSConsoleAction);
+    tools->addSeparator();
+    tools->addAction(ExecuteCommandsAction);
+    tools->addAction(StopProcessAction);
+    tools->addSeparator();
+    tools->addAction(SelectTextColorAction);
+    tools->addAction(SelectBgAction);
+}
+
+void TDOSConsoleForm::SetSharedActions(QAction *saveText, const QList<QAction *> &help)
+{
+    if (saveText && !m_sharedSave) {
+        m_sharedSave = saveText;
+        m_fileMenu->insertAction(RefreshAction, saveText);
+        m_fileMenu->insertSeparator(RefreshAction);
+    }
+    m_helpMenu->clear();
+    m_helpMenu->addActions(help);
+}
+
+namespace {
+
+// A tool button that runs an action and follows its enabled state.
+QToolButton *actionButton(QWidget *parent, const char *name, const QString &caption, QStyle::StandardPixmap icon,
+                          QAction *action)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(caption);
+    b->setToolTip(action->text());
+    b->setIcon(parent->style()->standardIcon(icon));
+    b->setAutoRaise(true);
+    b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+    b->setIconSize(QSize(22, 22));
+    b->setEnabled(action->isEnabled());
+    QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::enabledChanged, b, &QToolButton::setEnabled);
+    return b;
+}
+
+} // namespace
+
+QWidget *TDOSConsoleForm::buildToolBar()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("ControlPanel"));
+    fillBackground(panel, QColor(50, 50, 50));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(4);
+    row->addWidget(actionButton(panel, "LoadButton", QStringLiteral("Load"), QStyle::SP_DialogOpenButton, LoadAction));
+    row->addWidget(actionButton(panel, "SaveButton", QStringLiteral("Save"), QStyle::SP_DialogSaveButton, SaveAction));
+    row->addWidget(
+        actionButton(panel, "ReportButton", QStringLiteral("Report"), QStyle::SP_FileDialogDetailedView, ReportAction));
+    row->addWidget(actionButton(panel, "CmdButton", QStringLiteral("Cmd"), QStyle::SP_ComputerIcon, DOSConsoleAction));
+    row->addSpacing(10);
+
+    FontName = new QComboBox(panel);
+    FontName->setObjectName(QStringLiteral("FontName"));
+    FontName->addItems(FontNames);
+    connect(FontName, &QComboBox::currentIndexChanged, this, &TDOSConsoleForm::SetFontName);
+    row->addWidget(FontName);
+    FontSize = new QComboBox(panel);
+    FontSize->setObjectName(QStringLiteral("FontSize"));
+    for (int size : FontSizes)
+        FontSize->addItem(QString::number(size));
+    FontSize->setCurrentIndex(1);
+    connect(FontSize, &QComboBox::currentIndexChanged, this, &TDOSConsoleForm::SetFontSize);
+    row->addWidget(FontSize);
+    row->addSpacing(10);
+
+    TextColorButton = actionButton(panel, "TextColorButton", QString(), QStyle::SP_CustomBase, SelectTextColorAction);
+    BgColorButton = actionButton(panel, "BgColorButton", QString(), QStyle::SP_CustomBase, SelectBgAction);
+    row->addWidget(TextColorButton);
+    row->addWidget(BgColorButton);
+    row->addSpacing(10);
+    row->addWidget(actionButton(panel, "StopButton", QStringLiteral("Stop"), QStyle::SP_BrowserStop, StopProcessAction));
+    row->addStretch(1);
+
+    ProcessIndicator = new TIndicatorLamp(QStringLiteral("Process"), panel);
+    ProcessIndicator->setObjectName(QStringLiteral("ProcessIndicator"));
+    ProcessIndicator->setLit(false);
+    ConnectIndicator = new TIndicatorLamp(QStringLiteral("Connected"), panel);
+    ConnectIndicator->setObjectName(QStringLiteral("ConnectIndicator"));
+    ConnectIndicator->setLit(false);
+    row->addWidget(ProcessIndicator);
+    row->addWidget(ConnectIndicator);
+    return panel;
+}
+
+QWidget *TDOSConsoleForm::buildNavigationBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("NavigationPanel"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->addWidget(actionButton(bar, "PriorButton", QString(), QStyle::SP_ArrowBack, PriorAction));
+    row->addWidget(actionButton(bar, "NextButton", QString(), QStyle::SP_ArrowForward, NextAction));
+    row->addSpacing(8);
+    row->addWidget(new QLabel(QStringLiteral("Refresh"), bar));
+    row->addWidget(actionButton(bar, "RefreshButton", QString(), QStyle::SP_BrowserReload, RefreshAction));
+    row->addStretch(1);
+    PreviewCommands = new QCheckBox(QStringLiteral("Preview commands"), bar);
+    PreviewCommands->setObjectName(QStringLiteral("PreviewCommands"));
+    PreviewCommands->setChecked(false);
+    connect(PreviewCommands, &QCheckBox::toggled, this, [this](bool on) {
+        CommandsPanel->setVisible(on);
+        ParamsPanel->setVisible(on);
+    });
+    row->addWidget(PreviewCommands);
+    return bar;
+}
+
+QWidget *TDOSConsoleForm::buildWorkArea()
+{
+    auto *area = new QWidget(this);
+    auto *column = new QVBoxLayout(area);
+    column->setContentsMargins(4, 2, 4, 2);
+    column->setSpacing(2);
+    auto *commandLine = new QHBoxLayout;
+    commandLine->addWidget(new QLabel(QStringLiteral("Command:"), area));
+    CommandLabel = new QLabel(area);
+    CommandLabel->setObjectName(QStringLiteral("CommandLabel"));
+    commandLine->addWidget(CommandLabel, 1);
+    column->addLayout(commandLine);
+
+    MemoPanel = new QWidget(area);
+    MemoPanel->setObjectName(QStringLiteral("MemoPanel"));
+    auto *row = new QHBoxLayout(MemoPanel);
+    row->setContentsMargins(3, 3, 3, 3);
+    ConsoleMemo = new TPlainTextPane(MemoPanel);
+    ConsoleMemo->setObjectName(QStringLiteral("ConsoleMemo"));
+    ConsoleMemo->setReadOnly(true);
+    ConsoleMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ConsoleMemo->setTabChangesFocus(false);
+    ConsoleMemo->setUndoRedoEnabled(false);
+    connect(ConsoleMemo, &TPlainTextPane::focused, this, [](TPlainTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+    row->addWidget(ConsoleMemo, 1);
+
+    CommandsPanel = new QWidget(MemoPanel);
+    CommandsPanel->setObjectName(QStringLiteral("CommandsPanel"));
+    auto *list = new QVBoxLayout(CommandsPanel);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    list->addWidget(PaneHeader(QStringLiteral("Commands"), CommandsPanel));
+    CommandsList = new QListWidget(CommandsPanel);
+    CommandsList->setObjectName(QStringLiteral("CommandsList"));
+    CommandsList->addItems(ConsolePresets());
+    CommandsList->installEventFilter(this);
+    connect(CommandsList, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { CommandEdit->setText(item->text()); });
+    list->addWidget(CommandsList, 1);
+    CommandsPanel->setFixedWidth(170);
+    CommandsPanel->hide();
+    row->addWidget(CommandsPanel);
+    column->addWidget(MemoPanel, 1);
+    return area;
+}
+
+QWidget *TDOSConsoleForm::buildCommandBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("CommandPanel"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->addWidget(new QLabel(QStringLiteral("Enter command"), bar));
+    CommandEdit = new QLineEdit(bar);
+    CommandEdit->setObjectName(QStringLiteral("CommandEdit"));
+    connect(CommandEdit, &QLineEdit::returnPressed, ExecuteCommandsAction, &QAction::trigger);
+    row->addWidget(CommandEdit, 2);
+
+    ParamsPanel = new QWidget(bar);
+    ParamsPanel->setObjectName(QStringLiteral("ParamsPanel"));
+    auto *params = new QHBoxLayout(ParamsPanel);
+    params->setContentsMargins(0, 0, 0, 0);
+    params->addWidget(new QLabel(QStringLiteral("Enter params"), ParamsPanel));
+    ParamsEdit = new QLineEdit(ParamsPanel);
+    ParamsEdit->setObjectName(QStringLiteral("ParamsEdit"));
+    connect(ParamsEdit, &QLineEdit::returnPressed, ExecuteCommandsAction, &QAction::trigger);
+    params->addWidget(ParamsEdit, 1);
+    ParamsPanel->hide();
+    row->addWidget(ParamsPanel, 2);
+    row->addWidget(actionButton(bar, "ExecuteButton", QString(), QStyle::SP_MediaPlay, ExecuteCommandsAction));
+    return bar;
+}
+
+QWidget *TDOSConsoleForm::buildStatusBar()
+{
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("StatusPanel"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(6, 2, 6, 2);
+    CmdNoLabel = new QLabel(QStringLiteral("0"), bar);
+    CmdNoLabel->setObjectName(QStringLiteral("CmdNoLabel"));
+    row->addWidget(CmdNoLabel);
+    row->addWidget(new QLabel(QStringLiteral("Command No"), bar));
+    row->addStretch(1);
+    return bar;
+}
+
+void TDOSConsoleForm::wireController()
+{
+    TDOSConsoleController *c = m_controller;
+    connect(c, &TDOSConsoleController::ProcessLit, ProcessIndicator, [this] { ProcessIndicator->setLit(true); });
+    connect(c, &TDOSConsoleController::RunningChanged, this,
+            [this](bool running) { ExecuteCommandsAction->setEnabled(!running); });
+    connect(c, &TDOSConsoleController::FocusCommand, CommandEdit, [this] { CommandEdit->setFocus(); });
+    connect(c, &TDOSConsoleController::CounterChanged, CmdNoLabel, &QLabel::setText);
+    connect(c, &TDOSConsoleController::Previewed, CommandLabel, &QLabel::setText);
+}
+
+// ---- Colours and font -------------------------------------------------------
+
+// The colour buttons show the pane's colours: a letter in the text colour
+// on the background colour.
+void TDOSConsoleForm::paintColorButtons()
+{
+    const QPalette pal = ConsoleMemo->palette();
+    const auto swatch = [](const QColor &back, const QColor &letter) {
+        QPixmap pixmap(22, 22);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setPen(QColor(160, 160, 164));
+        p.setBrush(back);
+        p.drawRect(1, 1, 20, 20);
+        if (letter.isValid()) {
+            QFont font = p.font();
+            font.setBold(true);
+            font.setPixelSize(15);
+            p.setFont(font);
+            p.setPen(letter);
+            p.drawText(QRect(1, 1, 20, 20), Qt::AlignCenter, QStringLiteral("A"));
+        }
+        return QIcon(pixmap);
+    };
+    TextColorButton->setIcon(swatch(pal.color(QPalette::Base), pal.color(QPalette::Text)));
+    BgColorButton->setIcon(swatch(pal.color(QPalette::Base), QColor()));
+}
+
+void TDOSConsoleForm::SetTextColor(const QColor &color)
+{
+    m_controller->TextColor = toTColor(color);
+    QPalette pal = ConsoleMemo->palette();
+    pal.setColor(QPalette::Text, color);
+    ConsoleMemo->setPalette(pal);
+    // The whole pane takes the colour, as a one-colour console does.
+    ConsoleMemo->SetAllColor(color);
+    paintColorButtons();
+}
+
+void TDOSConsoleForm::SetBackgroundColor(const QColor &color)
+{
+    QPalette pal = ConsoleMemo->palette();
+    pal.setColor(QPalette::Base, color);
+    ConsoleMemo->setPalette(pal);
+    fillBackground(MemoPanel, color);
+    paintColorButtons();
+}
+
+void TDOSConsoleForm::SetFontName(int index)
+{
+    if (index < 0 || index >= FontNames.size())
+        return;
+    if (FontName->currentIndex() != index)
+        FontName->setCurrentIndex(index); // comes back here
+    QFont font = ConsoleMemo->font();
+    // These families are seldom installed on Linux: a fixed-pitch one stands in.
+    font.setFamilies({FontNames.at(index), QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    ConsoleMemo->setFont(font);
+}
+
+void TDOSConsoleForm::SetFontSize(int index)
+{
+    if (index < 0 || index >= FontSizes.size())
+        return;
+    if (FontSize->currentIndex() != index)
+        FontSize->setCurrentIndex(index);
+    QFont font = ConsoleMemo->font();
+    font.setPointSize(FontSizes.at(index));
+    ConsoleMemo->setFont(font);
+}
+
+// ---- Showing and closing ----------------------------------------------------
+
+void TDOSConsoleForm::showEvent(QShowEvent *event)
+{
+    TModalForm::showEvent(event);
+    if (!event->spontaneous())
+        CommandEdit->setFocus();
+}
+
+void TDOSConsoleForm::done(int result)
+{
+    // Closing ends a run in progress as Stop does.
+    if (m_controller->Running())
+        m_controller->StopProcess();
+    TModalForm::done(result);
+}
+
+bool TDOSConsoleForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == CommandsList && (event->type() == QEvent::KeyRelease || event->type() == QEvent::KeyPress)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (event->type() == QEvent::KeyRelease && CommandsList->currentItem())
+            CommandEdit->setText(CommandsList->currentItem()->text());
+        if (event->type() == QEvent::KeyPress && enter) {
+            if (CommandsList->currentItem())
+                CommandEdit->setText(CommandsList->currentItem()->text());
+            ExecuteCommandsAction->trigger();
+            return true;
+        }
+    }
+    return TModalForm::eventFilter(watched, event);
+}
+
+// ---- Actions ----------------------------------------------------------------
+
+void TDOSConsoleForm::ExecuteCommandsActionExecute()
+{
+    if (m_controller->ExecuteCommand(CommandEdit->text(), ParamsEdit->text()))
+        CommandEdit->clear();
+}
+
+void TDOSConsoleForm::RefreshActionExecute()
+{
+    SetFontName(0);
+    m_controller->Refresh();
+    SetBackgroundColor(Qt::black);
+    SetTextColor(toQColor(TDOSConsoleController::ConsoleTextColor));
+}
+
+void TDOSConsoleForm::LoadActionExecute()
+{
+    const QString file = ChooseFile(13);
+    if (!file.isEmpty())
+        m_controller->LoadResults(file);
+}
+
+void TDOSConsoleForm::SaveActionExecute()
+{
+    const QString file = ChooseFile(14);
+    if (!file.isEmpty())
+        m_controller->SaveResults(file);
 }

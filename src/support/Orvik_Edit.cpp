@@ -11,13 +11,17 @@ TColor DebugFontColor(128, 128, 128);
 TColor InfoFontColor(160, 160, 164);
 TColor TimeOutFontColor(190, 153, 3);
 
+QString TimeStamp()
+{
+    return QStringLiteral("[ ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss:zzz"))
+        + QStringLiteral(" ms ]");
+}
+
 QString DebugLine(const QString &text, bool withTime)
 {
     if (!withTime)
         return text;
-    return QStringLiteral("[ ")
-        + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss:zzz"))
-        + QStringLiteral(" ms ]\t") + text;
+    return TimeStamp() + QLatin1Char('\t') + text;
 }
 
 void WriteDebuging(const QString &text, bool withTime)

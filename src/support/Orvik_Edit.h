@@ -13,6 +13,9 @@ extern TColor DebugFontColor;   // colour of the time-stamped debug lines
 extern TColor InfoFontColor;    // whois lines
 extern TColor TimeOutFontColor; // time-out lines
 
+// The time stamp "[ dd/MM/yyyy  hh:mm:ss:zzz ms ]" of the current moment.
+QString TimeStamp();
+
 // The debug line: the text alone, or with the time stamp
 // "[ dd/MM/yyyy  hh:mm:ss:zzz ms ]\t" before it.
 QString DebugLine(const QString &text, bool withTime);

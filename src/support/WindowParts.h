@@ -2,15 +2,17 @@
 // Pieces every window of the program builds the same way.
 #include <QByteArray>
 #include <QColor>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QString>
 
 class QChart;
 class QLabel;
+class QMenu;
 class QScatterSeries;
-class QXYSeries;
 class QValueAxis;
+class QXYSeries;
 class QWidget;
 
 // The window background and panel text colours of the dark scheme.
@@ -60,3 +62,8 @@ private:
     QScatterSeries *m_loss;
     QMap<double, QString> m_tips;
 };
+// Adds the standard edit commands to a window's Edit menu, in their usual
+// order with a separator after "EditUndo" and "EditDelete": those of names
+// (all six when empty). Each acts on the window's focused control, from the
+// menu only: the focused control handles its own keys.
+void AddEditMenu(QMenu *menu, QWidget *window, const QList<QByteArray> &names = {});

@@ -7,6 +7,7 @@
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_File.h"
 #include "support/Orvik_Net.h"
+#include "support/PlainTextPane.h"
 #include "support/RichTextPane.h"
 
 #include <QDir>
@@ -501,6 +502,32 @@ private slots:
                  TColor(255, 0, 0));
         QCOMPARE(toTColor(doc->findBlockByNumber(2).begin().fragment().charFormat().foreground().color()),
                  TColor(0, 128, 0));
+
+        pane.Clear();
+        QCOMPARE(pane.Text(), QString());
+        pane.AddLine("", TColor(0, 0, 0));
+        pane.AddLine("after", TColor(0, 0, 0));
+        QCOMPARE(pane.Text(), QString("\nafter"));
+    }
+
+    // The plain pane keeps an empty line below its lines; its text is the
+    // lines alone.
+    void plainTextPaneLines()
+    {
+        TPlainTextPane pane;
+        pane.AddLine("red", TColor(255, 0, 0));
+        pane.AddLine("", TColor(0, 0, 255));
+        pane.AddLine("green", TColor(0, 128, 0));
+        QCOMPARE(pane.Text(), QString("red\n\ngreen"));
+        const QTextDocument *doc = pane.document();
+        const auto colour = [doc](int block) {
+            return toTColor(doc->findBlockByNumber(block).begin().fragment().charFormat().foreground().color());
+        };
+        QCOMPARE(colour(0), TColor(255, 0, 0));
+        QCOMPARE(colour(2), TColor(0, 128, 0));
+        pane.SetAllColor(QColor(255, 255, 0));
+        QCOMPARE(colour(0), TColor(255, 255, 0));
+        QCOMPARE(colour(2), TColor(255, 255, 0));
 
         pane.Clear();
         QCOMPARE(pane.Text(), QString());
