@@ -32,3 +32,9 @@ void FitBarAxis(QValueAxis *axis, double highest);
 // "EditPaste", "EditDelete", "EditSelectAll") on a line edit or a text pane;
 // nothing on any other control.
 void EditCommand(QWidget *w, const QByteArray &name);
+
+// Lets the operator drag a window without a title bar: the left button
+// pressed on the window or on any of its panels, labels and pictures (not
+// on buttons or edits) moves it, with the four-way move cursor shown while
+// the button is down. Call after the window's children are made.
+void MakeDraggable(QWidget *window);
