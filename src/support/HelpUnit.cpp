@@ -76,7 +76,7 @@ void THelpForm::SetBrowser(std::unique_ptr<IHelpBrowser> browser)
     m_browser = std::move(browser);
     m_browser->Widget()->setObjectName(QStringLiteral("WB"));
     m_browser->LoadFinished = [this](bool ok) { loadFinished(ok); };
-    layout()->addWidget(m_browser->Widget());
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_browser->Widget(), 1);
 }
 
 void THelpForm::showEvent(QShowEvent *event)
