@@ -165,6 +165,24 @@ private slots:
         HelpForm->findChild<QToolButton *>(QStringLiteral("PreviousButton"))->click();
         QVERIFY(shows(THelpForm::ShippedIndex()));
     }
+
+    // "Print ... " shows the page in a print preview.
+    void printPreview()
+    {
+        QVERIFY(SaveServiceSettings(TServiceSettings()));
+        HelpForm->HelpIndex = 1;
+        HelpForm->show();
+        QVERIFY(shows(THelpForm::ShippedIndex()));
+        QString opened;
+        QTimer::singleShot(3000, [&] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                opened = QLatin1String(modal->metaObject()->className());
+                static_cast<QDialog *>(modal)->reject();
+            }
+        });
+        HelpForm->findChild<QToolButton *>(QStringLiteral("PrintButton"))->click();
+        QCOMPARE(opened, QStringLiteral("QPrintPreviewDialog"));
+    }
 };
 
 ORVIK_REGISTER_TEST(TestHelp)
