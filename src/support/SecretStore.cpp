@@ -1,28 +1,47 @@
 #include "support/SecretStore.h"
 
-#include <QEventLoop>
-#include <QTimer>
-#include <qt6keychain/keychain.h>
+#include <QCoreApplication>
+#include <QFile>
+#include <dlfcn.h>
+#include <mutex>
 
 namespace {
-const char ServiceName[] = "Orvik Ping";
+
+using ReadFunction = bool (*)(const QString *, int, QString *);
+
+// The store module (SecretStoreModule.cpp) beside an installed program, else
+// where the build put it; nullptr when it cannot be loaded.
+ReadFunction readFunction()
+{
+    static ReadFunction read = nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString name = QStringLiteral("orvik-secretstore.so");
+        const QStringList candidates{
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../" ORVIK_SECRET_SUBDIR "/") + name,
+            QStringLiteral(ORVIK_SECRET_INSTALL_DIR "/") + name,
+            QStringLiteral(ORVIK_SECRET_BUILD_DIR "/") + name,
+        };
+        for (const QString &file : candidates) {
+            if (!QFile::exists(file))
+                continue;
+            if (void *module = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL)) {
+                read = reinterpret_cast<ReadFunction>(dlsym(module, "orvik_secret_read"));
+                if (read)
+                    return;
+            }
+        }
+    });
+    return read;
 }
+
+} // namespace
 
 QString SecretStore::Read(const QString &key, int timeoutMs)
 {
-    QKeychain::ReadPasswordJob job{QLatin1String(ServiceName)};
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(key);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    job.start();
-    if (!finished)
-        loop.exec();
-    return finished && job.error() == QKeychain::NoError ? job.textData() : QString();
+    QString secret;
+    const ReadFunction read = readFunction();
+    if (!read || !read(&key, timeoutMs, &secret))
+        return {};
+    return secret;
 }
