@@ -1,16 +1,21 @@
 // The main window's widgets, actions and menus.
 #include "app/MainMenuUnit.h"
+#include "data/ExportMenu.h"
 
 #include "geo/WebBrowser.h"
+#include "support/AboutUsUnit.h"
+#include "support/ContactUnit.h"
+#include "support/HelpUnit.h"
 #include "support/IndicatorLamp.h"
 #include "support/LazyIcon.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
-#include "data/ExportMenu.h"
+#include "support/UpdateUnit.h"
 #include "support/WindowParts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QChart>
@@ -170,6 +175,20 @@ void TMainMenuForm::buildActions()
     CheckForUpdatesAction = makeAction("CheckForUpdatesAction", QStringLiteral("Check for updates ... "), CatHelp, K(Qt::Key_F2));
     ContactUsAction = makeAction("ContactUsAction", QStringLiteral("Contact us ... "), CatHelp, K(Qt::Key_F3));
     AboutOrvikAction = makeAction("AboutOrvikAction", QStringLiteral("About Zud Ivoravu ... "), CatHelp, K(Qt::Key_F4));
+    // The help and support windows, each shown modally.
+    for (QAction *a : {HelpInformationAction, CheckForUpdatesAction, ContactUsAction, AboutOrvikAction})
+        a->setEnabled(true);
+    connect(HelpInformationAction, &QAction::triggered, this, [] {
+        HelpForm->HelpIndex = 1;
+        HelpForm->Execute();
+    });
+    connect(CheckForUpdatesAction, &QAction::triggered, this, [] {
+        UpgradeForm->Execute();
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    });
+    connect(ContactUsAction, &QAction::triggered, this, [] { ContactForm->Execute(); });
+    connect(AboutOrvikAction, &QAction::triggered, this, [] { AboutUsForm->Execute(); });
     ScanIntervalAction = makeAction("ScanIntervalAction", QStringLiteral("Scan interval"), CatPing, K(), &F::ScanIntervalActionExecute);
     NetworkCalculatorAction = makeAction("NetworkCalculatorAction", QStringLiteral("Network calculator ..."), CatModules, ctrlAlt(Qt::Key_C), &F::NetworkCalculatorActionExecute);
     NetConsoleAction = makeAction("NetConsoleAction", QStringLiteral("Cmd monitor ... "), CatModules, ctrlAlt(Qt::Key_D), &F::NetConsoleActionExecute);

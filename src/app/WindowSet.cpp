@@ -12,6 +12,7 @@
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationDataUnit.h"
 #include "geo/GeolocationUnit.h"
+#include "geo/HelpBrowser.h"
 #include "netmon/NetUnit.h"
 #include "report/ReportUnit.h"
 #include "settings/PingSystemSettingsUnit.h"
@@ -125,7 +126,7 @@ QList<QObject *> CreateWindowSet()
     module(TraceDataModule);
     window(AboutUsForm);
     window(ContactForm);
-    window(HelpForm);
+    window<THelpForm>(HelpForm, [](THelpForm *form) { form->SetBrowser(std::make_unique<TWebHelpBrowser>()); });
     window(UpgradeForm);
     window(TCPMonitorForm);
     window<TDOSConsoleForm>(DOSConsoleForm, [](TDOSConsoleForm *form) {

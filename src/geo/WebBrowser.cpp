@@ -170,3 +170,33 @@ void TWebBrowser::RunJavaScript(const QString &script, const std::function<void(
     }
     m_view->RunJavaScript(script, mainWorld, callback);
 }
+
+void TWebBrowser::Back()
+{
+    if (m_view)
+        m_view->Trigger(TWebAction::Back);
+}
+
+void TWebBrowser::Forward()
+{
+    if (m_view)
+        m_view->Trigger(TWebAction::Forward);
+}
+
+void TWebBrowser::Reload()
+{
+    if (m_view)
+        m_view->Trigger(TWebAction::Reload);
+}
+
+void TWebBrowser::Stop()
+{
+    if (m_view)
+        m_view->Trigger(TWebAction::Stop);
+}
+
+void TWebBrowser::PrintPreview()
+{
+    if (m_view)
+        m_view->PrintPreview();
+}

@@ -45,6 +45,14 @@ public:
     // empty when it succeeded or is still running.
     QString LoadError() const { return m_loadError; }
 
+    // History and loading; nothing before the view exists.
+    void Back();
+    void Forward();
+    void Reload();
+    void Stop();
+    // The engine's print preview of the document.
+    void PrintPreview();
+
     // Runs script in the document, in a world of its own away from the
     // page's scripts (or in the page's own world when mainWorld); callback
     // gets the result (invalid without a document).

@@ -12,6 +12,9 @@
 
 class QWidget;
 
+// The browser's navigation commands.
+enum class TWebAction { Back, Forward, Reload, Stop };
+
 // One engine view with its page.
 class IWebView {
 public:
@@ -26,6 +29,9 @@ public:
     // own world (mainWorld).
     virtual void RunJavaScript(const QString &script, bool mainWorld,
                                const std::function<void(const QVariant &)> &callback) = 0;
+    virtual void Trigger(TWebAction action) = 0;
+    // Shows the page in a print preview, from which it can be printed.
+    virtual void PrintPreview() = 0;
 };
 
 // What the view tells its owner.
@@ -44,5 +50,5 @@ public:
     virtual void ServeFolder(const QString &prefix, const QString &folder) = 0;
 };
 
-#define OrvikWebEngineBackend_iid "org.orvik.ping.WebEngineBackend/1.1"
+#define OrvikWebEngineBackend_iid "org.orvik.ping.WebEngineBackend/1.2"
 Q_DECLARE_INTERFACE(IWebEngineBackend, OrvikWebEngineBackend_iid)

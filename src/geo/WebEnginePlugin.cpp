@@ -7,7 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QEventLoop>
 #include <QObject>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -190,6 +193,38 @@ public:
     {
         m_page->runJavaScript(script, mainWorld ? QWebEngineScript::MainWorld : QWebEngineScript::ApplicationWorld,
                               callback);
+    }
+
+    void Trigger(TWebAction action) override
+    {
+        switch (action) {
+        case TWebAction::Back:
+            m_view->triggerPageAction(QWebEnginePage::Back);
+            break;
+        case TWebAction::Forward:
+            m_view->triggerPageAction(QWebEnginePage::Forward);
+            break;
+        case TWebAction::Reload:
+            m_view->triggerPageAction(QWebEnginePage::Reload);
+            break;
+        case TWebAction::Stop:
+            m_view->triggerPageAction(QWebEnginePage::Stop);
+            break;
+        }
+    }
+
+    void PrintPreview() override
+    {
+        QPrintPreviewDialog preview(m_view);
+        // The preview asks for the pages at once; the engine prints them in
+        // the background, so the request waits for its end.
+        QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, m_view, [this](QPrinter *printer) {
+            QEventLoop loop;
+            QObject::connect(m_view, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+            m_view->print(printer);
+            loop.exec();
+        });
+        preview.exec();
     }
 
 private:

@@ -44,6 +44,13 @@ const TextEntry textEntries[] = {
     {ServiceIni::WhoisSection, "RIPE NCC Server", &TServiceSettings::RipeWhois},
     {ServiceIni::WhoisSection, "AFRINIC Server", &TServiceSettings::AfrinicWhois},
     {ServiceIni::NetworkSection, "CA File", &TServiceSettings::CaFile},
+    {ServiceIni::SupportSection, "Update Host", &TServiceSettings::UpdateHost},
+    {ServiceIni::SupportSection, "Help Address", &TServiceSettings::HelpAddress},
+    {ServiceIni::SupportSection, "Mail Server", &TServiceSettings::MailServer},
+    {ServiceIni::SupportSection, "Mail From", &TServiceSettings::MailFrom},
+    {ServiceIni::SupportSection, "Mail To", &TServiceSettings::MailTo},
+    {ServiceIni::SupportSection, "Mail User", &TServiceSettings::MailUser},
+    {ServiceIni::SupportSection, "Mail Password", &TServiceSettings::MailPassword},
 };
 
 const NumberEntry numberEntries[] = {
@@ -87,6 +94,9 @@ TServiceSettings ServiceSettingsFromIni(const TIniFile &ini)
         if (v > 0)
             s.*e.field = v;
     }
+    // Only an explicit 0 lets the mail password travel without TLS.
+    const auto requireTls = QLatin1String("Mail Require TLS");
+    s.MailRequireTls = ini.ReadInteger(QLatin1String(ServiceIni::SupportSection), requireTls, 1) == 0 ? 0 : 1;
     return s;
 }
 
@@ -96,6 +106,8 @@ void ServiceSettingsToIni(const TServiceSettings &settings, TIniFile &ini)
         ini.WriteString(QLatin1String(e.section), QLatin1String(e.key), settings.*e.field);
     for (const NumberEntry &e : numberEntries)
         ini.WriteInteger(QLatin1String(e.section), QLatin1String(e.key), settings.*e.field);
+    ini.WriteInteger(QLatin1String(ServiceIni::SupportSection), QLatin1String("Mail Require TLS"),
+                     settings.MailRequireTls);
 }
 
 TServiceSettings LoadServiceSettings(const QString &fileName)

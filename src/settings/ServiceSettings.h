@@ -40,6 +40,23 @@ struct TServiceSettings {
     QString RipeWhois = QStringLiteral("whois.ripe.net");
     QString AfrinicWhois = QStringLiteral("whois.afrinic.net");
 
+    // [SUPPORT] the update, help and mail servers. Empty: not configured (the
+    // update check then reports no new version, help shows the pages that
+    // ship with the program, a contact message cannot be sent).
+    QString UpdateHost;  // serves /OrvikPing/Updates/NewVersion.txt over https
+    QString HelpAddress; // full address of the online help index page
+    // "name" or "name:port" (port 26 when none is given); "smtps://name:port"
+    // for TLS from the start. Without smtps, STARTTLS is required unless
+    // MailRequireTls is 0.
+    QString MailServer;
+    int MailRequireTls = 1;
+    QString MailFrom;    // the product's own mailbox, the sender
+    QString MailTo;      // the support mailbox
+    QString MailUser;    // account on the mail server
+    // The account's password when the desktop's secret store does not hold
+    // one; kept here only because the file is owner-only.
+    QString MailPassword;
+
     // [NETWORK] limits of web and whois requests
     int ConnectTimeout = 10000;     // ms
     int TotalTimeout = 30000;       // ms
@@ -58,6 +75,7 @@ inline const char MapSection[] = "MAP";
 inline const char WebSection[] = "WEB";
 inline const char WhoisSection[] = "WHOIS";
 inline const char NetworkSection[] = "NETWORK";
+inline const char SupportSection[] = "SUPPORT";
 } // namespace ServiceIni
 
 // PingSettingsFolder() + "Services.ini"; empty when there is no config folder.

@@ -2,7 +2,11 @@
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
 
-// Created with its caption; its contents come with the tool it serves.
+class QColorDialog;
+
+// The colour picker: a colour chooser with a set of custom colours. Enter or
+// "Apply" closes it with OK, Esc or "Cancel" with Cancel. No title bar;
+// dragged from anywhere on it.
 class TColorForm : public TModalForm {
     Q_OBJECT
 public:
@@ -11,9 +15,16 @@ public:
     // The colour the picker shows when it opens, and the one chosen when
     // Execute returned true.
     QColor SelectedColor() const { return m_selected; }
-    void SetSelectedColor(const QColor &color) { m_selected = color; }
+    void SetSelectedColor(const QColor &color);
+
+    void accept() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
+    QColorDialog *m_picker;
     QColor m_selected = Qt::white;
 };
 

@@ -67,3 +67,8 @@ private:
 // (all six when empty). Each acts on the window's focused control, from the
 // menu only: the focused control handles its own keys.
 void AddEditMenu(QMenu *menu, QWidget *window, const QList<QByteArray> &names = {});
+// Lets the operator drag a window without a title bar: the left button
+// pressed on the window or on any of its panels, labels and pictures (not
+// on buttons or edits) moves it, with the four-way move cursor shown while
+// the button is down. Call after the window's children are made.
+void MakeDraggable(QWidget *window);
