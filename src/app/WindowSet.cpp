@@ -6,6 +6,7 @@
 #include "address/RegionUnit.h"
 #include "address/ScanAddressesUnit.h"
 #include "app/MainMenuUnit.h"
+#include "console/DOSConsoleController.h"
 #include "console/DOSConsoleUnit.h"
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
@@ -130,10 +131,12 @@ QList<QObject *> CreateWindowSet()
     window(UpgradeForm);
     window(TCPMonitorForm);
     window<TDOSConsoleForm>(DOSConsoleForm, [](TDOSConsoleForm *form) {
-        QList<QAction *> help;
-        for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
-            help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
-        form->SetSharedActions(MainMenuForm->findChild<QAction *>(QStringLiteral("SaveTextAction")), help);
+        form->SetSharedActions(MainMenuForm->findChild<QAction *>(QStringLiteral("SaveTextAction")), mainHelpActions());
+        form->OpenReport = [form] {
+            ReportForm->SetDataSource(QStringLiteral("DOSDataset"), form->Controller()->Results());
+            ReportForm->SetCallerActions(5, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
+            openReport(5);
+        };
     });
     window(ColorForm);
     return madeSoFar;

@@ -2,9 +2,11 @@
 
 #include "console/CommandRunner.h"
 #include "console/DOSConsoleController.h"
+#include "data/ExportMenu.h"
 #include "data/FileManagerUnit.h"
 #include "support/IndicatorLamp.h"
 #include "support/Orvik_Edit.h"
+#include "support/Orvik_Net.h"
 #include "support/PlainTextPane.h"
 #include "support/SelectColorUnit.h"
 #include "support/WindowParts.h"
@@ -150,6 +152,10 @@ void TDOSConsoleForm::buildActions()
 void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
 {
     file->addAction(LoadAction);
+    AddExportMenu(file, this,
+                  {{QStringLiteral("Cmd results"), QStringLiteral("ExportCmd"),
+                    [this] { return ResultFile::TableData(*m_controller->Results()); }}},
+                  [this](const QString &error) { ConsoleMemo->AddLine(error, Orvik_Net::ErrorFontColor); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);

@@ -62,11 +62,13 @@ private:
     QScatterSeries *m_loss;
     QMap<double, QString> m_tips;
 };
+
 // Adds the standard edit commands to a window's Edit menu, in their usual
 // order with a separator after "EditUndo" and "EditDelete": those of names
 // (all six when empty). Each acts on the window's focused control, from the
 // menu only: the focused control handles its own keys.
 void AddEditMenu(QMenu *menu, QWidget *window, const QList<QByteArray> &names = {});
+
 // Lets the operator drag a window without a title bar: the left button
 // pressed on the window or on any of its panels, labels and pictures (not
 // on buttons or edits) moves it, with the four-way move cursor shown while
