@@ -15,9 +15,12 @@ QString DebugLine(const QString &text, bool withTime)
 {
     if (!withTime)
         return text;
-    return QStringLiteral("[ ")
-        + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss:zzz"))
-        + QStringLiteral(" ms ]\t") + text;
+    return DebugStamp(QDateTime::currentDateTime()) + text;
+}
+
+QString DebugStamp(const QDateTime &at)
+{
+    return QStringLiteral("[ ") + at.toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss:zzz")) + QStringLiteral(" ms ]\t");
 }
 
 void WriteDebuging(const QString &text, bool withTime)
