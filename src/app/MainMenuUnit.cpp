@@ -11,6 +11,7 @@
 #include "geo/WebSheet.h"
 #include "platform/Connectivity.h"
 #include "settings/PingSettingsStore.h"
+#include "tcp/TCPMonitorUnit.h"
 #include "trace/TraceAddressUnit.h"
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
@@ -511,6 +512,11 @@ void TMainMenuForm::TraceAddressActionExecute()
 {
     TraceAddressForm->SetAddress(AddressEdit->text());
     TraceAddressForm->Execute();
+}
+
+void TMainMenuForm::PortScanerActionExecute()
+{
+    TCPMonitorForm->Execute();
 }
 
 // ---- Tables, files and panes ------------------------------------------------

@@ -84,7 +84,12 @@ QList<QObject *> CreateWindowSet()
     window(ContactForm);
     window(HelpForm);
     window(UpgradeForm);
-    window(TCPMonitorForm);
+    window<TTCPMonitorForm>(TCPMonitorForm, [](TTCPMonitorForm *form) {
+        QList<QAction *> help;
+        for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
+            help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
+        form->SetHelpActions(help);
+    });
     window(DOSConsoleForm);
     window(ColorForm);
     return madeSoFar;

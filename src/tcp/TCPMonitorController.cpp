@@ -7,6 +7,7 @@
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -144,6 +145,7 @@ void TTCPMonitorController::ScanTCPPorts(TScanSettingsText &edits)
     m_timer->stop();
     m_worker->Cancel();
     m_probing = false;
+    m_block.clear();
     emit LampChanged(TTcpLamp::Process, true);
     emit StatusChanged(QStringLiteral("Scan ports ..."));
     m_scanning = true;
@@ -191,15 +193,29 @@ void TTCPMonitorController::probeBlock()
             return PortProbe::ProbeBlock(ip, first, last, timeout, color, job.CancelFlag());
         },
         [this](QList<TPortProbe> probes) {
-            m_probing = false;
-            for (const TPortProbe &probe : std::as_const(probes)) {
-                if (!m_scanning)
-                    break;
-                applyProbe(probe, true);
-            }
-            if (m_scanning)
-                probeBlock();
+            m_block = std::move(probes);
+            drainBlock();
         });
+}
+
+void TTCPMonitorController::drainBlock()
+{
+    if (m_block.isEmpty())
+        return; // a turn left over from a block that was dropped
+    QElapsedTimer turn;
+    turn.start();
+    while (m_scanning && !m_block.isEmpty() && turn.elapsed() < FastWriteTurnMs)
+        applyProbe(m_block.takeFirst(), true);
+    if (!m_scanning) {
+        m_block.clear();
+        return;
+    }
+    if (!m_block.isEmpty()) {
+        QTimer::singleShot(0, this, &TTCPMonitorController::drainBlock);
+        return;
+    }
+    m_probing = false;
+    probeBlock();
 }
 
 void TTCPMonitorController::applyProbe(const TPortProbe &probe, bool scan)
@@ -225,6 +241,7 @@ void TTCPMonitorController::endScan()
     m_timer->stop();
     m_scanning = false;
     m_probing = false;
+    m_block.clear();
     emit ProgressChanged(0);
     emit LampChanged(TTcpLamp::Connect, false);
     emit LampChanged(TTcpLamp::Process, false);
@@ -239,6 +256,7 @@ void TTCPMonitorController::StopProcess()
     m_worker->Cancel();
     m_scanning = false;
     m_probing = false;
+    m_block.clear();
     emit StatusChanged(QStringLiteral("Scanning is terminated ..."));
     emit PortShown(QStringLiteral("1"));
     emit FocusAddress();

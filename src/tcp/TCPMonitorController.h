@@ -56,6 +56,9 @@ public:
     // block after block, instead of one port per tick.
     bool FastScan = false;
     static constexpr int FastBlockSize = 256;
+    // Longest time a block's outcomes are written for in one turn of the
+    // event loop, so that the window stays responsive while they go out.
+    static constexpr int FastWriteTurnMs = 20;
     // Fixed connect time-out of the single-port check.
     static constexpr int CheckConnectTimeout = 300;
 
@@ -116,6 +119,7 @@ signals:
 private:
     void resolved(const QString &ip, bool scanning);
     void probeBlock();
+    void drainBlock();
     void applyProbe(const TPortProbe &probe, bool scan);
     void endScan();
     void writeLines(const TTcpLines &lines);
@@ -127,4 +131,5 @@ private:
     TDataSource *m_source;
     bool m_scanning = false;
     bool m_probing = false; // a scan probe or block is out
+    QList<TPortProbe> m_block; // outcomes of a Fast scan block still to be written
 };

@@ -449,7 +449,15 @@ void TTCPMonitorForm::writeLine(TTcpPane pane, const QString &text, TColor color
                           : pane == TTcpPane::ClosePorts ? ClosePortsMemo
                                                           : DebugMemo;
     memo->AddLine(text, color);
-    memo->ScrollToEnd();
+    // Scrolled once the lines of this turn of the event loop are in: each
+    // scroll lays the whole memo out again.
+    if (m_toScroll.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            for (TRichTextPane *m : std::as_const(m_toScroll))
+                m->ScrollToEnd();
+            m_toScroll.clear();
+        });
+    m_toScroll.insert(memo);
 }
 
 TScanSettingsText TTCPMonitorForm::settingsText() const

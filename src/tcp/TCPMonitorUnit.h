@@ -3,6 +3,7 @@
 #include "support/ModalForm.h"
 #include "tcp/TCPMonitorController.h"
 
+#include <QSet>
 #include <functional>
 
 class QAction;
@@ -68,6 +69,7 @@ private:
 
     TTCPMonitorController *m_controller;
     QMenu *m_helpMenu = nullptr;
+    QSet<TRichTextPane *> m_toScroll; // memos written to since the last scroll
 
     QAction *LoadAction = nullptr;
     QAction *SaveAction = nullptr;
