@@ -111,6 +111,7 @@ void TTCPMonitorController::resolved(const QString &ip, bool scanning)
     Address = ip;
     if (!scanning || !m_scanning || ip == Unresolved)
         return;
+    m_nextBlock = PortNo;
     if (FastScan)
         probeBlock();
     else
@@ -146,6 +147,7 @@ void TTCPMonitorController::ScanTCPPorts(TScanSettingsText &edits)
     m_worker->Cancel();
     m_probing = false;
     m_block.clear();
+    ++m_scanNo;
     emit LampChanged(TTcpLamp::Process, true);
     emit StatusChanged(QStringLiteral("Scan ports ..."));
     m_scanning = true;
@@ -176,15 +178,17 @@ void TTCPMonitorController::TCPPortTimerTimer()
         });
 }
 
-// Fast scan: the next block of the range, all its ports at once; its lines
-// are written in port order when the whole block has its outcomes.
+// Fast scan: the next block of the range, all its ports at once. Its
+// outcomes are written in port order once the whole block has them, a few
+// per turn of the event loop, while the block after it is already probed.
 void TTCPMonitorController::probeBlock()
 {
-    if (!m_scanning || m_probing)
+    if (!m_scanning || m_probing || m_nextBlock > EndPortNo)
         return;
     m_probing = true;
-    const int first = PortNo;
+    const int first = m_nextBlock;
     const int last = std::min(EndPortNo, first + FastBlockSize - 1);
+    m_nextBlock = last + 1;
     const QString ip = Address;
     const int timeout = ConnectTimeout;
     const TColor color = Orvik_Edit::DebugFontColor;
@@ -193,29 +197,26 @@ void TTCPMonitorController::probeBlock()
             return PortProbe::ProbeBlock(ip, first, last, timeout, color, job.CancelFlag());
         },
         [this](QList<TPortProbe> probes) {
-            m_block = std::move(probes);
-            drainBlock();
+            m_probing = false;
+            const bool idle = m_block.isEmpty();
+            m_block += probes;
+            probeBlock();
+            if (idle)
+                drainBlock();
         });
 }
 
 void TTCPMonitorController::drainBlock()
 {
-    if (m_block.isEmpty())
-        return; // a turn left over from a block that was dropped
     QElapsedTimer turn;
     turn.start();
     while (m_scanning && !m_block.isEmpty() && turn.elapsed() < FastWriteTurnMs)
         applyProbe(m_block.takeFirst(), true);
-    if (!m_scanning) {
-        m_block.clear();
-        return;
-    }
-    if (!m_block.isEmpty()) {
-        QTimer::singleShot(0, this, &TTCPMonitorController::drainBlock);
-        return;
-    }
-    m_probing = false;
-    probeBlock();
+    if (m_scanning && !m_block.isEmpty())
+        QTimer::singleShot(0, this, [this, scan = m_scanNo] {
+            if (scan == m_scanNo)
+                drainBlock();
+        });
 }
 
 void TTCPMonitorController::applyProbe(const TPortProbe &probe, bool scan)
@@ -242,6 +243,7 @@ void TTCPMonitorController::endScan()
     m_scanning = false;
     m_probing = false;
     m_block.clear();
+    ++m_scanNo;
     emit ProgressChanged(0);
     emit LampChanged(TTcpLamp::Connect, false);
     emit LampChanged(TTcpLamp::Process, false);
@@ -257,6 +259,7 @@ void TTCPMonitorController::StopProcess()
     m_scanning = false;
     m_probing = false;
     m_block.clear();
+    ++m_scanNo;
     emit StatusChanged(QStringLiteral("Scanning is terminated ..."));
     emit PortShown(QStringLiteral("1"));
     emit FocusAddress();

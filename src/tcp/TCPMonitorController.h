@@ -58,7 +58,7 @@ public:
     static constexpr int FastBlockSize = 256;
     // Longest time a block's outcomes are written for in one turn of the
     // event loop, so that the window stays responsive while they go out.
-    static constexpr int FastWriteTurnMs = 20;
+    static constexpr int FastWriteTurnMs = 10;
     // Fixed connect time-out of the single-port check.
     static constexpr int CheckConnectTimeout = 300;
 
@@ -131,5 +131,7 @@ private:
     TDataSource *m_source;
     bool m_scanning = false;
     bool m_probing = false; // a scan probe or block is out
-    QList<TPortProbe> m_block; // outcomes of a Fast scan block still to be written
+    QList<TPortProbe> m_block; // Fast scan outcomes still to be written, in port order
+    int m_nextBlock = 1;       // first port of the next Fast scan block
+    quint64 m_scanNo = 0;      // counts scans started and ended: a late turn of an old one does nothing
 };
