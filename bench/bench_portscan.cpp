@@ -99,8 +99,6 @@ int main(int argc, char **argv)
     fastProbe.Stop();
     std::printf("ours: ports 2001-3000 (filtered), fast, 1000 ms time-out: %lld ms, event loop late by %lld ms at most\n",
                 static_cast<long long>(filtered), static_cast<long long>(fastProbe.Worst()));
-    TLoopProbe probe;
-    probe.Start();
     // Paced: one port per 100 ms tick, each waiting its whole second.
     form.findChild<QAction *>(QStringLiteral("RefreshAction"))->trigger();
     setEdit(form, "TCPAddressEdit", host);
@@ -109,6 +107,8 @@ int main(int argc, char **argv)
     setEdit(form, "ConnectTimeoutEdit", QStringLiteral("1000"));
     setEdit(form, "TimeIntervalEdit", QStringLiteral("100"));
     form.findChild<QCheckBox *>(QStringLiteral("FastScanCheck"))->setChecked(false);
+    TLoopProbe probe;
+    probe.Start();
     form.findChild<QAction *>(QStringLiteral("ScanTCPPortsAction"))->trigger();
     QElapsedTimer paced;
     paced.start();

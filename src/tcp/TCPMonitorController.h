@@ -58,7 +58,7 @@ public:
     static constexpr int FastBlockSize = 256;
     // Longest time a block's outcomes are written for in one turn of the
     // event loop, so that the window stays responsive while they go out.
-    static constexpr int FastWriteTurnMs = 10;
+    static constexpr int FastWriteTurnMs = 4;
     // Fixed connect time-out of the single-port check.
     static constexpr int CheckConnectTimeout = 300;
 

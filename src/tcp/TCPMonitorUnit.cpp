@@ -24,6 +24,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -238,6 +239,7 @@ QWidget *TTCPMonitorForm::buildWorkArea()
         auto *memo = new TRichTextPane(parent);
         memo->setObjectName(QLatin1String(name));
         memo->setReadOnly(true);
+        memo->setUndoRedoEnabled(false);
         memo->setLineWrapMode(QTextEdit::NoWrap);
         connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
         return memo;
@@ -448,16 +450,26 @@ void TTCPMonitorForm::writeLine(TTcpPane pane, const QString &text, TColor color
     TRichTextPane *memo = pane == TTcpPane::OpenPorts ? OpenPortsMemo
                           : pane == TTcpPane::ClosePorts ? ClosePortsMemo
                                                           : DebugMemo;
+    // The lines of one turn of the event loop go into a memo as one edit, and
+    // the memo is scrolled once they are all in: laying it out again for
+    // every line would hold the window up during a Fast scan.
+    if (m_writing.isEmpty())
+        QTimer::singleShot(0, this, &TTCPMonitorForm::flushLines);
+    if (!m_writing.contains(memo)) {
+        QTextCursor edit(memo->document());
+        edit.beginEditBlock();
+        m_writing.insert(memo, edit);
+    }
     memo->AddLine(text, color);
-    // Scrolled once the lines of this turn of the event loop are in: each
-    // scroll lays the whole memo out again.
-    if (m_toScroll.isEmpty())
-        QTimer::singleShot(0, this, [this] {
-            for (TRichTextPane *m : std::as_const(m_toScroll))
-                m->ScrollToEnd();
-            m_toScroll.clear();
-        });
-    m_toScroll.insert(memo);
+}
+
+void TTCPMonitorForm::flushLines()
+{
+    for (auto it = m_writing.begin(); it != m_writing.end(); ++it) {
+        it.value().endEditBlock();
+        it.key()->ScrollToEnd();
+    }
+    m_writing.clear();
 }
 
 TScanSettingsText TTCPMonitorForm::settingsText() const
@@ -510,6 +522,7 @@ bool TTCPMonitorForm::eventFilter(QObject *watched, QEvent *event)
 
 void TTCPMonitorForm::RefreshActionExecute()
 {
+    flushLines();
     TCPPortEdit->setText(QStringLiteral("1"));
     ResultsPageControl->setCurrentIndex(0);
     StartPortEdit->setText(QStringLiteral("1"));
@@ -568,6 +581,7 @@ void TTCPMonitorForm::LoadActionExecute()
     QByteArray rtf;
     if (file.isEmpty() || !m_controller->LoadResults(file, &console, &rtf))
         return;
+    flushLines();
     ConsoleMemo->setPlainText(console);
     LoadRichPaneRtf(*DebugMemo, rtf);
     ResultsPageControl->setCurrentIndex(1);

@@ -3,7 +3,8 @@
 #include "support/ModalForm.h"
 #include "tcp/TCPMonitorController.h"
 
-#include <QSet>
+#include <QHash>
+#include <QTextCursor>
 #include <functional>
 
 class QAction;
@@ -66,10 +67,12 @@ private:
     TScanSettingsText settingsText() const;
     void showSettingsText(const TScanSettingsText &text);
     void writeLine(TTcpPane pane, const QString &text, TColor color);
+    // Ends the edits of the lines written in this turn and scrolls their memos.
+    void flushLines();
 
     TTCPMonitorController *m_controller;
     QMenu *m_helpMenu = nullptr;
-    QSet<TRichTextPane *> m_toScroll; // memos written to since the last scroll
+    QHash<TRichTextPane *, QTextCursor> m_writing; // memos written to in this turn, each in one edit
 
     QAction *LoadAction = nullptr;
     QAction *SaveAction = nullptr;

@@ -258,6 +258,39 @@ private slots:
         QCOMPARE(c.Outstanding(), 0);
     }
 
+    // Fast scan over several blocks (the next one probed while the last one
+    // is written): every port once, in port order, across block boundaries.
+    void fastScanAcrossBlocks()
+    {
+        TCP_REQUIRE_LAB();
+        TTCPMonitorController c;
+        c.FastScan = true;
+        TRecorder r(&c);
+        TScanSettingsText t = settings(Lab(), 1, 600);
+        c.ScanTCPPorts(t);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.IsScanning(), 30000);
+        static const QRegularExpression checked(QStringLiteral("Check IPv4 [\\d.]+, TCP Port No (\\d+) - (OPEN|CLOSE)$"));
+        QList<int> ports, open;
+        for (const QString &line : std::as_const(r.debug)) {
+            const QRegularExpressionMatch m = checked.match(line);
+            if (m.hasMatch()) {
+                ports << m.captured(1).toInt();
+                if (m.captured(2) == QLatin1String("OPEN"))
+                    open << m.captured(1).toInt();
+            }
+        }
+        QList<int> all;
+        for (int p = 1; p <= 600; ++p)
+            all << p;
+        QCOMPARE(ports, all);
+        QCOMPARE(open, QList<int>({21, 22, 80, 443}));
+        QCOMPARE(r.open.size(), 4);
+        QCOMPARE(r.closed.size(), 596);
+        QVERIFY(std::is_sorted(r.progress.begin() + 1, r.progress.end() - 1));
+        QCOMPARE(r.progress.last(), 0);
+        QCOMPARE(int(c.PortNo), 601);
+    }
+
     // A range of one port: one probe, then the end.
     void singlePortRange()
     {
