@@ -7,8 +7,10 @@
 //      then a paced scan of filtered ports for a few seconds, while a 10 ms
 //      timer measures how late the event loop runs it.
 // Prints the figures and, last, ours/nmap on the open host. Run:
-//   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_portscan
+//   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_portscan [--picture FILE.png]
+// With --picture, the window after the open-host scan is saved as an image.
 #include "BenchCommon.h"
+#include "app/CharcoalStyle.h"
 #include "tcp/TCPMonitorUnit.h"
 
 #include <QAction>
@@ -64,6 +66,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "run inside the test rig: bash scripts/testnet.sh %s\n", argv[0]);
         return 2;
     }
+    ApplyCharcoalDarkSlate(app);
     TTCPMonitorForm form;
     form.show();
     QCoreApplication::processEvents();
@@ -72,6 +75,11 @@ int main(int argc, char **argv)
     const qint64 ours = scan(form, host, 1, 1000, 300, true);
     std::printf("ours: ports 1-1000 of %s, fast, 300 ms time-out: %lld ms, %d open\n", qPrintable(host),
                 static_cast<long long>(ours), openLines(form));
+    const int picture = QCoreApplication::arguments().indexOf(QStringLiteral("--picture"));
+    if (picture > 0 && picture + 1 < argc) {
+        QCoreApplication::processEvents();
+        form.grab().save(QCoreApplication::arguments().at(picture + 1));
+    }
 
     qint64 theirs = -1;
     const QString nmap = QStandardPaths::findExecutable(QStringLiteral("nmap"));

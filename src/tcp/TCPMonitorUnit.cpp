@@ -241,6 +241,8 @@ QWidget *TTCPMonitorForm::buildWorkArea()
         memo->setReadOnly(true);
         memo->setUndoRedoEnabled(false);
         memo->setLineWrapMode(QTextEdit::NoWrap);
+        // The text after the time stamp's tab starts just past the stamp.
+        memo->setTabStopDistance(memo->fontMetrics().horizontalAdvance(QStringLiteral("[ 00/00/0000  00:00:00:000 ms ]  ")));
         connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
         return memo;
     };
