@@ -31,7 +31,6 @@ TPortProbe outcome(quint16 port, const QString &ip, const Platform::TcpProbeResu
     p.Port = port;
     p.IP = ip;
     p.Open = r.open;
-    p.Cancelled = r.cancelled;
     const QDateTime after = QDateTime::currentDateTime();
     if (r.open)
         connectedLines(lines, after);

@@ -96,21 +96,21 @@ void TTCPMonitorController::SetParams(TScanSettingsText &edits)
     const QString host = edits.Address;
     const bool scanning = m_scanning;
     m_worker->Run<QString>([host] { return Orvik_Net::GetIP(host); },
-                           [this, host, scanning](QString ip) {
-                               resolved(ip, scanning);
-                               if (scanning && m_scanning && ip == Unresolved) {
-                                   errorLine(QStringLiteral("The host \"%1\" does not resolve: no ports are scanned.")
-                                                 .arg(host));
-                                   endScan();
-                               }
-                           });
+                           [this, host, scanning](QString ip) { resolved(host, ip, scanning); });
 }
 
-void TTCPMonitorController::resolved(const QString &ip, bool scanning)
+// The scan target looked up: a scan that asked for it starts probing, or
+// ends at once when the name does not resolve (0.0.0.0 is nobody's port).
+void TTCPMonitorController::resolved(const QString &host, const QString &ip, bool scanning)
 {
     Address = ip;
-    if (!scanning || !m_scanning || ip == Unresolved)
+    if (!scanning || !m_scanning)
         return;
+    if (ip == Unresolved) {
+        errorLine(QStringLiteral("The host \"%1\" does not resolve: no ports are scanned.").arg(host));
+        endScan();
+        return;
+    }
     m_nextBlock = PortNo;
     if (FastScan)
         probeBlock();
@@ -142,6 +142,13 @@ void TTCPMonitorController::CheckTCPPort(QString &host, const QString &portText)
 
 void TTCPMonitorController::ScanTCPPorts(TScanSettingsText &edits)
 {
+    for (const QString &text : {edits.StartPort, edits.EndPort}) {
+        const qint32 port = number(text, 1);
+        if (port < 1 || port > 65535) {
+            errorLine(QStringLiteral("\"%1\" is not a TCP port: the ports are numbers from 1 to 65535.").arg(text));
+            return;
+        }
+    }
     // A scan already running starts again from the edits.
     m_timer->stop();
     m_worker->Cancel();

@@ -72,7 +72,8 @@ public:
     // its scheme is removed in place) on the port text (23 when not a
     // number). A port outside 1..65535 writes an error line instead.
     void CheckTCPPort(QString &host, const QString &portText);
-    // Starts the range scan (again from the start port when one runs).
+    // Starts the range scan (again from the start port when one runs). A
+    // start or end port outside 1..65535 writes an error line instead.
     void ScanTCPPorts(TScanSettingsText &edits);
     // One tick of the scan timer: probes PortNo unless a probe is still out.
     void TCPPortTimerTimer();
@@ -117,7 +118,7 @@ signals:
     void FocusAddress();
 
 private:
-    void resolved(const QString &ip, bool scanning);
+    void resolved(const QString &host, const QString &ip, bool scanning);
     void probeBlock();
     void drainBlock();
     void applyProbe(const TPortProbe &probe, bool scan);

@@ -193,6 +193,29 @@ private slots:
             QVERIFY(r.debug.first().contains("is not a TCP port"));
     }
 
+    // A range outside the TCP ports is refused before anything starts.
+    void scanRefused_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("end");
+        QTest::newRow("start 0") << 0 << 10;
+        QTest::newRow("end 65536") << 65000 << 65536;
+    }
+    void scanRefused()
+    {
+        QFETCH(int, start);
+        QFETCH(int, end);
+        TTCPMonitorController c;
+        TRecorder r(&c);
+        TScanSettingsText t = settings(QStringLiteral("192.0.2.162"), start, end);
+        c.ScanTCPPorts(t);
+        QVERIFY(!c.IsScanning());
+        QCOMPARE(c.Outstanding(), 0);
+        QVERIFY(r.processLamp.isEmpty());
+        QCOMPARE(r.debug.size(), 1);
+        QVERIFY(r.debug.first().contains("is not a TCP port"));
+    }
+
     // An unresolvable name gets CLOSE with 0.0.0.0 from the check; a scan of
     // it says so and does not start.
     void unresolvable()
