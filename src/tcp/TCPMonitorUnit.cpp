@@ -187,17 +187,7 @@ QWidget *TTCPMonitorForm::buildToolBar()
     row->setSpacing(4);
     const auto button = [this, row](const char *name, const QString &caption, QStyle::StandardPixmap icon,
                                     QAction *action) {
-        auto *b = new QToolButton(ControlPanel);
-        b->setObjectName(QLatin1String(name));
-        b->setText(caption);
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(24, 24));
-        b->setEnabled(action->isEnabled());
-        connect(b, &QToolButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::enabledChanged, b, &QToolButton::setEnabled);
-        row->addWidget(b);
+        row->addWidget(ActionButton(ControlPanel, name, caption, style()->standardIcon(icon), action));
     };
     button("LoadButton", QStringLiteral("Load"), QStyle::SP_DialogOpenButton, LoadAction);
     button("SaveButton", QStringLiteral("Save"), QStyle::SP_DialogSaveButton, SaveAction);
