@@ -146,7 +146,7 @@ void TMainMenuForm::buildActions()
     NetControlExecuteAction = makeAction("NetControlExecuteAction", QStringLiteral("Traphic scaner ... "), CatModules, ctrlAlt(Qt::Key_N));
     SaveResultsAction = makeAction("SaveResultsAction", QStringLiteral("Save ping results ... "), CatFiles, K(Qt::CTRL | Qt::Key_S), &F::SaveResultsActionExecute);
     SystemSettingsAction = makeAction("SystemSettingsAction", QStringLiteral("System settings ..."), CatModules, ctrlAlt(Qt::Key_S), &F::SystemSettingsActionExecute);
-    PortScanerAction = makeAction("PortScanerAction", QStringLiteral("TCP port scaner ... "), CatModules, ctrlAlt(Qt::Key_P));
+    PortScanerAction = makeAction("PortScanerAction", QStringLiteral("TCP port scaner ... "), CatModules, ctrlAlt(Qt::Key_P), &F::PortScanerActionExecute);
     SaveTextAction = makeAction("SaveTextAction", QStringLiteral("Save resultas ... "), CatFiles, ctrlAlt(Qt::Key_S), &F::SaveTextActionExecute);
     // "Refresh ..." does what the "Refresh" button does.
     RefreshAction = makeAction("RefreshAction", QStringLiteral("Refresh ..."), CatFiles, K(Qt::Key_F5), &F::NewPingActionExecute);

@@ -12,6 +12,7 @@
 #include "platform/Connectivity.h"
 #include "settings/PingSettingsStore.h"
 #include "console/DOSConsoleUnit.h"
+#include "tcp/TCPMonitorUnit.h"
 #include "trace/TraceAddressUnit.h"
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
@@ -19,6 +20,7 @@
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_File.h"
 #include "support/Orvik_Net.h"
+#include "report/PaneRtf.h"
 #include "report/RtfWriter.h"
 #include "support/RichTextPane.h"
 #include "support/WindowParts.h"
@@ -536,6 +538,11 @@ void TMainMenuForm::NetConsoleActionExecute()
     DOSConsoleForm->Execute();
 }
 
+void TMainMenuForm::PortScanerActionExecute()
+{
+    TCPMonitorForm->Execute();
+}
+
 // ---- Tables, files and panes ------------------------------------------------
 
 void TMainMenuForm::NewPingActionExecute()
@@ -615,20 +622,7 @@ QList<TRtfLine> paneLines(IRichPane *pane, TColor textColor)
 {
     QList<TRtfLine> lines;
     if (auto *rich = dynamic_cast<TRichTextPane *>(pane)) {
-        for (QTextBlock b = rich->document()->begin(); b.isValid(); b = b.next()) {
-            TColor color = textColor;
-            for (auto it = b.begin(); !it.atEnd(); ++it) {
-                const QTextCharFormat f = it.fragment().charFormat();
-                if (f.hasProperty(QTextFormat::ForegroundBrush))
-                    color = toTColor(f.foreground().color());
-                break;
-            }
-            if (b.begin().atEnd() && b.charFormat().hasProperty(QTextFormat::ForegroundBrush))
-                color = toTColor(b.charFormat().foreground().color());
-            lines.append({b.text(), color, b.textList() != nullptr});
-        }
-        if (lines.size() == 1 && lines.first().Text.isEmpty())
-            lines.clear();
+        lines = RichPaneLines(*rich, textColor);
     } else if (auto *plain = dynamic_cast<TLinePane *>(pane)) {
         for (const TLinePane::Line &l : plain->lines)
             lines.append({l.text, l.color, false});

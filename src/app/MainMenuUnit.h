@@ -81,6 +81,7 @@ private:
     void NetworkCalculatorActionExecute();
     void TraceAddressActionExecute();
     void NetConsoleActionExecute();
+    void PortScanerActionExecute();
 
     // Building.
     QAction *makeAction(const char *name, const QString &text, const QString &category, const QKeySequence &key,

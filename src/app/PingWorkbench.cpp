@@ -103,16 +103,6 @@ QString PingTimeText(const QDateTime &t)
     return t.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms");
 }
 
-QString StripScheme(const QString &text)
-{
-    QString s = text;
-    if (s.startsWith(QLatin1String("http://")))
-        s.remove(0, 7);
-    if (s.startsWith(QLatin1String("https://")))
-        s.remove(0, 8);
-    return s;
-}
-
 QStringList ListLines(const QString &text)
 {
     if (text.isEmpty())

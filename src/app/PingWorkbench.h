@@ -5,6 +5,7 @@
 // address lists, ranges, progress).
 #include "address/Classification.h"
 #include "ping/EchoExchange.h"
+#include "support/Orvik_Net.h"
 
 #include <QDateTime>
 #include <QString>
@@ -89,10 +90,6 @@ struct TPingRunFields : TClassificationResult {
 // "hh:mm:ss.zzz ms".
 QString PingDateText(const QDateTime &t);
 QString PingTimeText(const QDateTime &t);
-
-// The address box text as pinged: a leading "http://" (exact case) is
-// removed, then a leading "https://".
-QString StripScheme(const QString &text);
 
 // The lines of a list pane's text: one per line, a final line break ends
 // the last line rather than starting an empty one; no text gives no lines.

@@ -22,6 +22,7 @@
 #include "support/HelpUnit.h"
 #include "support/SelectColorUnit.h"
 #include "support/UpdateUnit.h"
+#include "tcp/TCPMonitorController.h"
 #include "tcp/TCPMonitorUnit.h"
 #include "trace/TraceAddressUnit.h"
 
@@ -129,7 +130,14 @@ QList<QObject *> CreateWindowSet()
     window(ContactForm);
     window<THelpForm>(HelpForm, [](THelpForm *form) { form->SetBrowser(std::make_unique<TWebHelpBrowser>()); });
     window(UpgradeForm);
-    window(TCPMonitorForm);
+    window<TTCPMonitorForm>(TCPMonitorForm, [](TTCPMonitorForm *form) {
+        form->SetHelpActions(mainHelpActions());
+        form->OpenReport = [form] {
+            ReportForm->SetDataSource(QStringLiteral("TCPDBDataset"), form->Controller()->Results());
+            ReportForm->SetCallerActions(6, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
+            openReport(6);
+        };
+    });
     window<TDOSConsoleForm>(DOSConsoleForm, [](TDOSConsoleForm *form) {
         form->SetSharedActions(MainMenuForm->findChild<QAction *>(QStringLiteral("SaveTextAction")), mainHelpActions());
         form->OpenReport = [form] {

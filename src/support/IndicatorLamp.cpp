@@ -11,6 +11,12 @@ TIndicatorLamp::TIndicatorLamp(const QString &caption, QWidget *parent)
     setCheckable(false);
 }
 
+void TIndicatorLamp::setDimmed(bool dimmed)
+{
+    m_dimmed = dimmed;
+    update();
+}
+
 QSize TIndicatorLamp::sizeHint() const
 {
     const int textWidth = fontMetrics().horizontalAdvance(text());
@@ -25,7 +31,10 @@ void TIndicatorLamp::paintEvent(QPaintEvent *)
     const QRectF lamp((width() - d) / 2.0, 4, d, d);
     const bool lit = isEnabled();
     QRadialGradient g(lamp.center() - QPointF(3, 3), d);
-    if (lit) {
+    if (lit && m_dimmed) {
+        g.setColorAt(0, QColor(230, 150, 140));
+        g.setColorAt(1, QColor(150, 40, 30));
+    } else if (lit) {
         g.setColorAt(0, QColor(190, 255, 170));
         g.setColorAt(1, QColor(40, 170, 40));
     } else {

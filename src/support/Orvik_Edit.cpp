@@ -13,15 +13,19 @@ TColor TimeOutFontColor(190, 153, 3);
 
 QString TimeStamp()
 {
-    return QStringLiteral("[ ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss:zzz"))
-        + QStringLiteral(" ms ]");
+    return DebugStamp(QDateTime::currentDateTime()).chopped(1);
 }
 
 QString DebugLine(const QString &text, bool withTime)
 {
     if (!withTime)
         return text;
-    return TimeStamp() + QLatin1Char('\t') + text;
+    return DebugStamp(QDateTime::currentDateTime()) + text;
+}
+
+QString DebugStamp(const QDateTime &at)
+{
+    return QStringLiteral("[ ") + at.toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss:zzz")) + QStringLiteral(" ms ]\t");
 }
 
 void WriteDebuging(const QString &text, bool withTime)

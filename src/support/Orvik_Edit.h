@@ -3,6 +3,8 @@
 #include "support/RichPane.h"
 #include <QString>
 
+class QDateTime;
+
 // Shared pane references and the time-stamped debug line.
 namespace Orvik_Edit {
 
@@ -19,6 +21,8 @@ QString TimeStamp();
 // The debug line: the text alone, or with the time stamp
 // "[ dd/MM/yyyy  hh:mm:ss:zzz ms ]\t" before it.
 QString DebugLine(const QString &text, bool withTime);
+// The time stamp alone, for a given moment: "[ dd/MM/yyyy  hh:mm:ss:zzz ms ]\t".
+QString DebugStamp(const QDateTime &at);
 
 // Appends DebugLine(text, withTime) to SelectedDebugMemo in DebugFontColor.
 // Does not scroll; the caller does.

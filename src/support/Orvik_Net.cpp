@@ -39,3 +39,13 @@ QString GetHost(const QString &address)
 }
 
 } // namespace Orvik_Net
+
+QString StripScheme(const QString &text)
+{
+    QString s = text;
+    if (s.startsWith(QLatin1String("http://")))
+        s.remove(0, 7);
+    if (s.startsWith(QLatin1String("https://")))
+        s.remove(0, 8);
+    return s;
+}

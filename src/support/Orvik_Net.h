@@ -24,3 +24,7 @@ QString GetIP(const QString &name);
 QString GetHost(const QString &address);
 
 } // namespace Orvik_Net
+
+// An address box text as looked up: a leading "http://" (exact case) is
+// removed, then a leading "https://".
+QString StripScheme(const QString &text);

@@ -7,7 +7,10 @@
 #include <QObject>
 #include <QString>
 
+class QAction;
 class QChart;
+class QIcon;
+class QToolButton;
 class QLabel;
 class QMenu;
 class QScatterSeries;
@@ -21,6 +24,11 @@ inline const QColor PanelTextColor(160, 160, 164);
 
 // The bold title bar above a pane or grid.
 QLabel *PaneHeader(const QString &text, QWidget *parent);
+
+// A tool-bar button that runs an action and follows its enabled state: its
+// caption under the icon, or the icon alone when the caption is empty.
+QToolButton *ActionButton(QWidget *parent, const char *name, const QString &caption, const QIcon &icon,
+                          QAction *action);
 
 // A chart in the dark scheme, without legend.
 QChart *DarkChart(const QString &title);

@@ -1,10 +1,592 @@
 #include "tcp/TCPMonitorUnit.h"
 
+#include "data/ExportMenu.h"
+#include "data/FileManagerUnit.h"
+#include "report/PaneRtf.h"
+#include "support/IndicatorLamp.h"
+#include "support/Orvik_Edit.h"
+#include "support/Orvik_Net.h"
+#include "support/RichTextPane.h"
+#include "support/WindowParts.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 TFirstUse<TTCPMonitorForm> TCPMonitorForm;
 
+namespace {
+
+QString askFileWindow(int functionIndex)
+{
+    if (!LocalFile)
+        return {};
+    LocalFile->FunctionIndex = quint16(functionIndex);
+    return LocalFile->Execute() ? LocalFile->FileName : QString();
+}
+
+} // namespace
+
 TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
-    : TModalForm(parent)
+    : TModalForm(parent), ChooseFile(askFileWindow), m_controller(new TTCPMonitorController(this))
 {
     setObjectName(QStringLiteral("TCPMonitorForm"));
     setWindowTitle(QStringLiteral("TCP Monitor"));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, WindowBackground);
+    pal.setColor(QPalette::WindowText, PanelTextColor);
+    setPalette(pal);
+
+    buildActions();
+    auto *bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("TCPMonitorMenu"));
+    QMenu *file = bar->addMenu(QStringLiteral("File"));
+    QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
+    QMenu *control = bar->addMenu(QStringLiteral("Control"));
+    QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
+    buildMenus(file, edit, control, tools);
+    m_helpMenu = bar->addMenu(QStringLiteral("Help"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(bar);
+    layout->addWidget(buildToolBar());
+    layout->addWidget(buildWorkArea(), 1);
+    layout->addWidget(buildStatusBar());
+    wireController();
+
+    setMinimumSize(940, 500);
+    resize(1040, 640);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TTCPMonitorForm::~TTCPMonitorForm() = default;
+
+void TTCPMonitorForm::buildActions()
+{
+    using K = QKeySequence;
+    const auto make = [this](QAction *&a, const char *name, const QString &text, const K &key, auto slot) {
+        a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        addAction(a);
+        connect(a, &QAction::triggered, this, slot);
+    };
+    make(LoadAction, "LoadAction", QStringLiteral("Load ... "), K(Qt::CTRL | Qt::Key_L), [this] { LoadActionExecute(); });
+    make(SaveAction, "SaveAction", QStringLiteral("Save ... "), K(Qt::CTRL | Qt::Key_S), [this] { SaveActionExecute(); });
+    make(RefreshAction, "RefreshAction", QStringLiteral("Refresh ... "), K(Qt::Key_F5),
+         [this] { RefreshActionExecute(); });
+    make(ReportAction, "ReportAction", QStringLiteral("Report ... "), K(Qt::CTRL | Qt::Key_P),
+         [this] { ReportActionExecute(); });
+    make(ExitAction, "ExitAction", QStringLiteral("Exit ... "), K(Qt::ALT | Qt::Key_X), [this] { reject(); });
+    make(CheckTCPPortAction, "CheckTCPPortAction", QStringLiteral("Check TCP port ... "), K(Qt::Key_F8),
+         [this] { CheckTCPPortActionExecute(); });
+    make(ScanTCPPortsAction, "ScanTCPPortsAction", QStringLiteral("Scan ports ... "), K(Qt::Key_F9),
+         [this] { ScanTCPPortsActionExecute(); });
+    make(StopProcessAction, "StopProcessAction", QStringLiteral("Stop scan ..."), K(Qt::Key_Escape),
+         [this] { StopProcessActionExecute(); });
+    // The protocol tester's connection commands, not yet served.
+    make(ConnectAction, "ConnectAction", QStringLiteral("Connect ... "), K(Qt::ALT | Qt::Key_C), [] {});
+    make(DisconnectAction, "DisconnectAction", QStringLiteral("Disconnect ... "), K(Qt::ALT | Qt::Key_D), [] {});
+    make(SendCmdAction, "SendCmdAction", QStringLiteral("Send command ... "), K(Qt::ALT | Qt::Key_R), [] {});
+    for (QAction *a : {ConnectAction, DisconnectAction, SendCmdAction})
+        a->setEnabled(false);
+}
+
+void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu *tools)
+{
+    file->addAction(LoadAction);
+    file->addAction(SaveAction);
+    AddExportMenu(file, this,
+                  {{QStringLiteral("TCP results"), QStringLiteral("ExportTcp"),
+                    [this] { return ResultFile::TableData(*m_controller->Results()); }}},
+                  [this](const QString &error) { DebugMemo->AddLine(error, Orvik_Net::ErrorFontColor); });
+    file->addSeparator();
+    file->addAction(RefreshAction);
+    file->addAction(ReportAction);
+    file->addSeparator();
+    file->addAction(ExitAction);
+
+    const struct { const char *name; const char *text; QKeySequence key; } edits[] = {
+        {"EditUndo", "&Undo ... ", QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {"EditCut", "Cu&t ... ", QKeySequence(Qt::CTRL | Qt::Key_X)},
+        {"EditCopy", "&Copy ... ", QKeySequence(Qt::CTRL | Qt::Key_C)},
+        {"EditPaste", "&Paste ... ", QKeySequence(Qt::CTRL | Qt::Key_V)},
+        {"EditSelectAll", "Select &All ... ", QKeySequence(Qt::CTRL | Qt::Key_A)},
+    };
+    for (const auto &e : edits) {
+        QAction *a = edit->addAction(QString::fromLatin1(e.text));
+        a->setObjectName(QLatin1String(e.name));
+        a->setShortcut(e.key);
+        // Only from the menu: the focused control handles its own keys.
+        a->setShortcutContext(Qt::WidgetShortcut);
+        const QByteArray name(e.name);
+        connect(a, &QAction::triggered, this, [this, name] { EditCommand(focusWidget(), name); });
+        if (name == "EditUndo")
+            edit->addSeparator();
+    }
+
+    // The protocol tester's modes: present, not yet served.
+    const struct { const char *name; const char *text; bool separatorAfter; } protocols[] = {
+        {"HTTPprotocolGET", "HTTP protocol [ GET mode ]", false},
+        {"HTTPProtocolPOST", "HTTP Protocol [ POST mode ]", true},
+        {"FTPprotocol", "FTP protocol", true},
+        {"SMTPprotocol", "SMTP protocol", false},
+        {"POP3protocol", "POP3 protocol", false},
+        {"IMAPprotocol", "IMAP protocol", true},
+        {"DICTprotocol", "DICT protocol", false},
+    };
+    for (const auto &p : protocols) {
+        QAction *a = control->addAction(QString::fromLatin1(p.text));
+        a->setObjectName(QLatin1String(p.name));
+        a->setCheckable(true);
+        a->setEnabled(false);
+        if (p.separatorAfter)
+            control->addSeparator();
+    }
+
+    tools->addAction(CheckTCPPortAction);
+    tools->addAction(ScanTCPPortsAction);
+    tools->addAction(StopProcessAction);
+    tools->addSeparator();
+    tools->addAction(ConnectAction);
+    tools->addAction(DisconnectAction);
+    tools->addAction(SendCmdAction);
+}
+
+void TTCPMonitorForm::SetHelpActions(const QList<QAction *> &actions)
+{
+    m_helpMenu->clear();
+    m_helpMenu->addActions(actions);
+}
+
+QWidget *TTCPMonitorForm::buildToolBar()
+{
+    ControlPanel = new QWidget(this);
+    ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
+    ControlPanel->setAutoFillBackground(true);
+    QPalette pal = ControlPanel->palette();
+    pal.setColor(QPalette::Window, QColor(50, 50, 50));
+    ControlPanel->setPalette(pal);
+    auto *row = new QHBoxLayout(ControlPanel);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(4);
+    const auto button = [this, row](const char *name, const QString &caption, QStyle::StandardPixmap icon,
+                                    QAction *action) {
+        row->addWidget(ActionButton(ControlPanel, name, caption, style()->standardIcon(icon), action));
+    };
+    button("LoadButton", QStringLiteral("Load"), QStyle::SP_DialogOpenButton, LoadAction);
+    button("SaveButton", QStringLiteral("Save"), QStyle::SP_DialogSaveButton, SaveAction);
+    button("RefreshButton", QStringLiteral("Refresh"), QStyle::SP_BrowserReload, RefreshAction);
+    button("ReportButton", QStringLiteral("Report"), QStyle::SP_FileDialogDetailedView, ReportAction);
+    row->addSpacing(8);
+    button("ProcessButton", QStringLiteral("Process"), QStyle::SP_MediaSeekForward, ScanTCPPortsAction);
+    button("StopButton", QStringLiteral("Stop"), QStyle::SP_BrowserStop, StopProcessAction);
+    row->addStretch(1);
+
+    // The indicator panel: "Connect", "Process" and "Test result" (each lamp
+    // draws its own caption), side by side to keep the bar low.
+    auto *lamps = new QWidget(ControlPanel);
+    lamps->setObjectName(QStringLiteral("IndicatorPanel"));
+    auto *lampRow = new QHBoxLayout(lamps);
+    lampRow->setContentsMargins(0, 0, 0, 0);
+    lampRow->setSpacing(2);
+    const auto lamp = [lamps, lampRow](const char *name, const QString &caption) {
+        auto *l = new TIndicatorLamp(caption, lamps);
+        l->setObjectName(QLatin1String(name));
+        l->setLit(false);
+        lampRow->addWidget(l);
+        return l;
+    };
+    ConnectIndicator = lamp("ConnectIndicator", QStringLiteral("Connect"));
+    ProcessIndicator = lamp("ProcessIndicator", QStringLiteral("Process"));
+    TestResult = lamp("TestResult", QStringLiteral("Test result"));
+    row->addWidget(lamps);
+    return ControlPanel;
+}
+
+QWidget *TTCPMonitorForm::buildWorkArea()
+{
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("WorkSplitter"));
+
+    const auto pane = [this](const char *name, QWidget *parent) {
+        auto *memo = new TRichTextPane(parent);
+        memo->setObjectName(QLatin1String(name));
+        memo->setReadOnly(true);
+        memo->setUndoRedoEnabled(false);
+        memo->setLineWrapMode(QTextEdit::NoWrap);
+        // The text after the time stamp's tab starts just past the stamp.
+        memo->setTabStopDistance(memo->fontMetrics().horizontalAdvance(QStringLiteral("[ 00/00/0000  00:00:00:000 ms ]  ")));
+        connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+        return memo;
+    };
+
+    ResultsPageControl = new QTabWidget(splitter);
+    ResultsPageControl->setObjectName(QStringLiteral("ResultsPageControl"));
+    ResultsPageControl->setTabPosition(QTabWidget::South);
+    auto *ports = new QWidget(ResultsPageControl);
+    ports->setObjectName(QStringLiteral("PortInformationSheet"));
+    auto *p = new QVBoxLayout(ports);
+    p->setContentsMargins(2, 2, 2, 2);
+    p->setSpacing(0);
+    p->addWidget(PaneHeader(QStringLiteral("Open Ports"), ports));
+    OpenPortsMemo = pane("OpenPortsMemo", ports);
+    p->addWidget(OpenPortsMemo, 1);
+    p->addWidget(PaneHeader(QStringLiteral("Close Ports"), ports));
+    ClosePortsMemo = pane("ClosePortsMemo", ports);
+    p->addWidget(ClosePortsMemo, 1);
+    ResultsPageControl->addTab(ports, QStringLiteral("Port Information"));
+
+    auto *console = new QWidget(ResultsPageControl);
+    console->setObjectName(QStringLiteral("ConsoleSheet"));
+    auto *c = new QVBoxLayout(console);
+    c->setContentsMargins(2, 2, 2, 2);
+    c->setSpacing(0);
+    c->addWidget(PaneHeader(QStringLiteral("Command execution result"), console));
+    ConsoleMemo = new QTextEdit(console);
+    ConsoleMemo->setObjectName(QStringLiteral("ConsoleMemo"));
+    ConsoleMemo->setAcceptRichText(false);
+    ConsoleMemo->setLineWrapMode(QTextEdit::NoWrap);
+    c->addWidget(ConsoleMemo, 1);
+    ResultsPageControl->addTab(console, QStringLiteral("Console Sheet"));
+
+    auto *debugPages = new QTabWidget(splitter);
+    debugPages->setObjectName(QStringLiteral("DebugPageControl"));
+    debugPages->setTabPosition(QTabWidget::South);
+    auto *debug = new QWidget(debugPages);
+    debug->setObjectName(QStringLiteral("DebugSheet"));
+    auto *d = new QVBoxLayout(debug);
+    d->setContentsMargins(2, 2, 2, 2);
+    d->setSpacing(2);
+    SetParamsPanel = buildSettingsPanel(debug);
+    d->addWidget(SetParamsPanel);
+    d->addWidget(PaneHeader(QStringLiteral("Debug information"), debug));
+    DebugMemo = pane("DebugMemo", debug);
+    d->addWidget(DebugMemo, 1);
+    debugPages->addTab(debug, QStringLiteral("Debug Sheet"));
+
+    // The scan settings belong to the port information only.
+    connect(ResultsPageControl, &QTabWidget::currentChanged, this,
+            [this](int index) { SetParamsPanel->setVisible(index == 0); });
+
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({500, 540});
+    return splitter;
+}
+
+QWidget *TTCPMonitorForm::buildSettingsPanel(QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("SetParamsPanel"));
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
+    auto *title = PaneHeader(QStringLiteral("Scan settings"), panel);
+    grid->addWidget(title, 0, 0, 1, 8);
+
+    auto *address = new QHBoxLayout;
+    address->addWidget(new QLabel(QStringLiteral("Address"), panel));
+    TCPAddressEdit = new QLineEdit(panel);
+    TCPAddressEdit->setObjectName(QStringLiteral("TCPAddressEdit"));
+    TCPAddressEdit->installEventFilter(this);
+    connect(TCPAddressEdit, &QLineEdit::returnPressed, CheckTCPPortAction, &QAction::trigger);
+    address->addWidget(TCPAddressEdit, 1);
+    auto *check = new QToolButton(panel);
+    check->setObjectName(QStringLiteral("CheckTCPPortButton"));
+    check->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    check->setToolTip(CheckTCPPortAction->text());
+    connect(check, &QToolButton::clicked, CheckTCPPortAction, &QAction::trigger);
+    connect(CheckTCPPortAction, &QAction::enabledChanged, check, &QToolButton::setEnabled);
+    address->addWidget(check);
+    address->addWidget(new QLabel(QStringLiteral("Port"), panel));
+    TCPPortEdit = new QLineEdit(QStringLiteral("1"), panel);
+    TCPPortEdit->setObjectName(QStringLiteral("TCPPortEdit"));
+    TCPPortEdit->setFixedWidth(70);
+    TCPPortEdit->installEventFilter(this);
+    connect(TCPPortEdit, &QLineEdit::returnPressed, CheckTCPPortAction, &QAction::trigger);
+    address->addWidget(TCPPortEdit);
+    grid->addLayout(address, 1, 0, 1, 8);
+
+    const struct {
+        const char *edit;
+        const char *buttons;
+        const char *caption;
+        const char *initial;
+        TScanValue row;
+        QLineEdit *TTCPMonitorForm::*member;
+    } rows[] = {
+        {"StartPortEdit", "StartPort", "Start port No", "1", TScanValue::StartPort, &TTCPMonitorForm::StartPortEdit},
+        {"EndPortEdit", "EndPort", "End port No", "1000", TScanValue::EndPort, &TTCPMonitorForm::EndPortEdit},
+        {"ReadTimeOutEdit", "ReadTimeOut", "Read timeout", "5000", TScanValue::ReadTimeout,
+         &TTCPMonitorForm::ReadTimeOutEdit},
+        {"ConnectTimeoutEdit", "ConnectTimeout", "Connected timeout", "300", TScanValue::ConnectTimeout,
+         &TTCPMonitorForm::ConnectTimeoutEdit},
+        {"TimeIntervalEdit", "TimeInterval", "Interval", "500", TScanValue::Interval,
+         &TTCPMonitorForm::TimeIntervalEdit},
+        {"StepEdit", "Step", "Step", "1", TScanValue::Step, &TTCPMonitorForm::StepEdit},
+    };
+    int i = 0;
+    for (const auto &r : rows) {
+        // Two settings side by side per line of the grid.
+        const int line = 2 + i / 2;
+        const int col = (i % 2) * 4;
+        ++i;
+        grid->addWidget(new QLabel(QString::fromLatin1(r.caption), panel), line, col);
+        auto *edit = new QLineEdit(QString::fromLatin1(r.initial), panel);
+        edit->setObjectName(QLatin1String(r.edit));
+        edit->setReadOnly(true);
+        edit->setFixedWidth(64);
+        edit->setAlignment(Qt::AlignRight);
+        this->*r.member = edit;
+        const auto stepButton = [this, panel, edit, &r](bool up) {
+            auto *b = new QToolButton(panel);
+            b->setObjectName(QLatin1String(r.buttons) + (up ? QStringLiteral("UpButton") : QStringLiteral("DownButton")));
+            b->setText(up ? QStringLiteral("+") : QStringLiteral("-"));
+            b->setToolTip(up ? QStringLiteral("Interval [+]") : QStringLiteral("Interval [-]"));
+            b->setAutoRepeat(true);
+            const TScanValue row = r.row;
+            connect(b, &QToolButton::clicked, this, [this, edit, row, up] {
+                const qint32 value = m_controller->StepValue(row, up, StepEdit->text());
+                edit->setText(QString::number(value));
+                if (row == TScanValue::StartPort)
+                    TCPPortEdit->setText(QString::number(value));
+            });
+            return b;
+        };
+        grid->addWidget(stepButton(false), line, col + 1);
+        grid->addWidget(edit, line, col + 2);
+        grid->addWidget(stepButton(true), line, col + 3);
+    }
+
+    FastScanCheck = new QCheckBox(QStringLiteral("Fast scan"), panel);
+    FastScanCheck->setObjectName(QStringLiteral("FastScanCheck"));
+    const QString help = QStringLiteral(
+        "Fast scan: instead of one port per interval, up to %1 ports of the range are probed at once, each with "
+        "the connected time-out, block after block. The lines come out in port order as each block ends. One host "
+        "at a time; off by default.")
+                             .arg(TTCPMonitorController::FastBlockSize);
+    FastScanCheck->setToolTip(help);
+    FastScanCheck->setWhatsThis(help);
+    connect(FastScanCheck, &QCheckBox::toggled, this, [this](bool on) { m_controller->FastScan = on; });
+    grid->addWidget(FastScanCheck, 5, 0, 1, 4);
+    grid->setColumnStretch(8, 1);
+    return panel;
+}
+
+QWidget *TTCPMonitorForm::buildStatusBar()
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("StatusPanel"));
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(6, 2, 6, 2);
+    row->addWidget(new QLabel(QStringLiteral("Status:"), panel));
+    StatusLabel = new QLabel(QStringLiteral("N/A"), panel);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    row->addWidget(StatusLabel, 1);
+    row->addWidget(new QLabel(QStringLiteral("Process status"), panel));
+    TCPProgressBar = new QProgressBar(panel);
+    TCPProgressBar->setObjectName(QStringLiteral("TCPProgressBar"));
+    TCPProgressBar->setRange(0, 100);
+    TCPProgressBar->setValue(0);
+    TCPProgressBar->setTextVisible(true);
+    TCPProgressBar->setFormat(QStringLiteral("%p%"));
+    TCPProgressBar->setFixedWidth(200);
+    row->addWidget(TCPProgressBar);
+    return panel;
+}
+
+void TTCPMonitorForm::wireController()
+{
+    TTCPMonitorController *c = m_controller;
+    connect(c, &TTCPMonitorController::Line, this, &TTCPMonitorForm::writeLine);
+    connect(c, &TTCPMonitorController::PortShown, TCPPortEdit, &QLineEdit::setText);
+    connect(c, &TTCPMonitorController::StatusChanged, StatusLabel, &QLabel::setText);
+    connect(c, &TTCPMonitorController::ProgressChanged, TCPProgressBar, &QProgressBar::setValue);
+    connect(c, &TTCPMonitorController::LampChanged, this, [this](TTcpLamp lamp, bool lit) {
+        (lamp == TTcpLamp::Connect ? ConnectIndicator : ProcessIndicator)->setLit(lit);
+    });
+    connect(c, &TTCPMonitorController::TestResultChanged, this, [this](TTestResult state) {
+        TestResult->setLit(state != TTestResult::Dark);
+        TestResult->setDimmed(state == TTestResult::Closed);
+    });
+    connect(c, &TTCPMonitorController::ScanRunning, this, [this](bool running) {
+        CheckTCPPortAction->setEnabled(!running);
+        FastScanCheck->setEnabled(!running);
+    });
+    connect(c, &TTCPMonitorController::FocusAddress, this, [this] {
+        TCPAddressEdit->setFocus();
+        TCPAddressEdit->clear();
+    });
+}
+
+void TTCPMonitorForm::writeLine(TTcpPane pane, const QString &text, TColor color)
+{
+    TRichTextPane *memo = pane == TTcpPane::OpenPorts ? OpenPortsMemo
+                          : pane == TTcpPane::ClosePorts ? ClosePortsMemo
+                                                          : DebugMemo;
+    // The lines of one turn of the event loop go into a memo as one edit, and
+    // the memo is scrolled once they are all in: laying it out again for
+    // every line would hold the window up during a Fast scan.
+    if (m_writing.isEmpty())
+        QTimer::singleShot(0, this, &TTCPMonitorForm::flushLines);
+    if (!m_writing.contains(memo)) {
+        QTextCursor edit(memo->document());
+        edit.beginEditBlock();
+        m_writing.insert(memo, edit);
+    }
+    memo->AddLine(text, color);
+}
+
+void TTCPMonitorForm::flushLines()
+{
+    for (auto it = m_writing.begin(); it != m_writing.end(); ++it) {
+        it.value().endEditBlock();
+        it.key()->ScrollToEnd();
+    }
+    m_writing.clear();
+}
+
+TScanSettingsText TTCPMonitorForm::settingsText() const
+{
+    TScanSettingsText t;
+    t.StartPort = StartPortEdit->text();
+    t.EndPort = EndPortEdit->text();
+    t.Step = StepEdit->text();
+    t.ReadTimeout = ReadTimeOutEdit->text();
+    t.ConnectTimeout = ConnectTimeoutEdit->text();
+    t.Interval = TimeIntervalEdit->text();
+    t.Address = TCPAddressEdit->text();
+    return t;
+}
+
+void TTCPMonitorForm::showSettingsText(const TScanSettingsText &t)
+{
+    StartPortEdit->setText(t.StartPort);
+    EndPortEdit->setText(t.EndPort);
+    TCPAddressEdit->setText(t.Address);
+}
+
+// ---- Showing and closing --------------------------------------------------
+
+void TTCPMonitorForm::showEvent(QShowEvent *event)
+{
+    TModalForm::showEvent(event);
+    if (!event->spontaneous())
+        RefreshActionExecute();
+}
+
+void TTCPMonitorForm::done(int result)
+{
+    m_controller->WindowClosed();
+    TModalForm::done(result);
+}
+
+bool TTCPMonitorForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == TCPAddressEdit || watched == TCPPortEdit) && event->type() == QEvent::FocusIn) {
+        // Entering the edit empties it; the window getting active again does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            static_cast<QLineEdit *>(watched)->clear();
+    }
+    return TModalForm::eventFilter(watched, event);
+}
+
+// ---- Actions ----------------------------------------------------------------
+
+void TTCPMonitorForm::RefreshActionExecute()
+{
+    flushLines();
+    TCPPortEdit->setText(QStringLiteral("1"));
+    ResultsPageControl->setCurrentIndex(0);
+    StartPortEdit->setText(QStringLiteral("1"));
+    EndPortEdit->setText(QStringLiteral("1000"));
+    ReadTimeOutEdit->setText(QStringLiteral("5000"));
+    TimeIntervalEdit->setText(QStringLiteral("500"));
+    StepEdit->setText(QStringLiteral("1"));
+    TScanSettingsText t = settingsText();
+    m_controller->SetParams(t);
+    showSettingsText(t);
+    for (TRichTextPane *memo : {OpenPortsMemo, ClosePortsMemo, DebugMemo})
+        memo->Clear();
+    ConsoleMemo->clear();
+    TCPAddressEdit->setFocus();
+    TCPAddressEdit->clear();
+    TestResult->setLit(false);
+    TestResult->setDimmed(false);
+}
+
+void TTCPMonitorForm::CheckTCPPortActionExecute()
+{
+    QString host = TCPAddressEdit->text();
+    m_controller->CheckTCPPort(host, TCPPortEdit->text());
+    TCPAddressEdit->setText(host);
+}
+
+void TTCPMonitorForm::ScanTCPPortsActionExecute()
+{
+    TScanSettingsText t = settingsText();
+    m_controller->ScanTCPPorts(t);
+    showSettingsText(t);
+}
+
+void TTCPMonitorForm::StopProcessActionExecute()
+{
+    m_controller->StopProcess();
+}
+
+void TTCPMonitorForm::AddRTFToDBActionExecute()
+{
+    m_controller->AddRTFToDB(ConsoleMemo->toPlainText(), RichPaneRtf(*DebugMemo));
+}
+
+void TTCPMonitorForm::SaveActionExecute()
+{
+    AddRTFToDBActionExecute();
+    const QString file = ChooseFile(16);
+    if (!file.isEmpty())
+        m_controller->SaveResults(file);
+}
+
+void TTCPMonitorForm::LoadActionExecute()
+{
+    const QString file = ChooseFile(15);
+    QString console;
+    QByteArray rtf;
+    if (file.isEmpty() || !m_controller->LoadResults(file, &console, &rtf))
+        return;
+    flushLines();
+    ConsoleMemo->setPlainText(console);
+    LoadRichPaneRtf(*DebugMemo, rtf);
+    ResultsPageControl->setCurrentIndex(1);
+}
+
+void TTCPMonitorForm::ReportActionExecute()
+{
+    AddRTFToDBActionExecute();
+    if (OpenReport)
+        OpenReport();
 }

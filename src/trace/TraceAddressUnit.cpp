@@ -215,18 +215,7 @@ QWidget *TTraceAddressForm::buildToolBar()
     // A button that runs an action and follows its enabled state.
     const auto button = [this, panel, row](const char *name, const QString &caption, QStyle::StandardPixmap icon,
                                            QAction *action) {
-        auto *b = new QToolButton(panel);
-        b->setObjectName(QLatin1String(name));
-        b->setText(caption);
-        b->setToolTip(action->toolTip());
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(24, 24));
-        b->setEnabled(action->isEnabled());
-        connect(b, &QToolButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::enabledChanged, b, &QToolButton::setEnabled);
-        row->addWidget(b);
+        row->addWidget(ActionButton(panel, name, caption, style()->standardIcon(icon), action));
     };
     button("LoadButton", QStringLiteral("Load"), QStyle::SP_DialogOpenButton, LoadTraceResultsAction);
     button("SaveButton", QStringLiteral("Save"), QStyle::SP_DialogSaveButton, SaveResultsAction);

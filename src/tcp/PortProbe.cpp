@@ -1,0 +1,102 @@
+#include "tcp/PortProbe.h"
+
+#include "platform/NameService.h"
+#include "platform/TcpProbe.h"
+#include "support/Orvik_Edit.h"
+#include "support/Orvik_Net.h"
+
+#include <QVector>
+
+namespace PortProbe {
+
+namespace {
+
+// Lines of an established connection: made, then closed again at once.
+void connectedLines(TTcpLines &lines, const QDateTime &at)
+{
+    lines << StatusLine(at, QStringLiteral("Connected."))
+          << TTcpLine{TTcpPane::Debug, Orvik_Edit::DebugStamp(at) + QStringLiteral(">> CLIENT CONNECT TO SERVER ..."),
+                      ClientConnectColor};
+}
+
+void closedLines(TTcpLines &lines, const QDateTime &at)
+{
+    lines << StatusLine(at, QStringLiteral("Disconnecting.")) << StatusLine(at, QStringLiteral("Disconnected."));
+}
+
+TPortProbe outcome(quint16 port, const QString &ip, const Platform::TcpProbeResult &r, const QDateTime &before,
+                   TTcpLines lines, TColor color)
+{
+    TPortProbe p;
+    p.Port = port;
+    p.IP = ip;
+    p.Open = r.open;
+    const QDateTime after = QDateTime::currentDateTime();
+    if (r.open)
+        connectedLines(lines, after);
+    lines << ResultLines(before, ip, port, r.open, color);
+    if (r.open)
+        closedLines(lines, after);
+    p.Lines = std::move(lines);
+    return p;
+}
+
+} // namespace
+
+TTcpLine StatusLine(const QDateTime &at, const QString &status)
+{
+    return {TTcpPane::Debug, Orvik_Edit::DebugStamp(at) + QStringLiteral(">> CLIENT STATUS ... ") + status,
+            ClientStatusColor};
+}
+
+TTcpLines ResultLines(const QDateTime &at, const QString &ip, quint16 port, bool open, TColor color)
+{
+    const QString stamp = Orvik_Edit::DebugStamp(at);
+    const QString state = open ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
+    return {
+        {TTcpPane::Debug,
+         stamp + QStringLiteral(">> Check IPv4 %1, TCP Port No %2 - %3").arg(ip).arg(port).arg(state), color},
+        {open ? TTcpPane::OpenPorts : TTcpPane::ClosePorts,
+         stamp + QStringLiteral("IPv4 Address %1, TCP Port No: %2 ... Status [ %3 ]").arg(ip).arg(port).arg(state),
+         color},
+    };
+}
+
+TPortProbe ProbePort(const QString &host, quint16 port, int timeoutMs, TColor resultColor,
+                     const std::atomic_bool *cancel, const std::function<void(const TTcpLine &)> &early)
+{
+    TTcpLines lines;
+    const auto write = [&](const TTcpLine &line) {
+        if (early)
+            early(line);
+        else
+            lines << line;
+    };
+    write(StatusLine(QDateTime::currentDateTime(), QStringLiteral("Resolving hostname %1.").arg(host)));
+    const QString ip = Orvik_Net::GetIP(host);
+    const QDateTime before = QDateTime::currentDateTime();
+    write(StatusLine(before, QStringLiteral("Connecting to %1.").arg(ip)));
+    const quint32 address = Platform::parseIPv4(ip).value_or(0);
+    const Platform::TcpProbeResult r = Platform::tcpProbe(address, port, timeoutMs, cancel);
+    return outcome(port, ip, r, before, std::move(lines), resultColor);
+}
+
+QList<TPortProbe> ProbeBlock(const QString &ip, int first, int last, int timeoutMs, TColor resultColor,
+                             const std::atomic_bool *cancel)
+{
+    QVector<quint16> ports;
+    for (int port = first; port <= last; ++port)
+        ports << quint16(port);
+    const QDateTime before = QDateTime::currentDateTime();
+    const quint32 address = Platform::parseIPv4(ip).value_or(0);
+    const QVector<Platform::TcpProbeResult> results = Platform::tcpProbePorts(address, ports, timeoutMs, cancel);
+    QList<TPortProbe> probes;
+    for (int i = 0; i < ports.size(); ++i) {
+        const TTcpLines lines{StatusLine(before, QStringLiteral("Resolving hostname %1.").arg(ip)),
+                              StatusLine(before, QStringLiteral("Connecting to %1.").arg(ip))};
+        probes << outcome(ports[i], ip, results[i], before, lines, resultColor);
+    }
+    return probes;
+}
+
+} // namespace PortProbe
