@@ -66,7 +66,12 @@ QList<QObject *> CreateWindowSet()
     module(PingDataModule);
     window(RegionForm);
     window(ReportForm);
-    window(NetForm);
+    window<TNetForm>(NetForm, [](TNetForm *form) {
+        QList<QAction *> help;
+        for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
+            help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
+        form->SetHelpActions(help);
+    });
     window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) {
         form->ChooseRegion = [] { RegionForm->Execute(); };
         QList<QAction *> help;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QChart;
+class QMenu;
 class QLabel;
 class QValueAxis;
 class QWidget;
@@ -32,3 +33,8 @@ void FitBarAxis(QValueAxis *axis, double highest);
 // "EditPaste", "EditDelete", "EditSelectAll") on a line edit or a text pane;
 // nothing on any other control.
 void EditCommand(QWidget *w, const QByteArray &name);
+
+// Fills a tool window's Edit menu with the six standard edit actions (same
+// object names), run on the window's focused control. Their keys work from
+// the menu only: the focused control handles its own.
+void AddEditMenu(QMenu *edit, QWidget *window);

@@ -164,25 +164,7 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
     file->addSeparator();
     file->addAction(ExitAction);
 
-    const struct { const char *name; const char *text; QKeySequence key; } edits[] = {
-        {"EditUndo", "&Undo ... ", QKeySequence(Qt::CTRL | Qt::Key_Z)},
-        {"EditCut", "Cu&t ... ", QKeySequence(Qt::CTRL | Qt::Key_X)},
-        {"EditCopy", "&Copy ... ", QKeySequence(Qt::CTRL | Qt::Key_C)},
-        {"EditPaste", "&Paste ... ", QKeySequence(Qt::CTRL | Qt::Key_V)},
-        {"EditDelete", "&Delete ... ", QKeySequence(Qt::Key_Delete)},
-        {"EditSelectAll", "Select &All ... ", QKeySequence(Qt::CTRL | Qt::Key_A)},
-    };
-    for (const auto &e : edits) {
-        QAction *a = edit->addAction(QString::fromLatin1(e.text));
-        a->setObjectName(QLatin1String(e.name));
-        a->setShortcut(e.key);
-        // Only from the menu: the focused control handles its own keys.
-        a->setShortcutContext(Qt::WidgetShortcut);
-        const QByteArray name(e.name);
-        connect(a, &QAction::triggered, this, [this, name] { EditCommand(focusWidget(), name); });
-        if (name == "EditUndo" || name == "EditDelete")
-            edit->addSeparator();
-    }
+    AddEditMenu(edit, this);
 
     const auto check = [view](const char *name, const QString &text) {
         QAction *a = view->addAction(text);
