@@ -48,6 +48,7 @@ void TNetController::SetInterfaces(const QList<Platform::TInterfaceRow> &rows)
 {
     m_list = rows;
     m_position = -1;
+    emit InterfacesChanged(InterfaceNames());
 }
 
 TResultTable *TNetController::Results() const

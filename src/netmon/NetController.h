@@ -100,6 +100,7 @@ signals:
     void SeriesCleared();                      // series emptied, axes kept
     void GaugesChanged(double rxMax, double rx, double txMax, double tx);
     void SelectionCleared();
+    void InterfacesChanged(const QStringList &names); // the list was replaced
 
 private:
     void addLine(const QString &text);

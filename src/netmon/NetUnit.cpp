@@ -451,6 +451,11 @@ void TNetForm::wireController()
         Progress_Upload->setValue(gaugeValue(tx));
     });
     connect(c, &TNetController::SelectionCleared, NetInterface, [this] { NetInterface->setCurrentIndex(-1); });
+    connect(c, &TNetController::InterfacesChanged, NetInterface, [this](const QStringList &names) {
+        NetInterface->clear();
+        NetInterface->addItems(names);
+        NetInterface->setCurrentIndex(-1);
+    });
 }
 
 void TNetForm::setMonitoring(bool running)

@@ -3,6 +3,7 @@
 // controller, and the condition of the tests that change the test
 // namespace's interfaces (outside CI its absence skips them, in CI it
 // fails them).
+#include "netmon/Convertion_Unites.h"
 #include "netmon/NetController.h"
 
 #include <QTest>
