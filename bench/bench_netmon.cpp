@@ -1,0 +1,92 @@
+// The window never freezes while measuring: the traffic monitor window
+// measures the test namespace's loopback through a whole run (100
+// measurements, 30 s) while datagrams flow over it, and a 10 ms timer
+// measures how late the event loop runs it. Prints the measurements made,
+// the work of one measurement and one repaint of the window (timed after
+// the run, so a busy machine shows apart from the window's own cost) and,
+// last, the largest lateness. Run inside the test rig:
+//   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_netmon
+#include "BenchCommon.h"
+#include "data/PingDataUnit.h"
+#include "data/ResultTable.h"
+#include "netmon/NetController.h"
+#include "netmon/NetUnit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+#include <algorithm>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (!qEnvironmentVariableIsSet("ORVIK_TESTNET")) {
+        std::fprintf(stderr, "run inside the test rig: bash scripts/testnet.sh %s\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    PingDataModule.SetFactory([] {
+        auto *m = new TPingDataModule;
+        m->CreateDataSets();
+        return m;
+    });
+    NetForm.SetFactory([] { return new TNetForm; });
+    NetForm->show();
+    TNetController *c = NetForm->Controller();
+    const int lo = int(c->InterfaceNames().indexOf(QStringLiteral("lo")));
+    if (lo < 0) {
+        std::fprintf(stderr, "no loopback interface listed\n");
+        return 1;
+    }
+
+    // Traffic on the namespace's own loopback: a datagram of 1000 bytes
+    // every 5 ms to the discard port, for the run's length only.
+    QUdpSocket udp;
+    QTimer traffic;
+    const QByteArray payload(1000, 'x');
+    QObject::connect(&traffic, &QTimer::timeout, [&] { udp.writeDatagram(payload, QHostAddress::LocalHost, 9); });
+
+    TLoopProbe probe;
+    QTimer::singleShot(200, [&] {
+        emit NetForm->findChild<QComboBox *>(QStringLiteral("NetInterface"))->activated(lo);
+        probe.Start();
+        traffic.start(5);
+        NetForm->findChild<QAction *>(QStringLiteral("StartMonitoringAction"))->trigger();
+    });
+    QObject::connect(c, &TNetController::MonitoringChanged, [&](bool running) {
+        if (running)
+            return;
+        traffic.stop();
+        QTimer::singleShot(100, [&] {
+            probe.Stop();
+            QElapsedTimer clock;
+            qint64 measure = 0, repaint = 0;
+            for (int i = 0; i < 30; ++i) {
+                clock.start();
+                c->Measure();
+                measure = std::max(measure, clock.elapsed());
+                clock.start();
+                NetForm->grab();
+                repaint = std::max(repaint, clock.elapsed());
+            }
+            std::printf("measured lo for %lld ms: %u measurements\n", static_cast<long long>(probe.Elapsed()),
+                        c->MeasurementNo);
+            std::printf("one measurement: at most %lld ms; one repaint: at most %lld ms\n",
+                        static_cast<long long>(measure), static_cast<long long>(repaint));
+            std::printf("netmon-lateness-ms: %lld (target <= 50)\n", static_cast<long long>(probe.Worst()));
+            app.quit();
+        });
+    });
+    const int rc = app.exec();
+    delete NetForm.Created();
+    NetForm.Reset();
+    delete PingDataModule.Created();
+    PingDataModule.Reset();
+    return rc;
+}
