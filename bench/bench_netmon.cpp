@@ -65,6 +65,7 @@ int main(int argc, char **argv)
         traffic.stop();
         QTimer::singleShot(100, [&] {
             probe.Stop();
+            const quint32 made = c->MeasurementNo;
             QElapsedTimer clock;
             qint64 measure = 0, repaint = 0;
             for (int i = 0; i < 30; ++i) {
@@ -76,7 +77,7 @@ int main(int argc, char **argv)
                 repaint = std::max(repaint, clock.elapsed());
             }
             std::printf("measured lo for %lld ms: %u measurements\n", static_cast<long long>(probe.Elapsed()),
-                        c->MeasurementNo);
+                        made);
             std::printf("one measurement: at most %lld ms; one repaint: at most %lld ms\n",
                         static_cast<long long>(measure), static_cast<long long>(repaint));
             std::printf("netmon-lateness-ms: %lld (target <= 50)\n", static_cast<long long>(probe.Worst()));
