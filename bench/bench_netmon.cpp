@@ -4,8 +4,9 @@
 // measures how late the event loop runs it. Prints the measurements made,
 // the work of one measurement and one repaint of the window (timed after
 // the run, so a busy machine shows apart from the window's own cost) and,
-// last, the largest lateness. Run inside the test rig:
-//   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_netmon
+// last, the largest lateness. With a file name, a picture of the window
+// after 45 measurements is saved there. Run inside the test rig:
+//   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_netmon [PICTURE.png]
 #include "BenchCommon.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultTable.h"
@@ -45,16 +46,27 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Traffic on the namespace's own loopback: a datagram of 1000 bytes
-    // every 5 ms to the discard port, for the run's length only.
+    // Traffic on the namespace's own loopback: a datagram every 5 ms to the
+    // discard port, its size rising and falling between 100 and 1400 bytes,
+    // for the run's length only.
     QUdpSocket udp;
     QTimer traffic;
-    const QByteArray payload(1000, 'x');
-    QObject::connect(&traffic, &QTimer::timeout, [&] { udp.writeDatagram(payload, QHostAddress::LocalHost, 9); });
+    int sent = 0;
+    QObject::connect(&traffic, &QTimer::timeout, [&] {
+        const int size = 100 + (sent++ * 7) % 1300;
+        udp.writeDatagram(QByteArray(size, 'x'), QHostAddress::LocalHost, 9);
+    });
+    const QString picture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    QObject::connect(c, &TNetController::PointAdded, [&](double x) {
+        if (!picture.isEmpty() && x == 44)
+            NetForm->grab().save(picture);
+    });
 
     TLoopProbe probe;
     QTimer::singleShot(200, [&] {
-        emit NetForm->findChild<QComboBox *>(QStringLiteral("NetInterface"))->activated(lo);
+        auto *list = NetForm->findChild<QComboBox *>(QStringLiteral("NetInterface"));
+        list->setCurrentIndex(lo);
+        emit list->activated(lo);
         probe.Start();
         traffic.start(5);
         NetForm->findChild<QAction *>(QStringLiteral("StartMonitoringAction"))->trigger();

@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScatterSeries>
 #include <QScreen>
 #include <QSplineSeries>
 #include <QSplitter>
@@ -265,17 +266,17 @@ QWidget *TNetForm::buildHalf(bool receive)
     half->setObjectName(QLatin1String(receive ? "ReceivePanel" : "TransmitPanel"));
     auto *grid = new QGridLayout(half);
     grid->setContentsMargins(2, 2, 2, 2);
-    auto *labels = new QHBoxLayout;
+    auto *captions = new QHBoxLayout;
     QLabel *&current = receive ? RXLabel : TXLabel;
     QLabel *&total = receive ? RXTotalLabel : TXTotalLabel;
-    labels->addWidget(new QLabel(QLatin1String(receive ? "RX Packets:" : "TX Packets:"), half));
+    captions->addWidget(new QLabel(QLatin1String(receive ? "RX Packets:" : "TX Packets:"), half));
     current = valueLabel(receive ? "RXLabel" : "TXLabel", half);
-    labels->addWidget(current);
-    labels->addWidget(new QLabel(QLatin1String(receive ? "RX Total:" : "TX Total:"), half));
+    captions->addWidget(current);
+    captions->addWidget(new QLabel(QLatin1String(receive ? "RX Total:" : "TX Total:"), half));
     total = valueLabel(receive ? "RXTotalLabel" : "TXTotalLabel", half);
-    labels->addWidget(total);
-    labels->addStretch(1);
-    grid->addLayout(labels, 0, 0, 1, 2);
+    captions->addWidget(total);
+    captions->addStretch(1);
+    grid->addLayout(captions, 0, 0, 1, 2);
 
     const QColor color = receive ? ReceiveColor : TransmitColor;
     QChart *chart = DarkChart(QLatin1String(receive ? "Receive Data" : "Transmit Data"));
@@ -283,10 +284,19 @@ QWidget *TNetForm::buildHalf(bool receive)
     series->setColor(color);
     series->setMarkerSize(8);
     series->setLightMarker(diamond(8, color));
-    series->setPointLabelsColor(color);
-    series->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    series->setPointLabelsClipping(false);
     chart->addSeries(series);
+    // The value labels of every 10th point: a series of those points alone,
+    // without marks of its own, on the curve.
+    auto *labels = new QScatterSeries;
+    labels->setObjectName(QLatin1String(receive ? "DownloadLabels" : "UploadLabels"));
+    labels->setMarkerSize(1);
+    labels->setColor(Qt::transparent);
+    labels->setBorderColor(Qt::transparent);
+    labels->setPointLabelsColor(color);
+    labels->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    labels->setPointLabelsClipping(false);
+    labels->setPointLabelsVisible(true);
+    chart->addSeries(labels);
     auto *x = new QValueAxis;
     x->setTitleText(QStringLiteral("Measurement No"));
     x->setRange(0, 60);
@@ -295,11 +305,13 @@ QWidget *TNetForm::buildHalf(bool receive)
     x->setMinorTickCount(9);
     chart->addAxis(x, Qt::AlignBottom);
     series->attachAxis(x);
+    labels->attachAxis(x);
     auto *y = new QValueAxis;
     y->setLabelFormat(QStringLiteral("%.0f"));
     y->setRange(0, 0);
     chart->addAxis(y, Qt::AlignLeft);
     series->attachAxis(y);
+    labels->attachAxis(y);
     auto *view = new QChartView(chart, half);
     view->setObjectName(QLatin1String(receive ? "Graph_Download" : "Graph_Upload"));
     view->setRenderHint(QPainter::Antialiasing);
@@ -318,6 +330,7 @@ QWidget *TNetForm::buildHalf(bool receive)
 
     (receive ? Graph_Download : Graph_Upload) = view;
     (receive ? DownloadSeries : UploadSeries) = series;
+    (receive ? DownloadLabels : UploadLabels) = labels;
     (receive ? DownloadAxisX : UploadAxisX) = x;
     (receive ? DownloadAxisY : UploadAxisY) = y;
     (receive ? Progress_Download : Progress_Upload) = gauge;
@@ -432,13 +445,9 @@ void TNetForm::wireController()
         DownloadAxisX->setRange(min, max);
         UploadAxisX->setRange(min, max);
     });
-    connect(c, &TNetController::SeriesCleared, this, [this] {
-        DownloadSeries->clear();
-        UploadSeries->clear();
-    });
+    connect(c, &TNetController::SeriesCleared, this, &TNetForm::clearSeries);
     connect(c, &TNetController::ChartsReset, this, [this] {
-        DownloadSeries->clear();
-        UploadSeries->clear();
+        clearSeries();
         for (QValueAxis *x : {DownloadAxisX, UploadAxisX})
             x->setRange(0, 60);
         for (QValueAxis *y : {DownloadAxisY, UploadAxisY})
@@ -465,18 +474,23 @@ void TNetForm::setMonitoring(bool running)
     StopPingBtn->setVisible(running);
 }
 
+void TNetForm::clearSeries()
+{
+    for (QXYSeries *s : std::initializer_list<QXYSeries *>{DownloadSeries, UploadSeries, DownloadLabels, UploadLabels})
+        s->clear();
+}
+
 // The left axes follow the data: from 0 to a little above the highest point.
 void TNetForm::addPoint(double x, double rx, double tx)
 {
-    const struct { QSplineSeries *series; QValueAxis *axis; double y; } charts[] = {
-        {DownloadSeries, DownloadAxisY, rx},
-        {UploadSeries, UploadAxisY, tx},
+    const struct { QSplineSeries *series; QScatterSeries *labels; QValueAxis *axis; double y; } charts[] = {
+        {DownloadSeries, DownloadLabels, DownloadAxisY, rx},
+        {UploadSeries, UploadLabels, UploadAxisY, tx},
     };
     for (const auto &ch : charts) {
         ch.series->append(x, ch.y);
         if (qRound(x) % LabelEvery == 0)
-            ch.series->setPointConfiguration(ch.series->count() - 1, QXYSeries::PointConfiguration::LabelVisibility,
-                                             true);
+            ch.labels->append(x, ch.y);
         if (ch.y > 0 || ch.axis->max() <= 0)
             FitAxisHeight(ch.axis, std::max(ch.y, 1.0));
     }

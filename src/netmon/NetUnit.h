@@ -10,6 +10,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
+class QScatterSeries;
 class QSplineSeries;
 class QTableView;
 class QToolButton;
@@ -61,6 +62,7 @@ private:
     void wireController();
     void setMonitoring(bool running);
     void addPoint(double x, double rx, double tx);
+    void clearSeries();
 
     TNetController *m_controller;
     QMenu *m_helpMenu = nullptr;
@@ -84,6 +86,8 @@ private:
     QChartView *Graph_Upload = nullptr;
     QSplineSeries *DownloadSeries = nullptr;
     QSplineSeries *UploadSeries = nullptr;
+    QScatterSeries *DownloadLabels = nullptr;
+    QScatterSeries *UploadLabels = nullptr;
     QValueAxis *DownloadAxisX = nullptr;
     QValueAxis *DownloadAxisY = nullptr;
     QValueAxis *UploadAxisX = nullptr;

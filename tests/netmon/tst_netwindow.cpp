@@ -182,6 +182,11 @@ private slots:
             QCOMPARE(bottomAxis(chart)->min(), 10.0);
             QCOMPARE(bottomAxis(chart)->max(), 70.0);
         }
+        // Values are labelled on every 10th point: 0, 10, ... 60.
+        auto *labels = F()->findChild<QXYSeries *>(QStringLiteral("DownloadLabels"));
+        QVERIFY(labels);
+        QCOMPARE(labels->count(), 7);
+        QCOMPARE(labels->at(6).x(), 60.0);
         // Selecting again resets them.
         emit control<QComboBox>("NetInterface")->activated(0);
         QCOMPARE(bottomAxis("Graph_Download")->min(), 0.0);
