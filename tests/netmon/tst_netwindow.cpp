@@ -183,7 +183,7 @@ private slots:
             QCOMPARE(bottomAxis(chart)->max(), 70.0);
         }
         // Values are labelled on every 10th point: 0, 10, ... 60.
-        auto *labels = F()->findChild<QXYSeries *>(QStringLiteral("DownloadLabels"));
+        auto *labels = qobject_cast<QXYSeries *>(control<QChartView>("Graph_Download")->chart()->series().value(1));
         QVERIFY(labels);
         QCOMPARE(labels->count(), 7);
         QCOMPARE(labels->at(6).x(), 60.0);
