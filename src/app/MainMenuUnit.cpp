@@ -11,6 +11,7 @@
 #include "geo/WebSheet.h"
 #include "platform/Connectivity.h"
 #include "settings/PingSettingsStore.h"
+#include "netmon/NetUnit.h"
 #include "trace/TraceAddressUnit.h"
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
@@ -510,6 +511,11 @@ void TMainMenuForm::TraceAddressActionExecute()
 {
     TraceAddressForm->SetAddress(AddressEdit->text());
     TraceAddressForm->Execute();
+}
+
+void TMainMenuForm::NetControlExecuteActionExecute()
+{
+    NetForm->Execute();
 }
 
 // ---- Tables, files and panes ------------------------------------------------

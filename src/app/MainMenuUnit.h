@@ -78,6 +78,7 @@ private:
     void AddressInformationButtonClick();
     void NetworkCalculatorActionExecute();
     void TraceAddressActionExecute();
+    void NetControlExecuteActionExecute();
 
     // Building.
     QAction *makeAction(const char *name, const QString &text, const QString &category, const QKeySequence &key,

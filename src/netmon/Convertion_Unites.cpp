@@ -26,7 +26,7 @@ QString Convert_Bits(quint64 value, const QLocale &locale)
     return QString::number(value) + QStringLiteral(" Bit");
 }
 
-QString Convert_Octets(quint32 value, const QLocale &locale)
+QString Convert_Octets(quint64 value, const QLocale &locale)
 {
     const double v = double(value);
     if (value > 1073741824u)

@@ -10,5 +10,5 @@
 // 4.29 Gbit/s.
 QString Convert_Bits(quint64 value, const QLocale &locale = QLocale());
 // Bytes in binary units (Byte, KByte, MByte, GByte), each used only above
-// its size: 1024 is "1.02E3 Byte".
-QString Convert_Octets(quint32 value, const QLocale &locale = QLocale());
+// its size: 1024 is "1.02E3 Byte". 64-bit: a run's totals pass 4 GiB.
+QString Convert_Octets(quint64 value, const QLocale &locale = QLocale());

@@ -221,9 +221,7 @@ void TNetController::Measure()
 
     Total_RX += Current_RX;
     Total_TX += Current_TX;
-    // The totals' texts saturate at the 32-bit unit range of the conversion.
-    const auto total = [](quint64 v) { return Convert_Octets(quint32(std::min<quint64>(v, 0xFFFFFFFFu))); };
-    emit LabelsChanged(rxText, txText, total(Total_RX), total(Total_TX));
+    emit LabelsChanged(rxText, txText, Convert_Octets(Total_RX), Convert_Octets(Total_TX));
 
     addLog(QStringLiteral("[ ") + nowMs() + QStringLiteral(" ]") + QStringLiteral(" Measurement No: ")
            + QString::number(MeasurementNo));

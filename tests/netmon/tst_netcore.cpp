@@ -74,24 +74,25 @@ private slots:
 
     void convertOctets_data()
     {
-        QTest::addColumn<quint32>("value");
+        QTest::addColumn<quint64>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << quint32(0) << "0 Byte";
-        QTest::newRow("999") << quint32(999) << "999 Byte";
-        QTest::newRow("1000 scientific") << quint32(1000) << "1E3 Byte";
-        QTest::newRow("1024 stays bytes") << quint32(1024) << "1.02E3 Byte";
-        QTest::newRow("1025") << quint32(1025) << "1 KByte";
-        QTest::newRow("1536") << quint32(1536) << "1.5 KByte";
-        QTest::newRow("1000 KiB") << quint32(1024000) << "1E3 KByte";
-        QTest::newRow("2^20 stays kbyte") << quint32(1048576) << "1.02E3 KByte";
-        QTest::newRow("2^20+1") << quint32(1048577) << "1 MByte";
-        QTest::newRow("2^30 stays mbyte") << quint32(1073741824) << "1.02E3 MByte";
-        QTest::newRow("2^30+1") << quint32(1073741825) << "1 GByte";
-        QTest::newRow("largest") << quint32(4294967295u) << "4 GByte";
+        QTest::newRow("zero") << quint64(0) << "0 Byte";
+        QTest::newRow("999") << quint64(999) << "999 Byte";
+        QTest::newRow("1000 scientific") << quint64(1000) << "1E3 Byte";
+        QTest::newRow("1024 stays bytes") << quint64(1024) << "1.02E3 Byte";
+        QTest::newRow("1025") << quint64(1025) << "1 KByte";
+        QTest::newRow("1536") << quint64(1536) << "1.5 KByte";
+        QTest::newRow("1000 KiB") << quint64(1024000) << "1E3 KByte";
+        QTest::newRow("2^20 stays kbyte") << quint64(1048576) << "1.02E3 KByte";
+        QTest::newRow("2^20+1") << quint64(1048577) << "1 MByte";
+        QTest::newRow("2^30 stays mbyte") << quint64(1073741824) << "1.02E3 MByte";
+        QTest::newRow("2^30+1") << quint64(1073741825) << "1 GByte";
+        QTest::newRow("largest 32-bit") << quint64(4294967295u) << "4 GByte";
+        QTest::newRow("a run's total past 4 GiB") << quint64(5368709120) << "5 GByte";
     }
     void convertOctets()
     {
-        QFETCH(quint32, value);
+        QFETCH(quint64, value);
         QFETCH(QString, text);
         QCOMPARE(Convert_Octets(value, QLocale::c()), text);
     }
