@@ -29,6 +29,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -428,7 +429,15 @@ void TNetForm::wireController()
     TNetController *c = m_controller;
     connect(c, &TNetController::Line, this, [this](const QString &text, TColor color) {
         DebugMemo->AddLine(text, color);
-        DebugMemo->ScrollToEnd();
+        // Scrolled once after the lines of a step: each scroll lays the
+        // document out anew.
+        if (!m_scrollPending) {
+            m_scrollPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_scrollPending = false;
+                DebugMemo->ScrollToEnd();
+            });
+        }
     });
     connect(c, &TNetController::MemoCleared, DebugMemo, &TRichTextPane::Clear);
     connect(c, &TNetController::MonitoringChanged, this, &TNetForm::setMonitoring);

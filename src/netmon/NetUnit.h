@@ -65,6 +65,7 @@ private:
     void clearSeries();
 
     TNetController *m_controller;
+    bool m_scrollPending = false;
     QMenu *m_helpMenu = nullptr;
 
     QAction *LoadAction = nullptr;
