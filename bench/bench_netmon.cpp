@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUdpSocket>
@@ -57,9 +58,11 @@ int main(int argc, char **argv)
         udp.writeDatagram(QByteArray(size, 'x'), QHostAddress::LocalHost, 9);
     });
     const QString picture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // Taken while measuring, written to the file after the run.
+    QPixmap shot;
     QObject::connect(c, &TNetController::PointAdded, [&](double x) {
         if (!picture.isEmpty() && x == 44)
-            NetForm->grab().save(picture);
+            shot = NetForm->grab();
     });
 
     TLoopProbe probe;
@@ -77,6 +80,8 @@ int main(int argc, char **argv)
         traffic.stop();
         QTimer::singleShot(100, [&] {
             probe.Stop();
+            if (!shot.isNull())
+                shot.save(picture);
             const quint32 made = c->MeasurementNo;
             QElapsedTimer clock;
             qint64 measure = 0, repaint = 0;
