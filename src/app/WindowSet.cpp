@@ -54,6 +54,16 @@ void module(TFirstUse<T> &global)
     resets << [&global] { global.Reset(); };
 }
 
+// The main window's help, update, contact and about actions, which tool
+// windows offer in their Help menus.
+QList<QAction *> helpActions()
+{
+    QList<QAction *> help;
+    for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
+        help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
+    return help;
+}
+
 } // namespace
 
 QList<QObject *> CreateWindowSet()
@@ -66,18 +76,10 @@ QList<QObject *> CreateWindowSet()
     module(PingDataModule);
     window(RegionForm);
     window(ReportForm);
-    window<TNetForm>(NetForm, [](TNetForm *form) {
-        QList<QAction *> help;
-        for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
-            help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
-        form->SetHelpActions(help);
-    });
+    window<TNetForm>(NetForm, [](TNetForm *form) { form->SetHelpActions(helpActions()); });
     window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) {
         form->ChooseRegion = [] { RegionForm->Execute(); };
-        QList<QAction *> help;
-        for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
-            help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
-        form->SetHelpActions(help);
+        form->SetHelpActions(helpActions());
     });
     window(SystemSettings);
     window(LocalFile);
