@@ -97,6 +97,7 @@ int main(int argc, char **argv)
                         made);
             std::printf("one measurement: at most %lld ms; one repaint: at most %lld ms\n",
                         static_cast<long long>(measure), static_cast<long long>(repaint));
+            std::printf("largest lateness ended %lld ms after the start\n", static_cast<long long>(probe.WorstAt()));
             std::printf("netmon-lateness-ms: %lld (target <= 50)\n", static_cast<long long>(probe.Worst()));
             app.quit();
         });
