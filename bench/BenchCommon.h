@@ -28,8 +28,10 @@ public:
         m_timer.setInterval(10);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.elapsed();
-            if (m_last >= 0)
-                m_worst = std::max(m_worst, now - m_last - 10);
+            if (m_last >= 0 && now - m_last - 10 > m_worst) {
+                m_worst = now - m_last - 10;
+                m_worstAt = now;
+            }
             m_last = now;
         });
     }
@@ -41,10 +43,13 @@ public:
     void Stop() { m_timer.stop(); }
     qint64 Elapsed() const { return m_clock.elapsed(); }
     qint64 Worst() const { return m_worst; }
+    // When the largest lateness ended, in ms since Start().
+    qint64 WorstAt() const { return m_worstAt; }
 
 private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     qint64 m_worst = 0;
+    qint64 m_worstAt = 0;
 };

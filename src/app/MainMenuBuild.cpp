@@ -143,7 +143,7 @@ void TMainMenuForm::buildActions()
     PreviewAddressesAction = makeAction("PreviewAddressesAction", QStringLiteral("Preview address ... "), CatPing, K(Qt::ALT | Qt::Key_V), &F::PreviewAddressesActionExecute);
     LoadResultsAddressesAction = makeAction("LoadResultsAddressesAction", QStringLiteral("Load ping results ..."), CatFiles, K(Qt::CTRL | Qt::Key_L), &F::LoadResultsAddressesActionExecute);
     TraceAddressAction = makeAction("TraceAddressAction", QStringLiteral("Tracert address ... "), CatModules, ctrlAlt(Qt::Key_T), &F::TraceAddressActionExecute);
-    NetControlExecuteAction = makeAction("NetControlExecuteAction", QStringLiteral("Traphic scaner ... "), CatModules, ctrlAlt(Qt::Key_N));
+    NetControlExecuteAction = makeAction("NetControlExecuteAction", QStringLiteral("Traphic scaner ... "), CatModules, ctrlAlt(Qt::Key_N), &F::NetControlExecuteActionExecute);
     SaveResultsAction = makeAction("SaveResultsAction", QStringLiteral("Save ping results ... "), CatFiles, K(Qt::CTRL | Qt::Key_S), &F::SaveResultsActionExecute);
     SystemSettingsAction = makeAction("SystemSettingsAction", QStringLiteral("System settings ..."), CatModules, ctrlAlt(Qt::Key_S), &F::SystemSettingsActionExecute);
     PortScanerAction = makeAction("PortScanerAction", QStringLiteral("TCP port scaner ... "), CatModules, ctrlAlt(Qt::Key_P), &F::PortScanerActionExecute);

@@ -13,6 +13,7 @@
 #include "settings/PingSettingsStore.h"
 #include "console/DOSConsoleUnit.h"
 #include "tcp/TCPMonitorUnit.h"
+#include "netmon/NetUnit.h"
 #include "trace/TraceAddressUnit.h"
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
@@ -541,6 +542,11 @@ void TMainMenuForm::NetConsoleActionExecute()
 void TMainMenuForm::PortScanerActionExecute()
 {
     TCPMonitorForm->Execute();
+}
+
+void TMainMenuForm::NetControlExecuteActionExecute()
+{
+    NetForm->Execute();
 }
 
 // ---- Tables, files and panes ------------------------------------------------

@@ -82,6 +82,7 @@ private:
     void TraceAddressActionExecute();
     void NetConsoleActionExecute();
     void PortScanerActionExecute();
+    void NetControlExecuteActionExecute();
 
     // Building.
     QAction *makeAction(const char *name, const QString &text, const QString &category, const QKeySequence &key,

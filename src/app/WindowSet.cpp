@@ -108,7 +108,13 @@ QList<QObject *> CreateWindowSet()
     });
     QObject::connect(MainMenuForm->findChild<QAction *>(QStringLiteral("CreateReportAction")), &QAction::triggered,
                      MainMenuForm, [] { openReport(1); });
-    window(NetForm);
+    window<TNetForm>(NetForm, [](TNetForm *form) {
+        form->SetHelpActions(mainHelpActions());
+        form->OpenReport = [form] {
+            ReportForm->SetCallerActions(3, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
+            openReport(3);
+        };
+    });
     window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) {
         form->ChooseRegion = [] { RegionForm->Execute(); };
         form->OpenReport = [] { openReport(2); };

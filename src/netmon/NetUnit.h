@@ -2,11 +2,104 @@
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
 
-// Created with its caption; its contents come with the tool it serves.
+#include <functional>
+
+class QAction;
+class QChartView;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QScatterSeries;
+class QSplineSeries;
+class QTableView;
+class QToolButton;
+class QValueAxis;
+class TIndicatorLamp;
+class TNetController;
+class TRichTextPane;
+
+// The interface traffic monitor: pick an interface, see its configuration
+// and a measurement of its traffic every 300 ms as labels, two scrolling
+// charts, two gauges, a log and the result grids. Thin: the measurement is
+// the controller's; this wires actions, controls and its signals.
 class TNetForm : public TModalForm {
     Q_OBJECT
 public:
     explicit TNetForm(QWidget *parent = nullptr);
+
+    // The measurement behind the window, over PingDataModule's traffic and
+    // interface tables.
+    TNetController *Controller() const { return m_controller; }
+
+    // True when the computer has a network connection.
+    static bool IsConnected();
+
+    // The main window's help, update, contact and about actions, offered in
+    // this window's Help menu.
+    void SetHelpActions(const QList<QAction *> &actions);
+
+    // Asks the file window for a name of the kind (FunctionIndex); empty
+    // when none was chosen. Tests replace it.
+    std::function<QString(int FunctionIndex)> ChooseFile;
+    // Opens the traffic report; set by the program once reports exist.
+    std::function<void()> OpenReport;
+
+    void LoadActionExecute();
+    void SaveActionExecute();
+
+protected:
+    void done(int result) override;
+
+private:
+    void buildActions();
+    void buildMenus(QMenu *file, QMenu *edit, QMenu *view);
+    QWidget *buildToolBar();
+    QWidget *buildConnectionsBar();
+    QWidget *buildWorkArea();
+    QWidget *buildStatusBar();
+    QWidget *buildHalf(bool receive);
+    void wireController();
+    void setMonitoring(bool running);
+    void addPoint(double x, double rx, double tx);
+    void clearSeries();
+
+    TNetController *m_controller;
+    bool m_scrollPending = false;
+    QMenu *m_helpMenu = nullptr;
+
+    QAction *LoadAction = nullptr;
+    QAction *SaveAction = nullptr;
+    QAction *RefreshAction = nullptr;
+    QAction *ReportAction = nullptr;
+    QAction *ExitAction = nullptr;
+    QAction *StartMonitoringAction = nullptr;
+    QAction *StopMonitoringAction = nullptr;
+
+    QComboBox *NetInterface = nullptr;
+    QToolButton *StartPingBtn = nullptr;
+    QToolButton *StopPingBtn = nullptr;
+    QLabel *RXLabel = nullptr;
+    QLabel *RXTotalLabel = nullptr;
+    QLabel *TXLabel = nullptr;
+    QLabel *TXTotalLabel = nullptr;
+    QChartView *Graph_Download = nullptr;
+    QChartView *Graph_Upload = nullptr;
+    QSplineSeries *DownloadSeries = nullptr;
+    QSplineSeries *UploadSeries = nullptr;
+    QScatterSeries *DownloadLabels = nullptr;
+    QScatterSeries *UploadLabels = nullptr;
+    QValueAxis *DownloadAxisX = nullptr;
+    QValueAxis *DownloadAxisY = nullptr;
+    QValueAxis *UploadAxisX = nullptr;
+    QValueAxis *UploadAxisY = nullptr;
+    QProgressBar *Progress_Download = nullptr;
+    QProgressBar *Progress_Upload = nullptr;
+    TRichTextPane *DebugMemo = nullptr;
+    QTableView *NetDBGrid = nullptr;
+    QTableView *InterfaceDBGrid = nullptr;
+    QLabel *StatusLabel = nullptr;
+    TIndicatorLamp *ProcessIndicator = nullptr;
 };
 
 // Made on first use (see support/FirstUse.h).
