@@ -67,10 +67,7 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
 
     QFont f(QStringLiteral("Tahoma"), 8);
     setFont(f);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, WindowBackground);
-    pal.setColor(QPalette::WindowText, PanelTextColor);
-    setPalette(pal);
+    DarkWindowColors(this);
 
     buildActions();
     buildMenus();

@@ -71,10 +71,7 @@ TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("DOSConsoleForm"));
     setWindowTitle(QStringLiteral("Cmd Monitor"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, WindowBackground);
-    pal.setColor(QPalette::WindowText, PanelTextColor);
-    setPalette(pal);
+    DarkWindowColors(this);
 
     buildActions();
     auto *bar = new QMenuBar(this);
@@ -184,41 +181,15 @@ void TDOSConsoleForm::SetSharedActions(QAction *saveText, const QList<QAction *>
     m_helpMenu->addActions(help);
 }
 
-namespace {
-
-// A tool button that runs an action and follows its enabled state.
-QToolButton *actionButton(QWidget *parent, const char *name, const QString &caption, QStyle::StandardPixmap icon,
-                          QAction *action)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QLatin1String(name));
-    b->setText(caption);
-    b->setToolTip(action->text());
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setAutoRaise(true);
-    b->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
-    b->setIconSize(QSize(22, 22));
-    b->setEnabled(action->isEnabled());
-    QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::enabledChanged, b, &QToolButton::setEnabled);
-    return b;
-}
-
-} // namespace
-
 QWidget *TDOSConsoleForm::buildToolBar()
 {
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("ControlPanel"));
-    fillBackground(panel, QColor(50, 50, 50));
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->setSpacing(4);
-    row->addWidget(actionButton(panel, "LoadButton", QStringLiteral("Load"), QStyle::SP_DialogOpenButton, LoadAction));
-    row->addWidget(actionButton(panel, "SaveButton", QStringLiteral("Save"), QStyle::SP_DialogSaveButton, SaveAction));
+    QWidget *panel = ToolPanel(this, QStringLiteral("ControlPanel"));
+    auto *row = static_cast<QHBoxLayout *>(panel->layout());
+    row->addWidget(ActionButton(panel, "LoadButton", QStringLiteral("Load"), style()->standardIcon(QStyle::SP_DialogOpenButton), LoadAction));
+    row->addWidget(ActionButton(panel, "SaveButton", QStringLiteral("Save"), style()->standardIcon(QStyle::SP_DialogSaveButton), SaveAction));
     row->addWidget(
-        actionButton(panel, "ReportButton", QStringLiteral("Report"), QStyle::SP_FileDialogDetailedView, ReportAction));
-    row->addWidget(actionButton(panel, "CmdButton", QStringLiteral("Cmd"), QStyle::SP_ComputerIcon, DOSConsoleAction));
+        ActionButton(panel, "ReportButton", QStringLiteral("Report"), style()->standardIcon(QStyle::SP_FileDialogDetailedView), ReportAction));
+    row->addWidget(ActionButton(panel, "CmdButton", QStringLiteral("Cmd"), style()->standardIcon(QStyle::SP_ComputerIcon), DOSConsoleAction));
     row->addSpacing(10);
 
     FontName = new QComboBox(panel);
@@ -235,12 +206,12 @@ QWidget *TDOSConsoleForm::buildToolBar()
     row->addWidget(FontSize);
     row->addSpacing(10);
 
-    TextColorButton = actionButton(panel, "TextColorButton", QString(), QStyle::SP_CustomBase, SelectTextColorAction);
-    BgColorButton = actionButton(panel, "BgColorButton", QString(), QStyle::SP_CustomBase, SelectBgAction);
+    TextColorButton = ActionButton(panel, "TextColorButton", QString(), style()->standardIcon(QStyle::SP_CustomBase), SelectTextColorAction);
+    BgColorButton = ActionButton(panel, "BgColorButton", QString(), style()->standardIcon(QStyle::SP_CustomBase), SelectBgAction);
     row->addWidget(TextColorButton);
     row->addWidget(BgColorButton);
     row->addSpacing(10);
-    row->addWidget(actionButton(panel, "StopButton", QStringLiteral("Stop"), QStyle::SP_BrowserStop, StopProcessAction));
+    row->addWidget(ActionButton(panel, "StopButton", QStringLiteral("Stop"), style()->standardIcon(QStyle::SP_BrowserStop), StopProcessAction));
     row->addStretch(1);
 
     ProcessIndicator = new TIndicatorLamp(QStringLiteral("Process"), panel);
@@ -260,11 +231,11 @@ QWidget *TDOSConsoleForm::buildNavigationBar()
     bar->setObjectName(QStringLiteral("NavigationPanel"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(6, 2, 6, 2);
-    row->addWidget(actionButton(bar, "PriorButton", QString(), QStyle::SP_ArrowBack, PriorAction));
-    row->addWidget(actionButton(bar, "NextButton", QString(), QStyle::SP_ArrowForward, NextAction));
+    row->addWidget(ActionButton(bar, "PriorButton", QString(), style()->standardIcon(QStyle::SP_ArrowBack), PriorAction));
+    row->addWidget(ActionButton(bar, "NextButton", QString(), style()->standardIcon(QStyle::SP_ArrowForward), NextAction));
     row->addSpacing(8);
     row->addWidget(new QLabel(QStringLiteral("Refresh"), bar));
-    row->addWidget(actionButton(bar, "RefreshButton", QString(), QStyle::SP_BrowserReload, RefreshAction));
+    row->addWidget(ActionButton(bar, "RefreshButton", QString(), style()->standardIcon(QStyle::SP_BrowserReload), RefreshAction));
     row->addStretch(1);
     PreviewCommands = new QCheckBox(QStringLiteral("Preview commands"), bar);
     PreviewCommands->setObjectName(QStringLiteral("PreviewCommands"));
@@ -346,7 +317,7 @@ QWidget *TDOSConsoleForm::buildCommandBar()
     params->addWidget(ParamsEdit, 1);
     ParamsPanel->hide();
     row->addWidget(ParamsPanel, 2);
-    row->addWidget(actionButton(bar, "ExecuteButton", QString(), QStyle::SP_MediaPlay, ExecuteCommandsAction));
+    row->addWidget(ActionButton(bar, "ExecuteButton", QString(), style()->standardIcon(QStyle::SP_MediaPlay), ExecuteCommandsAction));
     return bar;
 }
 

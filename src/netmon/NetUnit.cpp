@@ -92,10 +92,7 @@ TNetForm::TNetForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("NetForm"));
     setWindowTitle(QStringLiteral("Zud Ivoravu"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, WindowBackground);
-    pal.setColor(QPalette::WindowText, PanelTextColor);
-    setPalette(pal);
+    DarkWindowColors(this);
 
     buildActions();
     auto *bar = new QMenuBar(this);
@@ -196,15 +193,8 @@ void TNetForm::SetHelpActions(const QList<QAction *> &actions)
 
 QWidget *TNetForm::buildToolBar()
 {
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("ToolPanel"));
-    panel->setAutoFillBackground(true);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, QColor(50, 50, 50));
-    panel->setPalette(pal);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->setSpacing(4);
+    QWidget *panel = ToolPanel(this);
+    auto *row = static_cast<QHBoxLayout *>(panel->layout());
     const auto button = [this, panel, row](const char *name, const QString &caption, QStyle::StandardPixmap icon,
                                            QAction *action) {
         auto *b = new QToolButton(panel);

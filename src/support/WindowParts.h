@@ -22,6 +22,13 @@ class QWidget;
 inline const QColor WindowBackground(62, 62, 62);
 inline const QColor PanelTextColor(160, 160, 164);
 
+// A tool window's background and text in the dark scheme's colours.
+void DarkWindowColors(QWidget *window);
+
+// The dark strip under a tool window's menu that holds its tool buttons,
+// laid out in a row.
+QWidget *ToolPanel(QWidget *parent, const QString &objectName = QStringLiteral("ToolPanel"));
+
 // The bold title bar above a pane or grid.
 QLabel *PaneHeader(const QString &text, QWidget *parent);
 

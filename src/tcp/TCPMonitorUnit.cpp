@@ -50,10 +50,7 @@ TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("TCPMonitorForm"));
     setWindowTitle(QStringLiteral("TCP Monitor"));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, WindowBackground);
-    pal.setColor(QPalette::WindowText, PanelTextColor);
-    setPalette(pal);
+    DarkWindowColors(this);
 
     buildActions();
     auto *bar = new QMenuBar(this);
@@ -182,15 +179,8 @@ void TTCPMonitorForm::SetHelpActions(const QList<QAction *> &actions)
 
 QWidget *TTCPMonitorForm::buildToolBar()
 {
-    ControlPanel = new QWidget(this);
-    ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
-    ControlPanel->setAutoFillBackground(true);
-    QPalette pal = ControlPanel->palette();
-    pal.setColor(QPalette::Window, QColor(50, 50, 50));
-    ControlPanel->setPalette(pal);
-    auto *row = new QHBoxLayout(ControlPanel);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->setSpacing(4);
+    ControlPanel = ToolPanel(this, QStringLiteral("ControlPanel"));
+    auto *row = static_cast<QHBoxLayout *>(ControlPanel->layout());
     const auto button = [this, row](const char *name, const QString &caption, QStyle::StandardPixmap icon,
                                     QAction *action) {
         row->addWidget(ActionButton(ControlPanel, name, caption, style()->standardIcon(icon), action));

@@ -78,10 +78,7 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("TraceAddressForm"));
     setWindowTitle(QStringLiteral("Тracert "));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, WindowBackground);
-    pal.setColor(QPalette::WindowText, PanelTextColor);
-    setPalette(pal);
+    DarkWindowColors(this);
 
     buildActions();
     auto *bar = new QMenuBar(this);
@@ -203,15 +200,8 @@ void TTraceAddressForm::SetHelpActions(const QList<QAction *> &actions)
 
 QWidget *TTraceAddressForm::buildToolBar()
 {
-    auto *panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("ToolPanel"));
-    panel->setAutoFillBackground(true);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::Window, QColor(50, 50, 50));
-    panel->setPalette(pal);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->setSpacing(4);
+    QWidget *panel = ToolPanel(this);
+    auto *row = static_cast<QHBoxLayout *>(panel->layout());
     // A button that runs an action and follows its enabled state.
     const auto button = [this, panel, row](const char *name, const QString &caption, QStyle::StandardPixmap icon,
                                            QAction *action) {
