@@ -8,6 +8,8 @@
 #include "address/RegionUnit.h"
 #include "address/AddressCheckSession.h"
 #include "address/ScanAddressesUnit.h"
+#include "console/DOSConsoleController.h"
+#include "tcp/TCPMonitorController.h"
 #include "console/DOSConsoleUnit.h"
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
@@ -318,6 +320,12 @@ private slots:
              [] { return TraceDataModule->TraceData; }},
             {[] { return AddressCheckForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 4, "NetCalculatorDB",
              [] { return AddressCheckForm->Session()->IPDataSet; }},
+            {[] { return NetForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 3, "NetDB",
+             [] { return PingDataModule->NetDataSet; }},
+            {[] { return DOSConsoleForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 5, "DOSDataset",
+             [] { return DOSConsoleForm->Controller()->Results(); }},
+            {[] { return TCPMonitorForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 6, "TCPDBDataset",
+             [] { return TCPMonitorForm->Controller()->Results(); }},
         };
         for (const auto &c : cases) {
             int key = 0;
