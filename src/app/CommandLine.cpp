@@ -151,6 +151,8 @@ QJsonObject pingObject(const TPingRunFields &f, bool replied)
     return p;
 }
 
+// The statistics of the JSON document, from every reply's time (the text
+// summary keeps the workbench's own rules for its minimum and average).
 QJsonObject statisticsObject(const TPingRunFields &f)
 {
     const bool any = f.ReceivedPackets > 0;
@@ -159,9 +161,9 @@ QJsonObject statisticsObject(const TPingRunFields &f)
             {QStringLiteral("received"), qint64(f.ReceivedPackets)},
             {QStringLiteral("errors"), qint64(f.TotalErrors)},
             {QStringLiteral("timeouts"), qint64(f.TimeOutNo)},
-            {QStringLiteral("min_ms"), ms(f.MinTripTime)},
-            {QStringLiteral("max_ms"), ms(f.MaxTripTime)},
-            {QStringLiteral("avg_ms"), ms(f.MidTripTime)},
+            {QStringLiteral("min_ms"), ms(f.Spread.Minimum())},
+            {QStringLiteral("max_ms"), ms(f.Spread.Maximum())},
+            {QStringLiteral("avg_ms"), ms(f.Spread.Mean())},
             {QStringLiteral("jitter_ms"), ms(f.Spread.MeanDifference())},
             {QStringLiteral("deviation_ms"), ms(f.Spread.StandardDeviation())}};
 }

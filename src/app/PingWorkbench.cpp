@@ -9,6 +9,8 @@ void TRoundTripSpread::Add(double rtt)
 {
     if (m_count > 0)
         m_diffSum += std::abs(rtt - m_last);
+    m_min = m_count == 0 ? rtt : std::min(m_min, rtt);
+    m_max = m_count == 0 ? rtt : std::max(m_max, rtt);
     m_last = rtt;
     m_sum += rtt;
     m_squares += rtt * rtt;

@@ -19,6 +19,9 @@ class TRoundTripSpread {
 public:
     void Add(double rtt);
     int Count() const { return m_count; }
+    double Minimum() const { return m_min; }
+    double Maximum() const { return m_max; }
+    double Mean() const { return m_count > 0 ? m_sum / m_count : 0.0; }
     double MeanDifference() const { return m_count > 1 ? m_diffSum / (m_count - 1) : 0.0; }
     double StandardDeviation() const;
 
@@ -28,6 +31,8 @@ private:
     double m_diffSum = 0;
     double m_sum = 0;
     double m_squares = 0;
+    double m_min = 0;
+    double m_max = 0;
 };
 
 // The run fields of the main window and the bookkeeping of its pings. The

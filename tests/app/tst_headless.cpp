@@ -106,6 +106,8 @@ private slots:
         QCOMPARE(stats.value("sent").toInt(), 3);
         QCOMPARE(stats.value("received").toInt(), 3);
         QVERIFY(stats.value("jitter_ms").isDouble() && stats.value("deviation_ms").isDouble());
+        QVERIFY(stats.value("min_ms").toDouble() <= stats.value("avg_ms").toDouble());
+        QVERIFY(stats.value("avg_ms").toDouble() <= stats.value("max_ms").toDouble());
 
         ResultFile::TTableData rows;
         QVERIFY(ResultFile::Read(output, &rows));
