@@ -3,14 +3,16 @@
 #include "settings/ServiceSettings.h"
 #include "support/BackgroundWorker.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <thread>
 
 namespace {
 
-constexpr int BodyTurnMs = 8;     // longest time the result lines are written for in one turn
-constexpr int BodySliceLines = 200;
+// The answer's lines go to the console a slice at a time with a pause between
+// slices: the console lays out each slice as it arrives, and that work grows
+// with the text already in it, so slices are few and the loop runs between them.
+constexpr int BodySliceLines = 400;
+constexpr int BodyPauseMs = 10;
 
 QString protocolName(TProtocol p)
 {
@@ -364,20 +366,14 @@ void TProtocolTester::writeBody(const QByteArray &body, qint64 fullSize, const Q
     });
 }
 
-// A long answer goes into the console a slice at a time, so the window keeps
-// answering while it is written.
 void TProtocolTester::drainBody()
 {
-    QElapsedTimer turn;
-    turn.start();
-    while (!m_body.isEmpty() && turn.elapsed() < BodyTurnMs) {
-        const int n = qMin(BodySliceLines, int(m_body.size()));
-        emit Line(TTcpPane::Console, m_body.mid(0, n).join(QLatin1Char('\n')), ConsoleReceivedColor);
-        m_body.remove(0, n);
-    }
+    const int n = qMin(BodySliceLines, int(m_body.size()));
+    emit Line(TTcpPane::Console, m_body.mid(0, n).join(QLatin1Char('\n')), ConsoleReceivedColor);
+    m_body.remove(0, n);
     if (!m_body.isEmpty()) {
         const quint64 run = m_bodyRun;
-        QTimer::singleShot(0, this, [this, run] {
+        QTimer::singleShot(BodyPauseMs, this, [this, run] {
             if (run == m_bodyRun)
                 drainBody();
         });
