@@ -2,10 +2,11 @@
 # test namespace's loopback, with certificates from a test authority made
 # here. Ports from 18080:
 #   +0 HTTP, +1 HTTPS, +2 HTTPS with a certificate of an unknown authority,
-#   +3 accepts and never answers, +4 SMTP (AUTH, STARTTLS), +5 SMTP over TLS.
+#   +3 accepts and never answers, +4 SMTP (AUTH, STARTTLS), +5 SMTP over TLS,
+#   +7 IMAP, +8 IMAPS, +9 POP3, +10 POP3S (dovecot), +11 DICT (dictd).
 # Exported: ORVIK_PROTO_LAB (address), ORVIK_PROTO_PORT (first port),
 # ORVIK_PROTO_CA (the test authority's certificate), ORVIK_PROTO_UP (the
-# servers that started: http,https,smtp), ORVIK_PROTO_USER/_PASSWORD.
+# servers that started: http,https,smtp,imap,pop3,dict), ORVIK_PROTO_USER/_PASSWORD.
 # A server that fails to start is left out of ORVIK_PROTO_UP; the others stay.
 
 PROTO_DIR="$RIG_DIR/proto"
@@ -32,6 +33,34 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
+# dovecot (IMAP, POP3) with a configuration of the lab's own.
+if [ -x /usr/sbin/dovecot ]; then
+  mkdir -p "$PROTO_DIR/mail" && chmod 777 "$PROTO_DIR/mail"
+  echo 'tester:{PLAIN}Secret-Pass-42' > "$PROTO_DIR/dovecot-users"
+  sed -e "s|@DIR@|$PROTO_DIR|g" -e "s|@PORT@|$PROTO_PORT|g" -e "s|@IMAP@|$((PROTO_PORT + 7))|" \
+    -e "s|@IMAPS@|$((PROTO_PORT + 8))|" -e "s|@POP3@|$((PROTO_PORT + 9))|" -e "s|@POP3S@|$((PROTO_PORT + 10))|" \
+    "$ROOT/scripts/proto-lab/dovecot.conf" > "$PROTO_DIR/dovecot.conf"
+  start_bg "$NS" /usr/sbin/dovecot -F -c "$PROTO_DIR/dovecot.conf"
+fi
+# dictd with a small database made here.
+if [ -x /usr/sbin/dictd ] && [ -x /usr/bin/dictfmt ]; then
+  dictfmt -j --utf8 -s "Orvik lab words" -u orvik-lab "$PROTO_DIR/labdict" < "$ROOT/scripts/proto-lab/labdict.txt" >/dev/null 2>&1
+  printf 'access { allow * }\ndatabase lab {\n  data %s\n  index %s\n}\n' \
+    "$PROTO_DIR/labdict.dict" "$PROTO_DIR/labdict.index" > "$PROTO_DIR/dictd.conf"
+  chmod 644 "$PROTO_DIR"/labdict.* "$PROTO_DIR/dictd.conf"
+  # Its log lines go to stderr; exec keeps the recorded PID its own.
+  start_bg "$NS" /bin/sh -c "exec /usr/sbin/dictd -d nodetach -c '$PROTO_DIR/dictd.conf' -p $((PROTO_PORT + 11)) \
+    --listen-to 127.0.0.1 --pid-file '$PROTO_DIR/dictd.pid' 2>/dev/null"
+fi
+proto_listening() { "${SUDO[@]}" ip netns exec "$NS" ss -ltn "sport = :$1" | grep -q LISTEN; }
+for _ in $(seq 30); do
+  proto_listening $((PROTO_PORT + 10)) && proto_listening $((PROTO_PORT + 11)) && break
+  sleep 0.1
+done
+PROTO_UP="$(cat "$PROTO_DIR/up" 2>/dev/null)"
+proto_listening $((PROTO_PORT + 7)) && proto_listening $((PROTO_PORT + 10)) && PROTO_UP="$PROTO_UP,imap,pop3"
+proto_listening $((PROTO_PORT + 11)) && PROTO_UP="$PROTO_UP,dict"
+
 export ORVIK_PROTO_LAB=127.0.0.1 ORVIK_PROTO_PORT="$PROTO_PORT" ORVIK_PROTO_CA="$PROTO_DIR/ca.crt" \
-  ORVIK_PROTO_UP="$(cat "$PROTO_DIR/up" 2>/dev/null)" ORVIK_PROTO_USER=tester ORVIK_PROTO_PASSWORD=Secret-Pass-42
-unset PROTO_DIR PROTO_PORT
+  ORVIK_PROTO_UP="$PROTO_UP" ORVIK_PROTO_USER=tester ORVIK_PROTO_PASSWORD=Secret-Pass-42
+unset PROTO_DIR PROTO_PORT PROTO_UP

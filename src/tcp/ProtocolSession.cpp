@@ -339,14 +339,14 @@ QString TProtocolSession::Connect(const TLineSink &sink, const std::atomic_bool 
         curl_easy_setopt(h, CURLOPT_USERNAME, d->user.constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, d->password.constData());
     }
+    // libcurl 7.88 takes a SASL mechanism or POP3's APOP here; with no
+    // option it logs in by SASL when the server offers it, else by the
+    // protocol's clear-text login (IMAP LOGIN, POP3 USER/PASS).
     d->loginOptions.clear();
     if (d->s.Auth == TMailAuth::Sasl)
         d->loginOptions = "AUTH=*";
     else if (d->s.Auth == TMailAuth::Apop && d->s.Protocol == TProtocol::POP3)
         d->loginOptions = "AUTH=+APOP";
-    else if (d->s.Auth == TMailAuth::UserPassword
-             && (d->s.Protocol == TProtocol::POP3 || d->s.Protocol == TProtocol::IMAP))
-        d->loginOptions = "AUTH=+LOGIN";
     if (!d->loginOptions.isEmpty() && d->s.Protocol != TProtocol::FTP)
         curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, d->loginOptions.constData());
 

@@ -7,6 +7,7 @@
 #include "tcp/ProtocolSession.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 #include <thread>
@@ -304,6 +305,88 @@ private slots:
         session.Disconnect();
         QVERIFY(!session.Connected());
         QCOMPARE(session.SendCommand(QStringLiteral("NOOP"), lines.sink, nullptr), QStringLiteral("Not connected."));
+    }
+
+    void mailLogin_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("tls");
+        QTest::addColumn<int>("auth");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("replyEnd");
+        const int imap = int(TProtocol::IMAP), pop3 = int(TProtocol::POP3);
+        const int none = int(TTlsMode::None), expl = int(TTlsMode::Explicit), impl = int(TTlsMode::Implicit);
+        const int user = int(TMailAuth::UserPassword), sasl = int(TMailAuth::Sasl), apop = int(TMailAuth::Apop);
+        QTest::newRow("imap plain login") << "imap" << imap << 7 << none << user << true << "CAPABILITY" << "T1 OK Capability completed";
+        QTest::newRow("imap wrong password") << "imap" << imap << 7 << none << user << false << "" << "";
+        QTest::newRow("imap starttls sasl") << "imap" << imap << 7 << expl << sasl << true << "NOOP" << "T1 OK NOOP completed";
+        QTest::newRow("imaps") << "imap" << imap << 8 << impl << user << true << "LIST \"\" *" << "T1 OK List completed";
+        QTest::newRow("pop3 user/pass") << "pop3" << pop3 << 9 << none << user << true << "CAPA" << ".";
+        QTest::newRow("pop3 apop") << "pop3" << pop3 << 9 << none << apop << true << "STAT" << "+OK 0 0";
+        QTest::newRow("pop3 apop wrong") << "pop3" << pop3 << 9 << none << apop << false << "" << "";
+        QTest::newRow("pop3 stls sasl") << "pop3" << pop3 << 9 << expl << sasl << true << "LIST" << ".";
+        QTest::newRow("pop3s") << "pop3" << pop3 << 10 << impl << user << true << "NOOP" << "+OK";
+    }
+    void mailLogin()
+    {
+        QFETCH(QString, server);
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
+            if (qgetenv("CI") == "true")
+                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
+            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
+        }
+        QFETCH(int, protocol);
+        QFETCH(int, port);
+        QFETCH(int, tls);
+        QFETCH(int, auth);
+        QFETCH(bool, right);
+        TSessionSettings s = smtp(TTlsMode(tls), right ? password() : QStringLiteral("Wrong-Pass-77"));
+        s.Protocol = TProtocol(protocol);
+        s.Port = quint16(labPort(port));
+        s.Auth = TMailAuth(auth);
+        TProtocolSession session(s);
+        TLines lines;
+        const QString error = session.Connect(lines.sink, nullptr);
+        QVERIFY2(error.isEmpty() == right, qPrintable(error));
+        QCOMPARE(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"),
+                 TTlsMode(tls) != TTlsMode::None);
+        if (TMailAuth(auth) == TMailAuth::Apop)
+            QVERIFY(lines.text(TTcpPane::Console).contains(">> CLIENT SEND ... APOP tester ****"));
+        verifyMasked(lines.everything(), s.User, s.Password);
+        if (!right)
+            return;
+        lines.all.clear();
+        QFETCH(QString, command);
+        QCOMPARE(session.SendCommand(command, lines.sink, nullptr), QString());
+        const QString console = lines.text(TTcpPane::Console);
+        QFETCH(QString, replyEnd);
+        QVERIFY2(console.section('\n', -1).startsWith(replyEnd), qPrintable(console));
+    }
+
+    void dict()
+    {
+        PROTO_REQUIRE("dict");
+        TSessionSettings s;
+        s.Protocol = TProtocol::DICT;
+        s.Host = QStringLiteral("127.0.0.1");
+        s.Port = quint16(labPort(11));
+        TProtocolSession session(s);
+        TLines lines;
+        QCOMPARE(session.Connect(lines.sink, nullptr), QString());
+        QVERIFY2(lines.text(TTcpPane::Console).contains(QRegularExpression("<< SERVER RECEIVED ...\n220 [^\n]*\n250 ok\n114 server information\n")),
+                 qPrintable(lines.everything()));
+        lines.all.clear();
+        QCOMPARE(session.SendCommand(QStringLiteral("lab"), lines.sink, nullptr), QString());
+        const QString console = lines.text(TTcpPane::Console);
+        QVERIFY2(console.contains(QRegularExpression(">> CLIENT SEND ... CLIENT libcurl [^\n]+\nshow info lab\n")),
+                 qPrintable(console));
+        QVERIFY(console.contains("112 information for lab"));
+        lines.all.clear();
+        session.SendCommand(QStringLiteral("nosuchdb"), lines.sink, nullptr);
+        QVERIFY(lines.text(TTcpPane::Console).contains("\n550 invalid database"));
     }
 
     void smtpUnknownAuthority()
