@@ -3,10 +3,12 @@
 # here. Ports from 18080:
 #   +0 HTTP, +1 HTTPS, +2 HTTPS with a certificate of an unknown authority,
 #   +3 accepts and never answers, +4 SMTP (AUTH, STARTTLS), +5 SMTP over TLS,
-#   +7 IMAP, +8 IMAPS, +9 POP3, +10 POP3S (dovecot), +11 DICT (dictd).
+#   +7 IMAP, +8 IMAPS, +9 POP3, +10 POP3S (dovecot), +11 DICT (dictd),
+#   +12 FTP (AUTH TLS offered), +13 FTPS (vsftpd, anonymous only); passive
+#   data ports 18100-18109 and 18110-18119.
 # Exported: ORVIK_PROTO_LAB (address), ORVIK_PROTO_PORT (first port),
 # ORVIK_PROTO_CA (the test authority's certificate), ORVIK_PROTO_UP (the
-# servers that started: http,https,smtp,imap,pop3,dict), ORVIK_PROTO_USER/_PASSWORD.
+# servers that started: http,https,smtp,imap,pop3,dict,ftp), ORVIK_PROTO_USER/_PASSWORD.
 # A server that fails to start is left out of ORVIK_PROTO_UP; the others stay.
 
 PROTO_DIR="$RIG_DIR/proto"
@@ -52,14 +54,32 @@ if [ -x /usr/sbin/dictd ] && [ -x /usr/bin/dictfmt ]; then
   start_bg "$NS" /bin/sh -c "exec /usr/sbin/dictd -d nodetach -c '$PROTO_DIR/dictd.conf' -p $((PROTO_PORT + 11)) \
     --listen-to 127.0.0.1 --pid-file '$PROTO_DIR/dictd.pid' 2>/dev/null"
 fi
+# vsftpd, plain and implicit TLS.
+if [ -x /usr/sbin/vsftpd ]; then
+  mkdir -p "$PROTO_DIR/ftproot/pub" "$PROTO_DIR/ftpempty"
+  echo "lab file" > "$PROTO_DIR/ftproot/pub/readme.txt"
+  echo "welcome" > "$PROTO_DIR/ftproot/welcome.txt"
+  chmod -R a+rX,go-w "$PROTO_DIR/ftproot" "$PROTO_DIR/ftpempty"
+  for kind in plain implicit; do
+    port=$((PROTO_PORT + 12)) pasv=1810
+    [ $kind = implicit ] && port=$((PROTO_PORT + 13)) pasv=1811
+    sed -e "s|@DIR@|$PROTO_DIR|g" -e "s|@PORT@|$port|" -e "s|@PASV@|$pasv|g" \
+      "$ROOT/scripts/proto-lab/vsftpd.conf" > "$PROTO_DIR/vsftpd-$kind.conf"
+    [ $kind = implicit ] && echo "implicit_ssl=YES" >> "$PROTO_DIR/vsftpd-$kind.conf"
+    start_bg "$NS" /usr/sbin/vsftpd "$PROTO_DIR/vsftpd-$kind.conf"
+  done
+  unset kind port pasv
+fi
 proto_listening() { "${SUDO[@]}" ip netns exec "$NS" ss -ltn "sport = :$1" | grep -q LISTEN; }
 for _ in $(seq 30); do
-  proto_listening $((PROTO_PORT + 10)) && proto_listening $((PROTO_PORT + 11)) && break
+  proto_listening $((PROTO_PORT + 10)) && proto_listening $((PROTO_PORT + 11)) \
+    && proto_listening $((PROTO_PORT + 13)) && break
   sleep 0.1
 done
 PROTO_UP="$(cat "$PROTO_DIR/up" 2>/dev/null)"
 proto_listening $((PROTO_PORT + 7)) && proto_listening $((PROTO_PORT + 10)) && PROTO_UP="$PROTO_UP,imap,pop3"
 proto_listening $((PROTO_PORT + 11)) && PROTO_UP="$PROTO_UP,dict"
+proto_listening $((PROTO_PORT + 12)) && proto_listening $((PROTO_PORT + 13)) && PROTO_UP="$PROTO_UP,ftp"
 
 export ORVIK_PROTO_LAB=127.0.0.1 ORVIK_PROTO_PORT="$PROTO_PORT" ORVIK_PROTO_CA="$PROTO_DIR/ca.crt" \
   ORVIK_PROTO_UP="$PROTO_UP" ORVIK_PROTO_USER=tester ORVIK_PROTO_PASSWORD=Secret-Pass-42

@@ -366,6 +366,51 @@ private slots:
         QVERIFY2(console.section('\n', -1).startsWith(replyEnd), qPrintable(console));
     }
 
+    void ftp_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("tls");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("plain") << 12 << int(TTlsMode::None) << "anonymous";
+        QTest::newRow("explicit") << 12 << int(TTlsMode::Require) << "anonymous";
+        QTest::newRow("implicit") << 13 << int(TTlsMode::Implicit) << "anonymous";
+        QTest::newRow("user refused") << 12 << int(TTlsMode::None) << "tester";
+    }
+    void ftp()
+    {
+        PROTO_REQUIRE("ftp");
+        QFETCH(int, port);
+        QFETCH(int, tls);
+        QFETCH(QString, user);
+        TSessionSettings s = smtp(TTlsMode(tls), password());
+        s.Protocol = TProtocol::FTP;
+        s.Port = quint16(labPort(port));
+        s.User = user;
+        TProtocolSession session(s);
+        TLines lines;
+        const QString error = session.Connect(lines.sink, nullptr);
+        const bool anonymous = user == QLatin1String("anonymous");
+        QVERIFY2(error.isEmpty() == anonymous, qPrintable(error));
+        const QString console = lines.text(TTcpPane::Console);
+        QCOMPARE(console.contains(">> CLIENT SEND ... PASS ****"), anonymous); // refused at USER otherwise
+        QCOMPARE(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"),
+                 TTlsMode(tls) != TTlsMode::None);
+        verifyMasked(lines.everything(), user, password());
+        if (!anonymous) {
+            QVERIFY(console.contains("530 This FTP server is anonymous only."));
+            return;
+        }
+        lines.all.clear();
+        QCOMPARE(session.SendCommand(QStringLiteral("CWD pub"), lines.sink, nullptr), QString());
+        QVERIFY(lines.text(TTcpPane::Console).endsWith("250 Directory successfully changed."));
+        QStringList listing;
+        QString folder;
+        QCOMPARE(session.List(false, &listing, &folder, lines.sink, nullptr), QString());
+        QCOMPARE(folder, QStringLiteral("/"));
+        QCOMPARE(listing.size(), 2);
+        QVERIFY(listing.at(0).endsWith(" pub") && listing.at(1).endsWith(" welcome.txt"));
+    }
+
     void dict()
     {
         PROTO_REQUIRE("dict");

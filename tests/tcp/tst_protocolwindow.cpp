@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -104,6 +105,7 @@ private slots:
     void cleanup()
     {
         F()->DisconnectActionExecute();
+        control<QCheckBox>("ClearTCPResults")->setChecked(false);
         F()->hide();
     }
 
@@ -249,7 +251,37 @@ private slots:
         QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Disconnect from 127.0.0.1"));
         QVERIFY(control("ConnectButton")->isVisible());
         QVERIFY(!control<TIndicatorLamp>("ConnectIndicator")->isLit());
-        control<QCheckBox>("ClearTCPResults")->setChecked(false);
+    }
+
+    void ftpListing()
+    {
+        PROTO_REQUIRE("ftp");
+        choose("FTPprotocol");
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(12));
+        edit("ConsoleUserEdit")->setText("anonymous");
+        edit("ConsolePasswordEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_PASSWORD"));
+        F()->ConnectActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(control("DisconnectButton")->isVisible(), 10000);
+        QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Connected to 127.0.0.1"));
+
+        // "LIST" in capitals is a raw command (no data connection: the server says so).
+        edit("CommandEdit")->setText("LIST");
+        F()->SendCmdActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        QVERIFY(!text("ConsoleMemo").contains("list of files"));
+
+        edit("CommandEdit")->setText("list");
+        F()->SendCmdActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("End list of files and directories ... "), 10000);
+        const QString console = text("ConsoleMemo");
+        QVERIFY(console.contains("\n/ list of files ... \n"));
+        QVERIFY(console.contains(QRegularExpression(">> [^\n]* pub\n>> [^\n]* welcome.txt\n")));
+        QCOMPARE(colorOf("ConsoleMemo", ">> -rw"), QColor(0x00, 0x9B, 0xE6));
+        QVERIFY(!console.contains(qEnvironmentVariable("ORVIK_PROTO_PASSWORD")));
+        const QString pictures = qEnvironmentVariable("ORVIK_PICTURES");
+        if (!pictures.isEmpty())
+            F()->grab().save(pictures + "/tcp-protocol-ftp.png");
     }
 
     void disconnectDuringLogin()
