@@ -249,6 +249,10 @@ struct TProtocolSession::Private {
     QString dictRequest(const QString &path, const TLineSink &sink, const std::atomic_bool *cancel);
     void close()
     {
+        // The sink belongs to the call that set it; the goodbye the library
+        // may still exchange here is not logged.
+        log.sink = nullptr;
+        log.pending.clear();
         if (h)
             curl_easy_cleanup(h);
         h = nullptr;

@@ -4,9 +4,9 @@
 #include "data/ResultFile.h"
 #include "data/ResultTable.h"
 #include "support/BackgroundWorker.h"
-#include "tcp/ProtocolTester.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
+#include "tcp/ProtocolTester.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
