@@ -253,6 +253,49 @@ private slots:
         QVERIFY(!control<TIndicatorLamp>("ConnectIndicator")->isLit());
     }
 
+    void mailVerdicts_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("caption");
+        const QColor good(0x00, 0xB3, 0x2D), bad(0xFF, 0x42, 0x42);
+        QTest::newRow("pop3s") << "pop3" << "POP3protocol" << 10 << true << "<< POP3 server is configured correctly." << good << "POP3 server";
+        QTest::newRow("pop3s wrong") << "pop3" << "POP3protocol" << 10 << false << "<< Check the POP3 server settings." << bad << "POP3 Error";
+        QTest::newRow("imaps") << "imap" << "IMAPprotocol" << 8 << true << ">> IMAP server is configured correctly." << good << "IMAP server";
+        QTest::newRow("imaps wrong") << "imap" << "IMAPprotocol" << 8 << false << ">> Check the IMAP server settings." << bad << "Test result";
+    }
+    void mailVerdicts()
+    {
+        QFETCH(QString, server);
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
+            if (qgetenv("CI") == "true")
+                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
+            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
+        }
+        QFETCH(QString, item);
+        QFETCH(int, port);
+        QFETCH(bool, right);
+        choose(qPrintable(item));
+        control<QCheckBox>("ClearTCPResults")->setChecked(true);
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(port));
+        edit("ConsoleUserEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_USER"));
+        edit("ConsolePasswordEdit")->setText(right ? qEnvironmentVariable("ORVIK_PROTO_PASSWORD") : "Wrong-Pass-77");
+        F()->ConnectActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        QFETCH(QString, verdict);
+        QFETCH(QColor, color);
+        QFETCH(QString, caption);
+        QCOMPARE(colorOf("DebugMemo", verdict), color);
+        QCOMPARE(control<QLabel>("TestResultsLabel")->text(), caption);
+        QCOMPARE(control("DisconnectButton")->isVisible(), right);
+        QCOMPARE(control<TIndicatorLamp>("ConnectIndicator")->isLit(), right);
+    }
+
     void ftpListing()
     {
         PROTO_REQUIRE("ftp");
