@@ -6,6 +6,7 @@
 #include "support/BackgroundWorker.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
+#include "tcp/ProtocolTester.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -60,8 +61,14 @@ TTCPMonitorController::TTCPMonitorController(QObject *parent)
       m_worker(new TBackgroundWorker(this)),
       m_timer(new QTimer(this)),
       m_table(new TResultTable(QStringLiteral("TCPDataSet"), recordFields(), this)),
-      m_source(new TDataSource(QStringLiteral("TCPSource"), m_table, this))
+      m_source(new TDataSource(QStringLiteral("TCPSource"), m_table, this)),
+      m_protocols(new TProtocolTester(this))
 {
+    connect(m_protocols, &TProtocolTester::TargetChanged, this, [this](const QString &address, quint16 port) {
+        Address = address;
+        PortNo = port;
+        ++m_targetNo;
+    });
     m_timer->setObjectName(QStringLiteral("TCPPortTimer"));
     m_timer->setInterval(500);
     connect(m_timer, &QTimer::timeout, this, &TTCPMonitorController::TCPPortTimerTimer);
@@ -95,8 +102,12 @@ void TTCPMonitorController::SetParams(TScanSettingsText &edits)
 
     const QString host = edits.Address;
     const bool scanning = m_scanning;
+    // A protocol connect or request made meanwhile sets the address the record carries.
     m_worker->Run<QString>([host] { return Orvik_Net::GetIP(host); },
-                           [this, host, scanning](QString ip) { resolved(host, ip, scanning); });
+                           [this, host, scanning, target = m_targetNo](QString ip) {
+                               if (scanning || target == m_targetNo)
+                                   resolved(host, ip, scanning);
+                           });
 }
 
 // The scan target looked up: a scan that asked for it starts probing, or
@@ -286,6 +297,7 @@ void TTCPMonitorController::WindowClosed()
         m_worker->Cancel();
         m_probing = false;
     }
+    m_protocols->WindowClosed();
 }
 
 void TTCPMonitorController::writeLines(const TTcpLines &lines)

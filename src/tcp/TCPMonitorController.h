@@ -17,6 +17,7 @@ class QTimer;
 class TBackgroundWorker;
 class TDataSource;
 class TResultTable;
+class TProtocolTester;
 
 // The lamps of the window.
 enum class TTcpLamp { Connect, Process };
@@ -97,6 +98,8 @@ public:
 
     // TCPDataSet (its data source TCPSource): the one result record.
     TResultTable *Results() const { return m_table; }
+    // The protocol tester of the same window; it sets Address and PortNo.
+    TProtocolTester *Protocols() const { return m_protocols; }
     TDataSource *Source() const { return m_source; }
     // Empties the table and adds the record: the console text, the debug memo as RTF.
     void AddRTFToDB(const QString &consoleText, const QByteArray &debugRtf);
@@ -130,6 +133,8 @@ private:
     QTimer *m_timer;
     TResultTable *m_table;
     TDataSource *m_source;
+    TProtocolTester *m_protocols;
+    quint64 m_targetNo = 0; // counts targets the protocol tester set
     bool m_scanning = false;
     bool m_probing = false; // a scan probe or block is out
     QList<TPortProbe> m_block; // Fast scan outcomes still to be written, in port order

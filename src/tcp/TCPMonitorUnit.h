@@ -9,6 +9,7 @@
 
 class QAction;
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -51,6 +52,17 @@ public:
     // The result record from the memos (console text, debug memo as RTF).
     void AddRTFToDBActionExecute();
 
+    // The protocol tester.
+    void ConnectActionExecute();
+    void DisconnectActionExecute();
+    void SendCmdActionExecute();
+    void HtmlGetActionExecute();
+    void HtmlPostActionExecute();
+    void ClearProtocols();
+    void UsingSSLClick();
+    void POP3TLSListSelect(int index);
+    void POP3AuthTypeSelect(int index);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
@@ -69,6 +81,12 @@ private:
     void writeLine(TTcpPane pane, const QString &text, TColor color);
     // Ends the edits of the lines written in this turn and scrolls their memos.
     void flushLines();
+    QWidget *buildHttpBar();
+    QWidget *buildConnectionBars();
+    QWidget *buildMailPanel(QWidget *parent);
+    void wireProtocols();
+    // A Control menu item clicked: its mode set up, or every mode reset.
+    void protocolClicked(int item, bool checked);
 
     TTCPMonitorController *m_controller;
     QMenu *m_helpMenu = nullptr;
@@ -95,7 +113,7 @@ private:
     QTabWidget *ResultsPageControl = nullptr;
     TRichTextPane *OpenPortsMemo = nullptr;
     TRichTextPane *ClosePortsMemo = nullptr;
-    QTextEdit *ConsoleMemo = nullptr;
+    TRichTextPane *ConsoleMemo = nullptr;
     TRichTextPane *DebugMemo = nullptr;
     QWidget *SetParamsPanel = nullptr;
     QLineEdit *TCPAddressEdit = nullptr;
@@ -107,6 +125,33 @@ private:
     QLineEdit *TimeIntervalEdit = nullptr;
     QLineEdit *StepEdit = nullptr;
     QCheckBox *FastScanCheck = nullptr;
+
+    QAction *HtmlGetAction = nullptr;
+    QAction *HtmlPostAction = nullptr;
+    QList<QAction *> m_protocolItems; // the Control menu's seven modes, in menu order
+    QWidget *HttpGetPanel = nullptr;
+    QLineEdit *AddressEdit = nullptr;
+    QLineEdit *PortEdit = nullptr;
+    QWidget *HttpPostPanel = nullptr;
+    QTextEdit *PostCommandEdit = nullptr;
+    QWidget *ConnectPanel = nullptr;
+    QLineEdit *ConsoleHostEdit = nullptr;
+    QLineEdit *ConsolePortEdit = nullptr;
+    QLabel *UserNameLabel = nullptr;
+    QLineEdit *ConsoleUserEdit = nullptr;
+    QLineEdit *ConsolePasswordEdit = nullptr;
+    QLabel *ConnectedLabel = nullptr;
+    QToolButton *ConnectButton = nullptr;
+    QToolButton *DisconnectButton = nullptr;
+    QWidget *CommandPanel = nullptr;
+    QLineEdit *CommandEdit = nullptr;
+    QWidget *TLSPanel = nullptr;
+    QCheckBox *UsingSSL = nullptr;
+    QComboBox *POP3AuthType = nullptr;
+    QComboBox *POP3TLSList = nullptr;
+    QCheckBox *ClearTCPResults = nullptr;
+    QCheckBox *VerifyTLSCheck = nullptr;
+    QLabel *TestResultsLabel = nullptr;
 };
 
 // Made on first use (see support/FirstUse.h).

@@ -140,12 +140,12 @@ private slots:
         QTest::newRow("check") << "CheckTCPPortAction" << "Check TCP port ... " << QKeySequence(Qt::Key_F8) << true;
         QTest::newRow("scan") << "ScanTCPPortsAction" << "Scan ports ... " << QKeySequence(Qt::Key_F9) << true;
         QTest::newRow("stop") << "StopProcessAction" << "Stop scan ..." << QKeySequence(Qt::Key_Escape) << true;
-        QTest::newRow("connect") << "ConnectAction" << "Connect ... " << QKeySequence(Qt::ALT | Qt::Key_C) << false;
+        QTest::newRow("connect") << "ConnectAction" << "Connect ... " << QKeySequence(Qt::ALT | Qt::Key_C) << true;
         QTest::newRow("disconnect") << "DisconnectAction" << "Disconnect ... " << QKeySequence(Qt::ALT | Qt::Key_D)
-                                    << false;
-        QTest::newRow("send") << "SendCmdAction" << "Send command ... " << QKeySequence(Qt::ALT | Qt::Key_R) << false;
-        QTest::newRow("http get") << "HTTPprotocolGET" << "HTTP protocol [ GET mode ]" << QKeySequence() << false;
-        QTest::newRow("dict") << "DICTprotocol" << "DICT protocol" << QKeySequence() << false;
+                                    << true;
+        QTest::newRow("send") << "SendCmdAction" << "Send command ... " << QKeySequence(Qt::ALT | Qt::Key_R) << true;
+        QTest::newRow("http get") << "HTTPprotocolGET" << "HTTP protocol [ GET mode ]" << QKeySequence() << true;
+        QTest::newRow("dict") << "DICTprotocol" << "DICT protocol" << QKeySequence() << true;
     }
     void actions()
     {

@@ -1,0 +1,737 @@
+#include "tcp/ProtocolSession.h"
+
+#include "support/Orvik_Edit.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QUrl>
+#include <curl/curl.h>
+#include <mutex>
+#include <poll.h>
+
+namespace {
+
+const QString Mask = QStringLiteral("****");
+constexpr int PollSliceMs = 100; // longest wait between two looks at the cancel flag
+
+void globalInit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+QString decode(const QByteArray &bytes)
+{
+    // Never fails: bytes that are not UTF-8 become replacement characters.
+    QString text = QString::fromUtf8(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    while (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+// What the connection says, turned into lines as it happens. Lines of one
+// direction that follow each other are gathered into one console line.
+struct TLog {
+    const TLineSink *sink = nullptr;
+    QString password;
+    qint64 dataBudget = 64 * 1024; // bytes of data still echoed in this transfer
+    qint64 dataSkipped = 0;
+    bool inAuth = false;           // a login exchange is under way: the client's lines are secrets
+    bool raw = false;              // bytes moved by the session itself: the library's texts are noise
+    int pendingDirection = 0;      // 1 in, -1 out
+    QByteArray pending;
+
+    void put(const TTcpLine &line) const
+    {
+        if (sink && *sink)
+            (*sink)(line);
+    }
+    void flush()
+    {
+        if (pending.isEmpty())
+            return;
+        put(pendingDirection > 0 ? ProtocolLog::Received(pending, password) : sent());
+        pending.clear();
+    }
+    TTcpLine sent()
+    {
+        // Lines that answer a login challenge are masked whole.
+        QStringList lines = decode(pending).split(QLatin1Char('\n'));
+        static const QRegularExpression authStart(QStringLiteral("^(\\S+\\s+)?(AUTH|AUTHENTICATE)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        for (QString &l : lines) {
+            if (inAuth && !l.isEmpty())
+                l = Mask;
+            else if (l.contains(authStart))
+                inAuth = true;
+        }
+        return ProtocolLog::Sent(lines.join(QLatin1Char('\n')).toUtf8(), password);
+    }
+    void bytes(int direction, const QByteArray &data)
+    {
+        if (direction != pendingDirection)
+            flush();
+        pendingDirection = direction;
+        if (direction > 0)
+            noteReply(data);
+        pending += data;
+    }
+    void noteReply(const QByteArray &data)
+    {
+        // A challenge ("334 " SMTP, "+ " IMAP/POP3) keeps the login exchange
+        // open; any other reply ends it.
+        if (inAuth && !data.startsWith("334") && !data.startsWith("+ ") && data != "+\r\n")
+            inAuth = false;
+    }
+    void data(int direction, const QByteArray &d)
+    {
+        const qint64 shown = qMin<qint64>(qMax<qint64>(dataBudget, 0), d.size());
+        if (shown > 0)
+            bytes(direction, d.left(shown));
+        dataBudget -= shown;
+        dataSkipped += d.size() - shown;
+    }
+    void text(const QByteArray &t)
+    {
+        const QString s = ProtocolLog::Masked(decode(t), password);
+        if (s.isEmpty() || raw)
+            return;
+        flush();
+        // The TLS layer's lines: "TLSv1.3 (OUT), TLS handshake, Client hello (1):".
+        if (s.startsWith(QLatin1String("TLSv")) || s.startsWith(QLatin1String("SSLv"))) {
+            const int cut = s.lastIndexOf(QLatin1String(", "));
+            QString message = cut < 0 ? s : s.mid(cut + 2);
+            if (message.endsWith(QLatin1Char(':')))
+                message.chop(1);
+            put(ProtocolLog::Debug(QStringLiteral("Type: ") + (cut < 0 ? QStringLiteral("TLS") : s.left(cut))
+                                    + QStringLiteral(" >> Message: ") + message));
+        } else {
+            put(ProtocolLog::Debug(s));
+        }
+    }
+    void endTransfer()
+    {
+        flush();
+        if (dataSkipped > 0)
+            put(ProtocolLog::Debug(QStringLiteral("%1 more bytes of data passed without being echoed.").arg(dataSkipped)));
+        dataSkipped = 0;
+    }
+};
+
+int debugCallback(CURL *, curl_infotype type, char *data, size_t size, void *user)
+{
+    auto *log = static_cast<TLog *>(user);
+    const QByteArray bytes(data, qsizetype(size));
+    switch (type) {
+    case CURLINFO_TEXT: log->text(bytes); break;
+    case CURLINFO_HEADER_IN: log->bytes(1, bytes); break;
+    case CURLINFO_HEADER_OUT: log->bytes(-1, bytes); break;
+    case CURLINFO_DATA_IN: log->data(1, bytes); break;
+    case CURLINFO_DATA_OUT: log->data(-1, bytes); break;
+    default: break; // TLS records are binary
+    }
+    return 0;
+}
+
+int cancelCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    const auto *cancel = static_cast<const std::atomic_bool *>(user);
+    return cancel && cancel->load() ? 1 : 0; // non-zero aborts
+}
+
+const std::atomic_bool neverCancelled{false};
+
+// Settings every handle of the tester shares.
+void setCommon(CURL *h, TLog *log, const std::atomic_bool *cancel, bool verify, const QByteArray &caFile,
+               int connectMs, int totalMs, char *errorBuffer)
+{
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &debugCallback);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, log);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &cancelCallback);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, cancel ? cancel : &neverCancelled);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, long(qMax(1, connectMs)));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, long(qMax(1, totalMs)));
+    curl_easy_setopt(h, CURLOPT_PROXY, ""); // no proxy from the environment
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    if (!caFile.isEmpty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData());
+}
+
+QString failure(CURLcode code, const char *errorBuffer, const std::atomic_bool *cancel)
+{
+    if (code == CURLE_ABORTED_BY_CALLBACK || (cancel && cancel->load()))
+        return QStringLiteral("Cancelled.");
+    QString text = QString::fromUtf8(curl_easy_strerror(code));
+    if (errorBuffer && *errorBuffer)
+        text += QStringLiteral(": ") + QString::fromUtf8(errorBuffer).trimmed();
+    return text;
+}
+
+TTcpLine warningLine()
+{
+    return ProtocolLog::Debug(QStringLiteral("WARNING: TLS certificate verification is off for this connection; "
+                                             "the server's identity is not checked."),
+                              VerdictBadColor);
+}
+
+} // namespace
+
+namespace ProtocolLog {
+
+QString Masked(const QString &line, const QString &password)
+{
+    static const QList<QRegularExpression> secrets{
+        // FTP/POP3 PASS, POP3 APOP digest, IMAP LOGIN, SASL initial responses, HTTP authorisation.
+        QRegularExpression(QStringLiteral("^(PASS[ \\t]+)\\S.*$"), QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption),
+        QRegularExpression(QStringLiteral("^(APOP[ \\t]+\\S+[ \\t]+)\\S.*$"), QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption),
+        QRegularExpression(QStringLiteral("^(\\S+[ \\t]+LOGIN[ \\t]+\\S+[ \\t]+)\\S.*$"), QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption),
+        QRegularExpression(QStringLiteral("^((?:\\S+[ \\t]+)?(?:AUTH|AUTHENTICATE)[ \\t]+\\S+[ \\t]+)\\S.*$"), QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption),
+        QRegularExpression(QStringLiteral("^((?:Proxy-)?Authorization:[ \\t]*\\S+[ \\t]+)\\S.*$"), QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption),
+    };
+    QString out = line;
+    for (const QRegularExpression &r : secrets)
+        out.replace(r, QStringLiteral("\\1") + Mask);
+    // Anywhere else the password itself appears (a short one would mask
+    // ordinary words, and the rules above cover the login commands).
+    if (password.size() >= 3)
+        out.replace(password, Mask);
+    return out;
+}
+
+TTcpLine Received(const QByteArray &bytes, const QString &password)
+{
+    QString text = decode(bytes);
+    if (password.size() >= 3)
+        text.replace(password, Mask);
+    return {TTcpPane::Console, QStringLiteral("\n<< SERVER RECEIVED ...\n") + text, ConsoleReceivedColor};
+}
+
+TTcpLine Sent(const QByteArray &bytes, const QString &password)
+{
+    return {TTcpPane::Console, QStringLiteral(">> CLIENT SEND ... ") + Masked(decode(bytes), password),
+            ConsoleSentColor};
+}
+
+TTcpLine Debug(const QString &text, TColor color)
+{
+    return {TTcpPane::Debug, Orvik_Edit::DebugStamp(QDateTime::currentDateTime()) + text, color};
+}
+
+} // namespace ProtocolLog
+
+QStringList BlockTitle(const QString &title)
+{
+    const QString dashes(78, QLatin1Char('-'));
+    return {dashes, title, dashes};
+}
+
+// ---------------------------------------------------------------------------
+
+struct TProtocolSession::Private {
+    TSessionSettings s;
+    CURL *h = nullptr;
+    TLog log;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    QByteArray url, user, password, caFile, loginOptions;
+    int tag = 0;
+    bool connected = false;
+
+    QString buildUrl(const QString &path = {});
+    QString waitSocket(bool forWrite, QElapsedTimer &clock, const std::atomic_bool *cancel);
+    bool replyComplete(const QByteArray &reply, const QString &command, const QByteArray &tagText) const;
+    QString dictRequest(const QString &path, const TLineSink &sink, const std::atomic_bool *cancel);
+    void close()
+    {
+        // The sink belongs to the call that set it; the goodbye the library
+        // may still exchange here is not logged.
+        log.sink = nullptr;
+        log.pending.clear();
+        if (h)
+            curl_easy_cleanup(h);
+        h = nullptr;
+        connected = false;
+    }
+};
+
+QString TProtocolSession::Private::buildUrl(const QString &path)
+{
+    QString scheme;
+    const bool implicit = s.Tls == TTlsMode::Implicit;
+    switch (s.Protocol) {
+    case TProtocol::FTP: scheme = implicit ? QStringLiteral("ftps") : QStringLiteral("ftp"); break;
+    case TProtocol::SMTP: scheme = implicit ? QStringLiteral("smtps") : QStringLiteral("smtp"); break;
+    case TProtocol::POP3: scheme = implicit ? QStringLiteral("pop3s") : QStringLiteral("pop3"); break;
+    case TProtocol::IMAP: scheme = implicit ? QStringLiteral("imaps") : QStringLiteral("imap"); break;
+    case TProtocol::DICT: scheme = QStringLiteral("dict"); break;
+    case TProtocol::None: return QStringLiteral("No protocol chosen.");
+    }
+    // The host goes in as a host only: nothing typed can add a user, a path or a query.
+    QUrl u;
+    u.setScheme(scheme);
+    u.setHost(s.Host.trimmed(), QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty())
+        return QStringLiteral("Not a host name or address: ") + s.Host.left(200);
+    u.setPort(s.Port);
+    url = u.toEncoded() + QUrl::toPercentEncoding(path, "/:");
+    return {};
+}
+
+TProtocolSession::TProtocolSession(TSessionSettings settings)
+    : d(new Private)
+{
+    globalInit();
+    d->s = std::move(settings);
+    d->log.password = d->s.Password;
+    d->user = d->s.User.toUtf8();
+    d->password = d->s.Password.toUtf8();
+    d->caFile = d->s.CaFile.toLocal8Bit();
+}
+
+TProtocolSession::~TProtocolSession()
+{
+    d->close();
+}
+
+const TSessionSettings &TProtocolSession::Settings() const
+{
+    return d->s;
+}
+
+bool TProtocolSession::Connected() const
+{
+    return d->connected;
+}
+
+QString TProtocolSession::Connect(const TLineSink &sink, const std::atomic_bool *cancel)
+{
+    d->close();
+    d->log.sink = &sink;
+    d->log.inAuth = false;
+    d->log.raw = false;
+    if (d->s.Protocol == TProtocol::DICT) {
+        const QString error = d->dictRequest(QStringLiteral("/show:server"), sink, cancel);
+        d->connected = error.isEmpty();
+        return error;
+    }
+    if (const QString error = d->buildUrl(); !error.isEmpty())
+        return error;
+    d->h = curl_easy_init();
+    if (!d->h)
+        return QStringLiteral("The client could not be created.");
+    if (!d->s.VerifyPeer)
+        sink(warningLine());
+    CURL *h = d->h;
+    d->errorBuffer[0] = 0;
+    setCommon(h, &d->log, cancel, d->s.VerifyPeer, d->caFile, d->s.ConnectTimeoutMs, d->s.ReplyTimeoutMs,
+              d->errorBuffer);
+    curl_easy_setopt(h, CURLOPT_URL, d->url.constData());
+    curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp,ftps,smtp,smtps,pop3,pop3s,imap,imaps");
+    if (d->s.Tls == TTlsMode::Explicit)
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    else if (d->s.Tls == TTlsMode::Require)
+        curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    const bool login = !(d->s.Protocol == TProtocol::SMTP && (d->s.Auth == TMailAuth::None || d->s.User.isEmpty()));
+    if (login) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, d->user.constData());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, d->password.constData());
+    }
+    // libcurl 7.88 takes a SASL mechanism or POP3's APOP here; with no
+    // option it logs in by SASL when the server offers it, else by the
+    // protocol's clear-text login (IMAP LOGIN, POP3 USER/PASS).
+    d->loginOptions.clear();
+    if (d->s.Auth == TMailAuth::Sasl)
+        d->loginOptions = "AUTH=*";
+    else if (d->s.Auth == TMailAuth::Apop && d->s.Protocol == TProtocol::POP3)
+        d->loginOptions = "AUTH=+APOP";
+    if (!d->loginOptions.isEmpty() && d->s.Protocol != TProtocol::FTP)
+        curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, d->loginOptions.constData());
+
+    const CURLcode code = curl_easy_perform(h);
+    d->log.endTransfer();
+    if (code != CURLE_OK) {
+        const QString error = failure(code, d->errorBuffer, cancel);
+        d->close();
+        return error;
+    }
+    d->connected = true;
+    return {};
+}
+
+QString TProtocolSession::Private::waitSocket(bool forWrite, QElapsedTimer &clock, const std::atomic_bool *cancel)
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
+        return QStringLiteral("The connection is closed.");
+    while (true) {
+        if (cancel && cancel->load())
+            return QStringLiteral("Cancelled.");
+        const qint64 left = s.ReplyTimeoutMs - clock.elapsed();
+        if (left <= 0)
+            return QStringLiteral("No answer from the server within %1 ms.").arg(s.ReplyTimeoutMs);
+        pollfd p{socket, short(forWrite ? POLLOUT : POLLIN), 0};
+        const int r = ::poll(&p, 1, int(qMin<qint64>(left, PollSliceMs)));
+        if (r > 0)
+            return {};
+        if (r < 0 && errno != EINTR)
+            return QStringLiteral("Waiting for the connection failed.");
+    }
+}
+
+bool TProtocolSession::Private::replyComplete(const QByteArray &reply, const QString &command,
+                                              const QByteArray &tagText) const
+{
+    if (!reply.endsWith("\r\n") && !reply.endsWith('\n'))
+        return false;
+    QList<QByteArray> lines = reply.trimmed().split('\n');
+    const QByteArray last = lines.isEmpty() ? QByteArray() : lines.last().trimmed();
+    switch (s.Protocol) {
+    case TProtocol::SMTP:
+    case TProtocol::FTP: {
+        static const QRegularExpression final(QStringLiteral("^\\d{3}( |$)"));
+        return QString::fromLatin1(last).contains(final);
+    }
+    case TProtocol::POP3: {
+        const QByteArray first = lines.first();
+        if (!first.startsWith("+OK"))
+            return true; // -ERR, or a "+ " challenge: one line
+        const QStringList words = command.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString verb = words.value(0).toUpper();
+        const bool multiLine = verb == QLatin1String("CAPA") || verb == QLatin1String("RETR")
+                               || verb == QLatin1String("TOP")
+                               || ((verb == QLatin1String("LIST") || verb == QLatin1String("UIDL")) && words.size() == 1);
+        return !multiLine || reply.endsWith("\r\n.\r\n") || reply == ".\r\n";
+    }
+    case TProtocol::IMAP:
+        return last.startsWith(tagText + ' ') || last == "+" || last.startsWith("+ ");
+    case TProtocol::DICT:
+    case TProtocol::None:
+        return true;
+    }
+    return true;
+}
+
+QString TProtocolSession::SendCommand(const QString &command, const TLineSink &sink, const std::atomic_bool *cancel)
+{
+    d->log.sink = &sink;
+    d->log.raw = false;
+    if (d->s.Protocol == TProtocol::DICT) {
+        // A database name that could add words or lines to the request is refused.
+        const QString db = command.trimmed();
+        if (db.isEmpty() || db.contains(QLatin1Char(':')) || db.contains(QLatin1Char('\r'))
+            || db.contains(QLatin1Char('\n')) || db.contains(QLatin1Char(' ')))
+            return QStringLiteral("Not a database name: ") + db.left(100);
+        return d->dictRequest(QStringLiteral("/show:info:") + db, sink, cancel);
+    }
+    if (!d->connected || !d->h)
+        return QStringLiteral("Not connected.");
+    if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')))
+        return QStringLiteral("A command is one line.");
+    d->log.raw = true;
+    QByteArray tagText;
+    if (d->s.Protocol == TProtocol::IMAP)
+        tagText = "T" + QByteArray::number(++d->tag);
+    const QByteArray out = (tagText.isEmpty() ? QByteArray() : tagText + ' ') + command.toUtf8() + "\r\n";
+
+    QElapsedTimer clock;
+    clock.start();
+    qsizetype done = 0;
+    while (done < out.size()) {
+        size_t n = 0;
+        const CURLcode code = curl_easy_send(d->h, out.constData() + done, size_t(out.size() - done), &n);
+        if (code == CURLE_AGAIN) {
+            if (const QString e = d->waitSocket(true, clock, cancel); !e.isEmpty())
+                return e;
+            continue;
+        }
+        if (code != CURLE_OK) {
+            d->close();
+            return failure(code, nullptr, cancel);
+        }
+        done += qsizetype(n);
+    }
+    d->log.bytes(-1, out);
+    d->log.flush();
+
+    QByteArray reply;
+    char buffer[16384];
+    while (!d->replyComplete(reply, command, tagText)) {
+        size_t n = 0;
+        const CURLcode code = curl_easy_recv(d->h, buffer, sizeof buffer, &n);
+        if (code == CURLE_AGAIN) {
+            if (const QString e = d->waitSocket(false, clock, cancel); !e.isEmpty()) {
+                d->log.flush();
+                return e;
+            }
+            continue;
+        }
+        if (code != CURLE_OK || n == 0) {
+            d->log.flush();
+            d->close();
+            return code == CURLE_OK ? QStringLiteral("The server closed the connection.") : failure(code, nullptr, cancel);
+        }
+        reply.append(buffer, qsizetype(n));
+        d->log.bytes(1, QByteArray(buffer, qsizetype(n)));
+        if (reply.size() > (64 << 20)) {
+            d->log.flush();
+            return QStringLiteral("The reply is longer than 64 MiB; the rest was not read.");
+        }
+    }
+    d->log.flush();
+    return {};
+}
+
+QString TProtocolSession::Private::dictRequest(const QString &path, const TLineSink &sink,
+                                               const std::atomic_bool *cancel)
+{
+    if (const QString error = buildUrl(path); !error.isEmpty())
+        return error;
+    CURL *dh = curl_easy_init();
+    if (!dh)
+        return QStringLiteral("The client could not be created.");
+    errorBuffer[0] = 0;
+    log.sink = &sink;
+    log.dataBudget = 1 << 20;
+    setCommon(dh, &log, cancel, s.VerifyPeer, caFile, s.ConnectTimeoutMs, s.ReplyTimeoutMs, errorBuffer);
+    curl_easy_setopt(dh, CURLOPT_URL, url.constData());
+    curl_easy_setopt(dh, CURLOPT_PROTOCOLS_STR, "dict");
+    // The answer is seen through the console log only.
+    curl_easy_setopt(dh, CURLOPT_WRITEFUNCTION, +[](char *, size_t size, size_t count, void *) { return size * count; });
+    const CURLcode code = curl_easy_perform(dh);
+    log.endTransfer();
+    const QString error = code == CURLE_OK ? QString() : failure(code, errorBuffer, cancel);
+    curl_easy_cleanup(dh);
+    return error;
+}
+
+QString TProtocolSession::List(bool machineReadable, QStringList *lines, QString *folder, const TLineSink &sink,
+                               const std::atomic_bool *cancel)
+{
+    lines->clear();
+    folder->clear();
+    if (d->s.Protocol != TProtocol::FTP || !d->connected || !d->h)
+        return QStringLiteral("Not connected.");
+    const char *entry = nullptr;
+    if (curl_easy_getinfo(d->h, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
+        *folder = QString::fromUtf8(entry);
+    // The listing needs a data connection of its own: a second login on the same settings.
+    if (const QString error = d->buildUrl(QStringLiteral("/")); !error.isEmpty())
+        return error;
+    CURL *lh = curl_easy_init();
+    if (!lh)
+        return QStringLiteral("The client could not be created.");
+    d->errorBuffer[0] = 0;
+    d->log.sink = &sink;
+    d->log.raw = false;
+    d->log.dataBudget = 1 << 20;
+    setCommon(lh, &d->log, cancel, d->s.VerifyPeer, d->caFile, d->s.ConnectTimeoutMs, d->s.ReplyTimeoutMs,
+              d->errorBuffer);
+    curl_easy_setopt(lh, CURLOPT_URL, d->url.constData());
+    curl_easy_setopt(lh, CURLOPT_PROTOCOLS_STR, "ftp,ftps");
+    curl_easy_setopt(lh, CURLOPT_USERNAME, d->user.constData());
+    curl_easy_setopt(lh, CURLOPT_PASSWORD, d->password.constData());
+    if (d->s.Tls == TTlsMode::Explicit)
+        curl_easy_setopt(lh, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    else if (d->s.Tls == TTlsMode::Require)
+        curl_easy_setopt(lh, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl_easy_setopt(lh, CURLOPT_CUSTOMREQUEST, machineReadable ? "MLSD" : "LIST");
+    QByteArray listing;
+    curl_easy_setopt(lh, CURLOPT_WRITEDATA, &listing);
+    curl_easy_setopt(lh, CURLOPT_WRITEFUNCTION, +[](char *data, size_t size, size_t count, void *user) {
+        static_cast<QByteArray *>(user)->append(data, qsizetype(size * count));
+        return size * count;
+    });
+    const CURLcode code = curl_easy_perform(lh);
+    d->log.endTransfer();
+    const QString error = code == CURLE_OK ? QString() : failure(code, d->errorBuffer, cancel);
+    curl_easy_cleanup(lh);
+    if (error.isEmpty())
+        *lines = decode(listing).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return error;
+}
+
+void TProtocolSession::Disconnect()
+{
+    d->close();
+}
+
+// ---------------------------------------------------------------------------
+
+QList<QPair<QByteArray, QByteArray>> HttpTesterHeaders()
+{
+    return {
+        {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+        {"User-Agent", "Mozilla/5.0 (Windows NT 6.1; WOW64) AppleWebKit/537.36 (KHTML, like Gecko) "
+                       "Chrome/35.0.1916.153 Safari/537.36"},
+    };
+}
+
+namespace {
+
+struct THop {
+    QByteArray body;
+    qint64 size = 0;
+    qint64 cap = 0;
+    QStringList headers; // of the answer being read
+    const TLineSink *sink = nullptr;
+    TLog *log = nullptr;
+};
+
+size_t hopBody(char *data, size_t size, size_t count, void *user)
+{
+    auto *hop = static_cast<THop *>(user);
+    const qint64 n = qint64(size * count);
+    const qint64 keep = qBound<qint64>(0, hop->cap - hop->body.size(), n);
+    hop->body.append(data, qsizetype(keep));
+    hop->size += n;
+    return size * count;
+}
+
+// The header block of one answer, written when its empty line arrives.
+size_t hopHeader(char *data, size_t size, size_t count, void *user)
+{
+    auto *hop = static_cast<THop *>(user);
+    const QString line = QString::fromUtf8(data, qsizetype(size * count)).trimmed();
+    if (!line.isEmpty()) {
+        hop->headers << line;
+        return size * count;
+    }
+    hop->log->flush();
+    QStringList block{QString()};
+    block << BlockTitle(QStringLiteral("HEADER INFORMATION")) << QString() << hop->headers << QString() << QString();
+    (*hop->sink)({TTcpPane::Console, block.join(QLatin1Char('\n')), HeaderBlockColor});
+    hop->headers.clear();
+    return size * count;
+}
+
+QByteArray formBody(const QStringList &fields)
+{
+    QByteArrayList parts;
+    for (const QString &f : fields) {
+        if (f.isEmpty())
+            continue;
+        const int eq = f.indexOf(QLatin1Char('='));
+        const QString name = eq < 0 ? f : f.left(eq);
+        const QString value = eq < 0 ? QString() : f.mid(eq + 1);
+        parts << QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return parts.join('&');
+}
+
+bool httpScheme(const QString &url)
+{
+    const QString scheme = QUrl(url).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+THttpExchangeAnswer HttpExchange(const THttpExchangeRequest &request, const TLineSink &sink,
+                                 const std::atomic_bool *cancel)
+{
+    globalInit();
+    THttpExchangeAnswer answer;
+    QString url = request.Url.trimmed();
+    bool post = request.Post;
+    const QByteArray form = formBody(request.Fields);
+    const QByteArray caFile = request.CaFile.toLocal8Bit();
+    TLog log;
+    log.sink = &sink;
+    if (!request.VerifyPeer)
+        sink(warningLine());
+    while (true) {
+        const QUrl parsed(url, QUrl::StrictMode);
+        if (!parsed.isValid() || !httpScheme(url) || parsed.host().isEmpty()) {
+            answer.Error = QStringLiteral("Not an http or https address: ") + url.left(200);
+            return answer;
+        }
+        log.password = parsed.password(QUrl::FullyDecoded);
+        CURL *h = curl_easy_init();
+        if (!h) {
+            answer.Error = QStringLiteral("The client could not be created.");
+            return answer;
+        }
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+        log.dataBudget = request.MaxTrafficShown;
+        THop hop;
+        hop.cap = request.MaxBodyShown;
+        hop.sink = &sink;
+        hop.log = &log;
+        setCommon(h, &log, cancel, request.VerifyPeer, caFile, request.ConnectTimeoutMs, request.TotalTimeoutMs,
+                  errorBuffer);
+        const QByteArray urlBytes = parsed.toEncoded();
+        curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
+        curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_slist *headers = nullptr;
+        for (const auto &[name, value] : request.Headers)
+            headers = curl_slist_append(headers, (name + ": " + value).constData());
+        headers = curl_slist_append(headers, "Expect:"); // no 100-continue round trip
+        curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+        if (post) {
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(form.size()));
+            curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, form.constData());
+        } else {
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        }
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &hopBody);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &hop);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &hopHeader);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &hop);
+
+        const CURLcode code = curl_easy_perform(h);
+        log.endTransfer();
+        long status = 0;
+        const char *location = nullptr;
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+        const QString next = location ? QString::fromUtf8(location) : QString();
+        curl_slist_free_all(headers);
+        if (code != CURLE_OK) {
+            answer.Error = failure(code, errorBuffer, cancel);
+            curl_easy_cleanup(h);
+            return answer;
+        }
+        curl_easy_cleanup(h);
+        answer.Status = status;
+        answer.FinalUrl = url;
+        const bool redirect = (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+                              && !next.isEmpty();
+        if (!redirect) {
+            answer.Body = hop.body;
+            answer.BodySize = hop.size;
+            if (status >= 400)
+                answer.Error = QStringLiteral("HTTP error %1 from %2").arg(status).arg(url.left(200));
+            return answer;
+        }
+        if (answer.Redirects >= request.MaxRedirects) {
+            answer.Error = QStringLiteral("Stopped after %1 redirects; the next one leads to %2")
+                               .arg(request.MaxRedirects)
+                               .arg(next.left(200));
+            return answer;
+        }
+        if (!httpScheme(next)) {
+            answer.Error = QStringLiteral("A redirect to an address that is not http or https was refused: ")
+                           + next.left(200);
+            return answer;
+        }
+        ++answer.Redirects;
+        // 303, and 301/302 after a POST, continue with GET; 307 and 308 keep the method.
+        if (status == 303 || ((status == 301 || status == 302) && post))
+            post = false;
+        QStringList block{QString()};
+        block << BlockTitle(QStringLiteral("REDIRECT INFORMATION"))
+              << QStringLiteral("Redirect No: \t%1").arg(answer.Redirects) << QStringLiteral("Destination: \t") + next
+              << QStringLiteral("Method: \t") + (post ? QStringLiteral("POST") : QStringLiteral("GET")) << QString()
+              << QString();
+        sink({TTcpPane::Console, block.join(QLatin1Char('\n')), RedirectBlockColor});
+        url = next;
+    }
+}

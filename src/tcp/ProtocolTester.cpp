@@ -1,0 +1,392 @@
+#include "tcp/ProtocolTester.h"
+
+#include "settings/ServiceSettings.h"
+#include "support/BackgroundWorker.h"
+
+#include <QTimer>
+#include <thread>
+
+namespace {
+
+// The answer's lines go to the console a slice at a time with a pause between
+// slices: the console lays out each slice as it arrives, and that work grows
+// with the text already in it, so slices are few and the loop runs between them.
+constexpr int BodySliceLines = 400;
+constexpr int BodyPauseMs = 10;
+
+QString protocolName(TProtocol p)
+{
+    switch (p) {
+    case TProtocol::FTP: return QStringLiteral("FTP");
+    case TProtocol::SMTP: return QStringLiteral("SMTP");
+    case TProtocol::POP3: return QStringLiteral("POP3");
+    case TProtocol::IMAP: return QStringLiteral("IMAP");
+    case TProtocol::DICT: return QStringLiteral("DICT");
+    case TProtocol::None: break;
+    }
+    return {};
+}
+
+TLineSink poster(const TWorkerJob &job, TProtocolTester *tester)
+{
+    return [&job, tester](const TTcpLine &l) {
+        job.Post([tester, l] { emit tester->Line(l.Pane, l.Text, l.Color); });
+    };
+}
+
+// The session's last owner lets go of it on the worker: closing a
+// connection may wait for the server's goodbye.
+void retire(TBackgroundWorker *worker, std::shared_ptr<TProtocolSession> session)
+{
+    if (!session)
+        return;
+    worker->Run<bool>([session]() mutable {
+        session->Disconnect();
+        session.reset();
+        return true;
+    }, [](bool) {});
+}
+
+} // namespace
+
+TProtocolTester::TProtocolTester(QObject *parent)
+    : QObject(parent), m_worker(new TBackgroundWorker(this))
+{
+    const TServiceSettings services = LoadServiceSettings();
+    CaFile = services.CaFile;
+    ConnectTimeoutMs = services.ConnectTimeout;
+    ReplyTimeoutMs = services.TotalTimeout;
+    MaxBodyShown = services.MaxAnswerSize;
+}
+
+TProtocolTester::~TProtocolTester()
+{
+    if (m_session)
+        std::thread([s = std::move(m_session)] { s->Disconnect(); }).detach();
+}
+
+quint16 TProtocolTester::DefaultPort(TProtocol protocol, bool usingSsl)
+{
+    switch (protocol) {
+    case TProtocol::FTP: return 21;
+    case TProtocol::SMTP: return usingSsl ? 465 : 25;
+    case TProtocol::POP3: return usingSsl ? 995 : 110;
+    case TProtocol::IMAP: return usingSsl ? 993 : 143;
+    case TProtocol::DICT: return 2628;
+    case TProtocol::None: break;
+    }
+    return 0;
+}
+
+void TProtocolTester::SetTlsEntry(int index)
+{
+    static const TTlsMode modes[] = {TTlsMode::None, TTlsMode::Explicit, TTlsMode::Implicit, TTlsMode::Require};
+    if (index >= 0 && index < 4)
+        MailTls = modes[index];
+}
+
+void TProtocolTester::SetAuthPosition(int position)
+{
+    switch (position) {
+    case 0:
+        Pop3Auth = TMailAuth::Apop;
+        SmtpAuth = TMailAuth::Default;
+        ImapAuth = TMailAuth::Sasl;
+        break;
+    case 1:
+        Pop3Auth = TMailAuth::Sasl;
+        SmtpAuth = TMailAuth::None;
+        ImapAuth = TMailAuth::UserPassword;
+        break;
+    case 2:
+        Pop3Auth = TMailAuth::UserPassword;
+        SmtpAuth = TMailAuth::Sasl;
+        break;
+    default: break;
+    }
+}
+
+void TProtocolTester::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit BusyChanged(busy);
+}
+
+TSessionSettings TProtocolTester::sessionSettings(const QString &host, quint16 port, const QString &user,
+                                                  const QString &password) const
+{
+    TSessionSettings s;
+    s.Protocol = ProtocolKey;
+    s.Host = host.trimmed();
+    s.Port = port;
+    s.User = user;
+    s.Password = password;
+    const bool mail = ProtocolKey == TProtocol::SMTP || ProtocolKey == TProtocol::POP3 || ProtocolKey == TProtocol::IMAP;
+    s.Tls = mail ? MailTls : TTlsMode::None;
+    s.Auth = ProtocolKey == TProtocol::SMTP   ? SmtpAuth
+             : ProtocolKey == TProtocol::POP3 ? Pop3Auth
+             : ProtocolKey == TProtocol::IMAP ? ImapAuth
+                                               : TMailAuth::Default;
+    s.VerifyPeer = VerifyPeer;
+    s.CaFile = CaFile;
+    s.ConnectTimeoutMs = ConnectTimeoutMs;
+    s.ReplyTimeoutMs = ReplyTimeoutMs;
+    return s;
+}
+
+void TProtocolTester::Connect(const QString &host, const QString &portText, const QString &user,
+                              const QString &password)
+{
+    if (host.isEmpty() || m_busy || ProtocolKey == TProtocol::None)
+        return;
+    bool ok = false;
+    const int typed = portText.trimmed().toInt(&ok);
+    ok = ok && typed > 0 && typed < 65536;
+    emit TargetChanged(host, ok ? quint16(typed) : 0);
+    const quint16 port = ok ? quint16(typed) : DefaultPort(ProtocolKey, true);
+    setBusy(true);
+    emit LampChanged(TTcpLamp::Process, true);
+    emit LampChanged(TTcpLamp::Connect, false);
+    if (ProtocolKey == TProtocol::SMTP) {
+        emit Line(TTcpPane::Console, QStringLiteral("Host: \t") + host, ConsoleSentColor);
+        emit Line(TTcpPane::Console, QStringLiteral("Port: \t") + QString::number(port), ConsoleSentColor);
+        emit Line(TTcpPane::Console, QString(), ConsoleSentColor);
+    }
+    retire(m_worker, std::move(m_session));
+    m_connected = false;
+    auto session = std::make_shared<TProtocolSession>(sessionSettings(host, port, user, password));
+    m_session = session;
+    m_worker->Run<QString>(
+        [session, this](const TWorkerJob &job) { return session->Connect(poster(job, this), job.CancelFlag()); },
+        [this, host](QString error) { connected(error, host); });
+}
+
+void TProtocolTester::connected(const QString &error, const QString &host)
+{
+    const TProtocol p = ProtocolKey;
+    const auto debug = [this](const QString &text, TColor color) {
+        const TTcpLine l = ProtocolLog::Debug(text, color);
+        emit Line(TTcpPane::Debug, l.Text, l.Color);
+    };
+    const auto empty = [this] { emit Line(TTcpPane::Debug, QString(), DebugTextColor); };
+    setBusy(false);
+    if (!error.isEmpty()) {
+        empty();
+        debug(error, VerdictBadColor); // why, in the library's words
+        const QString verdict = p == TProtocol::FTP    ? QStringLiteral(">> Check the FTP server settings.")
+                                : p == TProtocol::SMTP ? QStringLiteral(">> Check the SMTP server settings.")
+                                : p == TProtocol::POP3 ? QStringLiteral("<< Check the POP3 server settings.")
+                                : p == TProtocol::IMAP ? QStringLiteral(">> Check the IMAP server settings.")
+                                                       : QString();
+        if (!verdict.isEmpty())
+            debug(verdict, VerdictBadColor);
+        empty();
+        retire(m_worker, std::move(m_session));
+        emit LampChanged(TTcpLamp::Process, false);
+        if (p == TProtocol::SMTP || p == TProtocol::POP3) {
+            emit TestResultChanged(TTestResult::Closed);
+            emit TestCaptionChanged(protocolName(p) + QStringLiteral(" Error"));
+        }
+        return;
+    }
+    m_connected = true;
+    emit TestResultChanged(TTestResult::Open);
+    if (p == TProtocol::SMTP)
+        emit TestCaptionChanged(QStringLiteral("SMTP is active"));
+    else if (p == TProtocol::POP3)
+        emit TestCaptionChanged(QStringLiteral("POP3 server"));
+    else if (p == TProtocol::IMAP)
+        emit TestCaptionChanged(QStringLiteral("IMAP server"));
+    else if (p == TProtocol::DICT)
+        emit TestCaptionChanged(QStringLiteral("DICT server"));
+    emit StatusChanged(QStringLiteral("Connected to ") + host);
+    if (p == TProtocol::SMTP) {
+        empty();
+        empty();
+        debug(QStringLiteral(">> SMTP server is configured correctly."), VerdictGoodColor);
+        empty();
+    } else if (p == TProtocol::POP3 || p == TProtocol::IMAP) {
+        empty();
+        debug(p == TProtocol::POP3 ? QStringLiteral("<< POP3 server is configured correctly.")
+                                   : QStringLiteral(">> IMAP server is configured correctly."),
+              VerdictGoodColor);
+        empty();
+    }
+    emit ConnectedChanged(true);
+    emit LampChanged(TTcpLamp::Connect, true);
+    emit LampChanged(TTcpLamp::Process, false);
+}
+
+void TProtocolTester::Disconnect(const QString &hostText)
+{
+    if (m_busy)
+        m_worker->Cancel(); // the running step ends at its next look at the flag
+    retire(m_worker, std::move(m_session));
+    m_connected = false;
+    setBusy(false);
+    m_body.clear();
+    emit ConnectedChanged(false);
+    emit TestCaptionChanged(QStringLiteral("Test result"));
+    emit StatusChanged(QStringLiteral("Disconnect from ") + hostText);
+    emit TestResultChanged(TTestResult::Dark);
+    emit LampChanged(TTcpLamp::Process, false);
+    emit LampChanged(TTcpLamp::Connect, false);
+}
+
+void TProtocolTester::SendCommand(const QString &command)
+{
+    if (m_busy || !m_session || !m_connected || ProtocolKey == TProtocol::None)
+        return;
+    static const QStringList listings{QStringLiteral("list"), QStringLiteral("ls"), QStringLiteral("mlsd"),
+                                      QStringLiteral("NLST"), QStringLiteral("dir")};
+    auto session = m_session;
+    setBusy(true);
+    const auto failed = [this](const QString &error) {
+        // Errors of a command do not change the connection; the operator still sees why.
+        if (error.isEmpty())
+            return;
+        const TTcpLine l = ProtocolLog::Debug(error, VerdictBadColor);
+        emit Line(TTcpPane::Debug, l.Text, l.Color);
+    };
+    if (ProtocolKey == TProtocol::FTP && listings.contains(command)) {
+        struct TListing {
+            QString error, folder;
+            QStringList lines;
+        };
+        const bool mlsd = command == QLatin1String("mlsd");
+        m_worker->Run<TListing>(
+            [session, mlsd, this](const TWorkerJob &job) {
+                TListing l;
+                l.error = session->List(mlsd, &l.lines, &l.folder, poster(job, this), job.CancelFlag());
+                return l;
+            },
+            [this, failed](TListing l) {
+                setBusy(false);
+                if (!l.error.isEmpty())
+                    return failed(l.error);
+                const auto put = [this](const QString &t, TColor c) { emit Line(TTcpPane::Console, t, c); };
+                put(QString(), ConsoleReceivedColor);
+                put(l.folder + QStringLiteral(" list of files ... "), ConsoleReceivedColor);
+                put(QString(), ConsoleReceivedColor);
+                for (const QString &line : l.lines) {
+                    // The facts of a machine-readable line each stand on a line of their own.
+                    for (const QString &part : QString(line).replace(QLatin1Char(';'), QLatin1Char('\n')).split('\n')) {
+                        if (part.contains(QLatin1Char('=')))
+                            put(part, DebugTextColor);
+                        else
+                            put(QStringLiteral(">> ") + part.trimmed(), ListingNameColor);
+                    }
+                }
+                put(QString(), ConsoleReceivedColor);
+                put(QStringLiteral("End list of files and directories ... "), ConsoleReceivedColor);
+                put(QString(), ConsoleReceivedColor);
+            });
+        return;
+    }
+    m_worker->Run<QString>(
+        [session, command, this](const TWorkerJob &job) {
+            return session->SendCommand(command, poster(job, this), job.CancelFlag());
+        },
+        [this, failed](QString error) {
+            setBusy(false);
+            failed(error);
+        });
+}
+
+void TProtocolTester::HttpGet(const QString &url, const QString &portText)
+{
+    if (m_busy)
+        return;
+    bool ok = false;
+    const int port = portText.trimmed().toInt(&ok);
+    emit TargetChanged(url, ok && port > 0 && port < 65536 ? quint16(port) : 80);
+    THttpExchangeRequest r;
+    r.Url = url;
+    request(r, QStringLiteral("SERVER HTTP PROTOCOL GET RESULT"));
+}
+
+void TProtocolTester::HttpPost(const QString &url, const QStringList &lines)
+{
+    if (m_busy)
+        return;
+    THttpExchangeRequest r;
+    r.Url = url;
+    r.Post = true;
+    r.Fields = lines;
+    request(r, QStringLiteral("SERVER HTTP PROTOCOL POST RESULT"));
+}
+
+void TProtocolTester::request(THttpExchangeRequest r, const QString &title)
+{
+    r.Headers = HttpTesterHeaders();
+    if (!r.Post)
+        r.Headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/html")));
+    r.MaxRedirects = MaxRedirects;
+    r.VerifyPeer = VerifyPeer;
+    r.CaFile = CaFile;
+    r.ConnectTimeoutMs = ConnectTimeoutMs;
+    r.TotalTimeoutMs = ReplyTimeoutMs;
+    r.MaxBodyShown = MaxBodyShown;
+    setBusy(true);
+    emit LampChanged(TTcpLamp::Process, true);
+    m_worker->Run<THttpExchangeAnswer>(
+        [r, this](const TWorkerJob &job) { return HttpExchange(r, poster(job, this), job.CancelFlag()); },
+        [this, title](THttpExchangeAnswer a) {
+            setBusy(false);
+            emit LampChanged(TTcpLamp::Process, false);
+            if (!a.Error.isEmpty()) {
+                const TTcpLine l = ProtocolLog::Debug(a.Error, VerdictBadColor);
+                emit Line(TTcpPane::Debug, l.Text, l.Color);
+                emit RequestFailed(a.Error);
+                return;
+            }
+            writeBody(a.Body, a.BodySize, title);
+        });
+}
+
+void TProtocolTester::writeBody(const QByteArray &body, qint64 fullSize, const QString &title)
+{
+    QStringList lines = BlockTitle(title);
+    lines << QString() << QString();
+    QString text = QString::fromUtf8(body);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (!text.isEmpty())
+        lines << text.split(QLatin1Char('\n'));
+    if (fullSize > body.size())
+        lines << QStringLiteral("... %1 more bytes of the answer not shown.").arg(fullSize - body.size());
+    m_body = std::move(lines);
+    const quint64 run = ++m_bodyRun;
+    QTimer::singleShot(0, this, [this, run] {
+        if (run == m_bodyRun)
+            drainBody();
+    });
+}
+
+void TProtocolTester::drainBody()
+{
+    const int n = qMin(BodySliceLines, int(m_body.size()));
+    emit Line(TTcpPane::Console, m_body.mid(0, n).join(QLatin1Char('\n')), ConsoleReceivedColor);
+    m_body.remove(0, n);
+    if (!m_body.isEmpty()) {
+        const quint64 run = m_bodyRun;
+        QTimer::singleShot(BodyPauseMs, this, [this, run] {
+            if (run == m_bodyRun)
+                drainBody();
+        });
+    }
+}
+
+void TProtocolTester::WindowClosed()
+{
+    if (m_busy) {
+        m_worker->Cancel();
+        emit LampChanged(TTcpLamp::Process, false);
+    }
+    setBusy(false);
+    m_body.clear();
+    ++m_bodyRun;
+}

@@ -1,0 +1,495 @@
+// The protocol tester's connections against the lab's real servers
+// (scripts/testnet.d/proto-lab.sh): HTTP and HTTPS requests with their
+// redirects, SMTP login and commands on each TLS mode, passwords masked,
+// time-outs and cancelling.
+#include "MultiTest.h"
+
+#include "tcp/ProtocolSession.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+#include <thread>
+
+namespace {
+
+// Outside CI a missing lab server skips the test, in CI (CI=true) it fails it.
+#define PROTO_REQUIRE(server)                                                                        \
+    do {                                                                                             \
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(QLatin1Char(',')).contains(server)) {      \
+            if (qgetenv("CI") == "true")                                                             \
+                QFAIL("needs the lab's " server " server (run inside scripts/testnet.sh)");         \
+            QSKIP("needs the lab's " server " server (run inside scripts/testnet.sh)");             \
+        }                                                                                            \
+    } while (0)
+
+int labPort(int offset)
+{
+    return qEnvironmentVariableIntValue("ORVIK_PROTO_PORT") + offset;
+}
+
+QString labUrl(const QString &path, bool tls = false, int offset = -1)
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(tls ? "https" : "http")
+        .arg(labPort(offset >= 0 ? offset : tls ? 1 : 0))
+        .arg(path);
+}
+
+struct TLines {
+    QList<TTcpLine> all;
+    TLineSink sink = [this](const TTcpLine &l) { all << l; };
+    QString text(TTcpPane pane) const
+    {
+        QStringList out;
+        for (const TTcpLine &l : all)
+            if (l.Pane == pane)
+                out << l.Text;
+        return out.join(QLatin1Char('\n'));
+    }
+    QString everything() const { return text(TTcpPane::Console) + '\n' + text(TTcpPane::Debug); }
+};
+
+THttpExchangeRequest request(const QString &url)
+{
+    THttpExchangeRequest r;
+    r.Url = url;
+    r.Headers = HttpTesterHeaders();
+    r.CaFile = qEnvironmentVariable("ORVIK_PROTO_CA");
+    r.MaxRedirects = 5;
+    return r;
+}
+
+TSessionSettings smtp(TTlsMode tls, const QString &password)
+{
+    TSessionSettings s;
+    s.Protocol = TProtocol::SMTP;
+    s.Host = QStringLiteral("127.0.0.1");
+    s.Port = quint16(labPort(tls == TTlsMode::Implicit ? 5 : 4));
+    s.User = qEnvironmentVariable("ORVIK_PROTO_USER");
+    s.Password = password;
+    s.Tls = tls;
+    s.CaFile = qEnvironmentVariable("ORVIK_PROTO_CA");
+    s.ReplyTimeoutMs = 5000;
+    return s;
+}
+
+QString password()
+{
+    return qEnvironmentVariable("ORVIK_PROTO_PASSWORD");
+}
+
+// Every form in which a password could leak: as typed, and inside the
+// base64 of the SASL PLAIN and LOGIN answers.
+void verifyMasked(const QString &text, const QString &user, const QString &pass)
+{
+    QVERIFY2(!text.contains(pass), "password in the clear");
+    for (const QByteArray &secret :
+         {pass.toUtf8().toBase64(), ('\0' + user.toUtf8() + '\0' + pass.toUtf8()).toBase64()})
+        QVERIFY2(!text.contains(QString::fromLatin1(secret)), "password in base64");
+}
+
+} // namespace
+
+class TestProtocolSession : public QObject {
+    Q_OBJECT
+private slots:
+    void masking_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("ftp pass") << "PASS hunter2" << "PASS ****";
+        QTest::newRow("pop3 apop") << "APOP tester 0123abcd" << "APOP tester ****";
+        QTest::newRow("imap login") << "A002 LOGIN tester hunter2" << "A002 LOGIN tester ****";
+        QTest::newRow("imap sasl ir") << "A003 AUTHENTICATE PLAIN AHRlc3Rlcg==" << "A003 AUTHENTICATE PLAIN ****";
+        QTest::newRow("smtp sasl ir") << "AUTH PLAIN AHRlc3Rlcg==" << "AUTH PLAIN ****";
+        QTest::newRow("http basic") << "GET / HTTP/1.1\nAuthorization: Basic dTpw\nHost: x"
+                                    << "GET / HTTP/1.1\nAuthorization: Basic ****\nHost: x";
+        QTest::newRow("typed anywhere") << "NOOP my-Secret here" << "NOOP **** here";
+        QTest::newRow("ordinary command") << "NOOP" << "NOOP";
+    }
+    void masking()
+    {
+        QFETCH(QString, line);
+        QTEST(ProtocolLog::Masked(line, QStringLiteral("my-Secret")), "masked");
+    }
+
+    void httpGetPage()
+    {
+        PROTO_REQUIRE("http");
+        TLines lines;
+        const THttpExchangeAnswer a = HttpExchange(request(labUrl("/page.html")), lines.sink, nullptr);
+        QCOMPARE(a.Error, QString());
+        QCOMPARE(a.Status, 200L);
+        QVERIFY(a.Body.contains("<p>Lab page</p>"));
+        const QString console = lines.text(TTcpPane::Console);
+        // Traffic first, then the header block of the answer.
+        const int sent = console.indexOf(">> CLIENT SEND ... GET /page.html HTTP/1.1");
+        const int received = console.indexOf("<< SERVER RECEIVED ...\nHTTP/1.1 200 OK");
+        const int header = console.indexOf(BlockTitle("HEADER INFORMATION").join('\n') + "\n\nHTTP/1.1 200 OK");
+        QVERIFY2(sent >= 0 && received > sent && header > received, qPrintable(console));
+        QVERIFY(console.contains("User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64)"));
+        QVERIFY(lines.text(TTcpPane::Debug).contains("Connected to 127.0.0.1"));
+    }
+
+    void httpRedirects_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<int>("redirects");
+        QTest::addColumn<QString>("lastMethod");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("three hops") << "/hop/3" << false << 3 << "GET" << false;
+        QTest::newRow("303") << "/see-other" << false << 1 << "GET" << false;
+        QTest::newRow("post then 302 is a GET") << "/post-moved" << true << 1 << "GET" << false;
+        QTest::newRow("loop stopped by the limit") << "/loop" << false << 5 << "GET" << true;
+    }
+    void httpRedirects()
+    {
+        PROTO_REQUIRE("http");
+        QFETCH(QString, path);
+        QFETCH(bool, post);
+        QFETCH(int, redirects);
+        QFETCH(bool, stopped);
+        TLines lines;
+        THttpExchangeRequest r = request(labUrl(path));
+        r.Post = post;
+        const THttpExchangeAnswer a = HttpExchange(r, lines.sink, nullptr);
+        QCOMPARE(a.Redirects, redirects);
+        const QString console = lines.text(TTcpPane::Console);
+        QCOMPARE(console.count("REDIRECT INFORMATION"), redirects);
+        for (int i = 1; i <= redirects; ++i)
+            QVERIFY(console.contains(QStringLiteral("Redirect No: \t%1\nDestination: \thttp://127.0.0.1:").arg(i)));
+        QFETCH(QString, lastMethod);
+        QVERIFY(console.lastIndexOf("Method: \t" + lastMethod) > console.lastIndexOf("REDIRECT INFORMATION"));
+        if (stopped) {
+            QVERIFY2(a.Error.contains("Stopped after 5 redirects"), qPrintable(a.Error));
+        } else {
+            QCOMPARE(a.Error, QString());
+            QVERIFY(a.Body.contains("Lab page"));
+            QVERIFY(a.FinalUrl.endsWith("/page.html"));
+        }
+    }
+
+    void httpPostEcho_data()
+    {
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("fields") << QStringList{"name=Orvik Ping", "q=a&b=c"} << QByteArray("name=Orvik%20Ping&q=a%26b%3Dc");
+        QTest::newRow("empty form") << QStringList{} << QByteArray();
+    }
+    void httpPostEcho()
+    {
+        PROTO_REQUIRE("http");
+        QFETCH(QStringList, fields);
+        QFETCH(QByteArray, body);
+        THttpExchangeRequest r = request(labUrl("/echo"));
+        r.Post = true;
+        r.Fields = fields;
+        TLines lines;
+        const THttpExchangeAnswer a = HttpExchange(r, lines.sink, nullptr);
+        QCOMPARE(a.Error, QString());
+        QVERIFY2(a.Body.contains("content-type: application/x-www-form-urlencoded\nbody: " + body + "\n"), a.Body);
+    }
+
+    void https_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("verify");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("test authority") << 1 << true << "";
+        QTest::newRow("unknown authority refused") << 2 << true << "SSL peer certificate or SSH remote key was not OK";
+        QTest::newRow("unknown authority, verification off") << 2 << false << "";
+    }
+    void https()
+    {
+        PROTO_REQUIRE("https");
+        QFETCH(int, port);
+        QFETCH(bool, verify);
+        QFETCH(QString, error);
+        THttpExchangeRequest r = request(labUrl("/page.html", true, port));
+        r.VerifyPeer = verify;
+        TLines lines;
+        const THttpExchangeAnswer a = HttpExchange(r, lines.sink, nullptr);
+        const QString debug = lines.text(TTcpPane::Debug);
+        QVERIFY2(debug.contains("Type: TLSv1.3 (OUT), TLS handshake >> Message: Client hello (1)"), qPrintable(debug));
+        if (error.isEmpty()) {
+            QCOMPARE(a.Error, QString());
+            QVERIFY(a.Body.contains("Lab page"));
+        } else {
+            // The operator is told why: the certificate problem itself.
+            QVERIFY2(a.Error.startsWith(error) && a.Error.contains("unable to get local issuer certificate"),
+                     qPrintable(a.Error));
+        }
+        QCOMPARE(debug.contains("WARNING: TLS certificate verification is off"), !verify);
+    }
+
+    void httpLargeBody()
+    {
+        PROTO_REQUIRE("http");
+        THttpExchangeRequest r = request(labUrl("/big"));
+        TLines lines;
+        const THttpExchangeAnswer a = HttpExchange(r, lines.sink, nullptr);
+        QCOMPARE(a.Error, QString());
+        QVERIFY(a.BodySize >= 10 * 1024 * 1024);
+        QCOMPARE(a.Body.size(), r.MaxBodyShown);
+        // The console log echoes a bounded part of the data and says so.
+        QVERIFY(lines.text(TTcpPane::Console).size() < 2 * r.MaxTrafficShown);
+        QVERIFY(lines.text(TTcpPane::Debug).contains("more bytes of data passed without being echoed"));
+    }
+
+    void httpTimeoutAndCancel()
+    {
+        PROTO_REQUIRE("http");
+        TLines lines;
+        THttpExchangeRequest r = request(labUrl("/slow/3000"));
+        r.TotalTimeoutMs = 300;
+        QVERIFY2(HttpExchange(r, lines.sink, nullptr).Error.startsWith("Timeout was reached"), "time-out not told");
+
+        std::atomic_bool cancel{false};
+        r.TotalTimeoutMs = 10000;
+        std::thread stopper([&cancel] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancel = true;
+        });
+        const THttpExchangeAnswer a = HttpExchange(r, lines.sink, &cancel);
+        stopper.join();
+        QCOMPARE(a.Error, QStringLiteral("Cancelled."));
+        QVERIFY(a.Body.isEmpty());
+    }
+
+    void smtpLogin_data()
+    {
+        QTest::addColumn<int>("tls");
+        QTest::addColumn<bool>("rightPassword");
+        QTest::addColumn<bool>("handshake");
+        QTest::newRow("plain") << int(TTlsMode::None) << true << false;
+        QTest::newRow("plain, wrong password") << int(TTlsMode::None) << false << false;
+        QTest::newRow("explicit") << int(TTlsMode::Explicit) << true << true;
+        QTest::newRow("required") << int(TTlsMode::Require) << true << true;
+        QTest::newRow("implicit") << int(TTlsMode::Implicit) << true << true;
+        QTest::newRow("implicit, wrong password") << int(TTlsMode::Implicit) << false << true;
+    }
+    void smtpLogin()
+    {
+        PROTO_REQUIRE("smtp");
+        QFETCH(int, tls);
+        QFETCH(bool, rightPassword);
+        QFETCH(bool, handshake);
+        const QString pass = rightPassword ? password() : QStringLiteral("Wrong-Pass-77");
+        TProtocolSession session(smtp(TTlsMode(tls), pass));
+        TLines lines;
+        const QString error = session.Connect(lines.sink, nullptr);
+        QCOMPARE(error.isEmpty(), rightPassword);
+        QCOMPARE(session.Connected(), rightPassword);
+        const QString console = lines.text(TTcpPane::Console);
+        QVERIFY2(console.contains("<< SERVER RECEIVED ...\n220 "), qPrintable(console));
+        QVERIFY(console.contains(">> CLIENT SEND ... EHLO"));
+        QVERIFY(console.contains(">> CLIENT SEND ... AUTH "));
+        QCOMPARE(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"), handshake);
+        if (TTlsMode(tls) == TTlsMode::Explicit || TTlsMode(tls) == TTlsMode::Require)
+            QVERIFY(console.contains(">> CLIENT SEND ... STARTTLS"));
+        verifyMasked(lines.everything(), qEnvironmentVariable("ORVIK_PROTO_USER"), pass);
+        if (!rightPassword)
+            return;
+
+        // One command and its whole reply, multi-line included.
+        lines.all.clear();
+        QCOMPARE(session.SendCommand(QStringLiteral("EHLO orvik.test"), lines.sink, nullptr), QString());
+        const QString reply = lines.text(TTcpPane::Console);
+        QVERIFY2(reply.startsWith(">> CLIENT SEND ... EHLO orvik.test\n\n<< SERVER RECEIVED ...\n250-"), qPrintable(reply));
+        QVERIFY(reply.contains("\n250 HELP"));
+        QCOMPARE(session.SendCommand(QStringLiteral("NOOP"), lines.sink, nullptr), QString());
+        QVERIFY(lines.text(TTcpPane::Console).endsWith("<< SERVER RECEIVED ...\n250 OK"));
+        session.Disconnect();
+        QVERIFY(!session.Connected());
+        QCOMPARE(session.SendCommand(QStringLiteral("NOOP"), lines.sink, nullptr), QStringLiteral("Not connected."));
+    }
+
+    void mailLogin_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("tls");
+        QTest::addColumn<int>("auth");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("replyEnd");
+        const int imap = int(TProtocol::IMAP), pop3 = int(TProtocol::POP3);
+        const int none = int(TTlsMode::None), expl = int(TTlsMode::Explicit), impl = int(TTlsMode::Implicit);
+        const int user = int(TMailAuth::UserPassword), sasl = int(TMailAuth::Sasl), apop = int(TMailAuth::Apop);
+        QTest::newRow("imap plain login") << "imap" << imap << 7 << none << user << true << "CAPABILITY" << "T1 OK Capability completed";
+        QTest::newRow("imap wrong password") << "imap" << imap << 7 << none << user << false << "" << "";
+        QTest::newRow("imap starttls sasl") << "imap" << imap << 7 << expl << sasl << true << "NOOP" << "T1 OK NOOP completed";
+        QTest::newRow("imaps") << "imap" << imap << 8 << impl << user << true << "LIST \"\" *" << "T1 OK List completed";
+        QTest::newRow("pop3 user/pass") << "pop3" << pop3 << 9 << none << user << true << "CAPA" << ".";
+        QTest::newRow("pop3 apop") << "pop3" << pop3 << 9 << none << apop << true << "STAT" << "+OK 0 0";
+        QTest::newRow("pop3 apop wrong") << "pop3" << pop3 << 9 << none << apop << false << "" << "";
+        QTest::newRow("pop3 stls sasl") << "pop3" << pop3 << 9 << expl << sasl << true << "LIST" << ".";
+        QTest::newRow("pop3s") << "pop3" << pop3 << 10 << impl << user << true << "NOOP" << "+OK";
+    }
+    void mailLogin()
+    {
+        QFETCH(QString, server);
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
+            if (qgetenv("CI") == "true")
+                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
+            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
+        }
+        QFETCH(int, protocol);
+        QFETCH(int, port);
+        QFETCH(int, tls);
+        QFETCH(int, auth);
+        QFETCH(bool, right);
+        TSessionSettings s = smtp(TTlsMode(tls), right ? password() : QStringLiteral("Wrong-Pass-77"));
+        s.Protocol = TProtocol(protocol);
+        s.Port = quint16(labPort(port));
+        s.Auth = TMailAuth(auth);
+        TProtocolSession session(s);
+        TLines lines;
+        const QString error = session.Connect(lines.sink, nullptr);
+        QVERIFY2(error.isEmpty() == right, qPrintable(error));
+        QCOMPARE(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"),
+                 TTlsMode(tls) != TTlsMode::None);
+        if (TMailAuth(auth) == TMailAuth::Apop)
+            QVERIFY(lines.text(TTcpPane::Console).contains(">> CLIENT SEND ... APOP tester ****"));
+        verifyMasked(lines.everything(), s.User, s.Password);
+        if (!right)
+            return;
+        lines.all.clear();
+        QFETCH(QString, command);
+        QCOMPARE(session.SendCommand(command, lines.sink, nullptr), QString());
+        const QString console = lines.text(TTcpPane::Console);
+        QFETCH(QString, replyEnd);
+        QVERIFY2(console.section('\n', -1).startsWith(replyEnd), qPrintable(console));
+    }
+
+    void ftp_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("tls");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("plain") << 12 << int(TTlsMode::None) << "anonymous";
+        QTest::newRow("explicit") << 12 << int(TTlsMode::Require) << "anonymous";
+        QTest::newRow("implicit") << 13 << int(TTlsMode::Implicit) << "anonymous";
+        QTest::newRow("user refused") << 12 << int(TTlsMode::None) << "tester";
+    }
+    void ftp()
+    {
+        PROTO_REQUIRE("ftp");
+        QFETCH(int, port);
+        QFETCH(int, tls);
+        QFETCH(QString, user);
+        TSessionSettings s = smtp(TTlsMode(tls), password());
+        s.Protocol = TProtocol::FTP;
+        s.Port = quint16(labPort(port));
+        s.User = user;
+        TProtocolSession session(s);
+        TLines lines;
+        const QString error = session.Connect(lines.sink, nullptr);
+        const bool anonymous = user == QLatin1String("anonymous");
+        QVERIFY2(error.isEmpty() == anonymous, qPrintable(error));
+        const QString console = lines.text(TTcpPane::Console);
+        QCOMPARE(console.contains(">> CLIENT SEND ... PASS ****"), anonymous); // refused at USER otherwise
+        QCOMPARE(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"),
+                 TTlsMode(tls) != TTlsMode::None);
+        verifyMasked(lines.everything(), user, password());
+        if (!anonymous) {
+            QVERIFY(console.contains("530 This FTP server is anonymous only."));
+            return;
+        }
+        lines.all.clear();
+        QCOMPARE(session.SendCommand(QStringLiteral("CWD pub"), lines.sink, nullptr), QString());
+        QVERIFY(lines.text(TTcpPane::Console).endsWith("250 Directory successfully changed."));
+        QStringList listing;
+        QString folder;
+        QCOMPARE(session.List(false, &listing, &folder, lines.sink, nullptr), QString());
+        QCOMPARE(folder, QStringLiteral("/"));
+        QCOMPARE(listing.size(), 2);
+        QVERIFY(listing.at(0).endsWith(" pub") && listing.at(1).endsWith(" welcome.txt"));
+    }
+
+    void dict()
+    {
+        PROTO_REQUIRE("dict");
+        TSessionSettings s;
+        s.Protocol = TProtocol::DICT;
+        s.Host = QStringLiteral("127.0.0.1");
+        s.Port = quint16(labPort(11));
+        TProtocolSession session(s);
+        TLines lines;
+        QCOMPARE(session.Connect(lines.sink, nullptr), QString());
+        QVERIFY2(lines.text(TTcpPane::Console).contains(QRegularExpression("<< SERVER RECEIVED ...\n220 [^\n]*\n250 ok\n114 server information\n")),
+                 qPrintable(lines.everything()));
+        lines.all.clear();
+        QCOMPARE(session.SendCommand(QStringLiteral("lab"), lines.sink, nullptr), QString());
+        const QString console = lines.text(TTcpPane::Console);
+        QVERIFY2(console.contains(QRegularExpression(">> CLIENT SEND ... CLIENT libcurl [^\n]+\nshow info lab\n")),
+                 qPrintable(console));
+        QVERIFY(console.contains("112 information for lab"));
+        lines.all.clear();
+        session.SendCommand(QStringLiteral("nosuchdb"), lines.sink, nullptr);
+        QVERIFY(lines.text(TTcpPane::Console).contains("\n550 invalid database"));
+    }
+
+    void smtpUnknownAuthority()
+    {
+        PROTO_REQUIRE("smtp");
+        TSessionSettings s = smtp(TTlsMode::Implicit, password());
+        s.CaFile = qEnvironmentVariable("ORVIK_PROTO_CA").replace("ca.crt", "stranger-ca.crt");
+        TProtocolSession session(s);
+        TLines lines;
+        const QString error = session.Connect(lines.sink, nullptr);
+        QVERIFY2(error.contains("certificate"), qPrintable(error));
+        QVERIFY(!session.Connected());
+    }
+
+    void silentServer()
+    {
+        // The server accepts and never greets: the login wait ends by its
+        // time-out, and a raised cancel flag ends it at once.
+        PROTO_REQUIRE("http");
+        TSessionSettings s = smtp(TTlsMode::None, password());
+        s.Port = quint16(labPort(3));
+        s.ReplyTimeoutMs = 400;
+        TProtocolSession session(s);
+        TLines lines;
+        QVERIFY2(session.Connect(lines.sink, nullptr).startsWith("Timeout was reached"), "time-out not told");
+
+        s.ReplyTimeoutMs = 20000;
+        TProtocolSession waiting(s);
+        std::atomic_bool cancel{false};
+        std::thread stopper([&cancel] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            cancel = true;
+        });
+        QCOMPARE(waiting.Connect(lines.sink, &cancel), QStringLiteral("Cancelled."));
+        stopper.join();
+    }
+
+    void dictDatabaseRefused_data()
+    {
+        QTest::addColumn<QString>("database");
+        QTest::newRow("colon") << "wn:x";
+        QTest::newRow("line break") << "wn\r\nQUIT";
+        QTest::newRow("space") << "wn all";
+        QTest::newRow("empty") << "";
+    }
+    void dictDatabaseRefused()
+    {
+        QFETCH(QString, database);
+        TSessionSettings s;
+        s.Protocol = TProtocol::DICT;
+        s.Host = QStringLiteral("127.0.0.1");
+        s.Port = 9; // nothing may be sent at all
+        TProtocolSession session(s);
+        TLines lines;
+        QVERIFY(session.SendCommand(database, lines.sink, nullptr).startsWith("Not a database name"));
+        QVERIFY(lines.all.isEmpty());
+    }
+};
+
+ORVIK_REGISTER_TEST(TestProtocolSession)
+#include "tst_protocolsession.moc"

@@ -1,0 +1,352 @@
+// The protocol tester through the TCP monitor window, offscreen: the mode
+// menu and its panels, HTTP GET and POST into the console, an SMTP session
+// against the lab's server, Disconnect in the middle of a login, and the
+// result record.
+#include "MultiTest.h"
+
+#include "data/ResultTable.h"
+#include "support/IndicatorLamp.h"
+#include "support/RichTextPane.h"
+#include "tcp/ProtocolTester.h"
+#include "tcp/TCPMonitorUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+
+namespace {
+
+#define PROTO_REQUIRE(server)                                                                        \
+    do {                                                                                             \
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(QLatin1Char(',')).contains(server)) {      \
+            if (qgetenv("CI") == "true")                                                             \
+                QFAIL("needs the lab's " server " server (run inside scripts/testnet.sh)");         \
+            QSKIP("needs the lab's " server " server (run inside scripts/testnet.sh)");             \
+        }                                                                                            \
+    } while (0)
+
+TTCPMonitorForm *F()
+{
+    return TCPMonitorForm;
+}
+
+template <class T = QWidget>
+T *control(const char *name)
+{
+    T *w = F()->findChild<T *>(QLatin1String(name));
+    if (!w)
+        qWarning("no control %s", name);
+    return w;
+}
+
+QLineEdit *edit(const char *name)
+{
+    return control<QLineEdit>(name);
+}
+
+QString text(const char *memo)
+{
+    return control<TRichTextPane>(memo)->Text();
+}
+
+void choose(const char *item)
+{
+    control<QAction>(item)->trigger();
+}
+
+QStringList checkedItems()
+{
+    QStringList out;
+    for (const char *name : {"HTTPprotocolGET", "HTTPProtocolPOST", "FTPprotocol", "SMTPprotocol", "POP3protocol",
+                             "IMAPprotocol", "DICTprotocol"})
+        if (control<QAction>(name)->isChecked())
+            out << name;
+    return out;
+}
+
+QString lab(int offset)
+{
+    return QString::number(qEnvironmentVariableIntValue("ORVIK_PROTO_PORT") + offset);
+}
+
+// The colour of the first line holding text in the memo.
+QColor colorOf(const char *memo, const QString &needle)
+{
+    for (QTextBlock b = control<TRichTextPane>(memo)->document()->begin(); b.isValid(); b = b.next())
+        if (b.text().contains(needle))
+            return b.begin().fragment().charFormat().foreground().color();
+    return {};
+}
+
+} // namespace
+
+class TestProtocolWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        TCPMonitorForm.SetFactory([] { return new TTCPMonitorForm; });
+        F()->Controller()->Protocols()->CaFile = qEnvironmentVariable("ORVIK_PROTO_CA");
+        F()->Controller()->Protocols()->ReplyTimeoutMs = 5000;
+    }
+    void cleanupTestCase()
+    {
+        delete TCPMonitorForm.Created();
+        TCPMonitorForm.Reset();
+    }
+    void init() { F()->show(); }
+    void cleanup()
+    {
+        F()->DisconnectActionExecute();
+        control<QCheckBox>("ClearTCPResults")->setChecked(false);
+        F()->hide();
+    }
+
+    void modes()
+    {
+        // Hidden until a mode is chosen (every show resets the modes).
+        for (const char *panel : {"HttpGetPanel", "ConnectPanel", "CommandPanel", "TLSPanel", "HttpPostPanel"})
+            QVERIFY2(control(panel)->isHidden(), panel);
+        QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("N/A"));
+
+        // POP3 with "Using SSL": 995, unticked 110, ticked again 995.
+        choose("POP3protocol");
+        QCOMPARE(edit("ConsolePortEdit")->text(), QStringLiteral("995"));
+        control<QCheckBox>("UsingSSL")->click();
+        QCOMPARE(edit("ConsolePortEdit")->text(), QStringLiteral("110"));
+        control<QCheckBox>("UsingSSL")->click();
+        QCOMPARE(edit("ConsolePortEdit")->text(), QStringLiteral("995"));
+
+        // SMTP then POP3: only POP3 checked, the mail panel with POP3's entries.
+        choose("SMTPprotocol");
+        QCOMPARE(control<QComboBox>("POP3AuthType")->currentText(), QStringLiteral(" Default identification"));
+        choose("POP3protocol");
+        QCOMPARE(checkedItems(), QStringList{"POP3protocol"});
+        QVERIFY(control("TLSPanel")->isVisible());
+        QCOMPARE(control<QComboBox>("POP3AuthType")->count(), 3);
+        QCOMPARE(control<QComboBox>("POP3AuthType")->currentText(), QStringLiteral(" Using a user password"));
+        QCOMPARE(control<QComboBox>("POP3TLSList")->currentText(), QStringLiteral(" Use Implicit TLS"));
+        QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("POP3 mode ... "));
+
+        // The checked FTP item clicked again: every mode reset.
+        choose("FTPprotocol");
+        QCOMPARE(edit("ConsolePortEdit")->text(), QStringLiteral("21"));
+        QVERIFY(control("ConnectPanel")->isVisible() && control("TLSPanel")->isHidden());
+        choose("FTPprotocol");
+        QVERIFY(checkedItems().isEmpty());
+        QVERIFY(control("ConnectPanel")->isHidden() && control("CommandPanel")->isHidden());
+
+        // POST mode: address bar and body editor; an address without "http" is not requested.
+        choose("HTTPProtocolPOST");
+        QVERIFY(control("HttpGetPanel")->isVisible() && control("HttpPostPanel")->isVisible());
+        QCOMPARE(edit("AddressEdit")->text(), QStringLiteral("http://"));
+        QCOMPARE(edit("PortEdit")->text(), QStringLiteral("80"));
+        edit("AddressEdit")->setText("example.test/page");
+        F()->HtmlGetActionExecute();
+        QCOMPARE(edit("AddressEdit")->text(), QStringLiteral("http://"));
+        QVERIFY(!F()->Controller()->Protocols()->Busy());
+
+        // Connect with an empty host does nothing at all.
+        choose("SMTPprotocol");
+        F()->ConnectActionExecute();
+        QVERIFY(!F()->Controller()->Protocols()->Busy());
+        QVERIFY(!control<TIndicatorLamp>("ProcessIndicator")->isLit());
+    }
+
+    void httpGetRedirects()
+    {
+        PROTO_REQUIRE("http");
+        choose("HTTPprotocolGET");
+        edit("AddressEdit")->setText("http://127.0.0.1:" + lab(0) + "/hop/3");
+        edit("PortEdit")->setText("8080"); // the URL decides the port
+        F()->HtmlGetActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("</html>"), 10000);
+        const QString console = text("ConsoleMemo");
+        QCOMPARE(console.count("REDIRECT INFORMATION"), 3);
+        const int lastRedirect = console.indexOf("Redirect No: \t3");
+        const int result = console.indexOf("SERVER HTTP PROTOCOL GET RESULT");
+        QVERIFY(lastRedirect > 0 && result > lastRedirect);
+        QVERIFY(console.indexOf("HEADER INFORMATION", lastRedirect) < result);
+        QCOMPARE(colorOf("ConsoleMemo", "SERVER HTTP PROTOCOL GET RESULT"), QColor(0x80, 0x80, 0x00));
+        QCOMPARE(colorOf("ConsoleMemo", "REDIRECT INFORMATION"), QColor(0x80, 0x80, 0xC0));
+        QCOMPARE(colorOf("ConsoleMemo", "HEADER INFORMATION"), QColor(0xA0, 0xA0, 0xA4));
+        QCOMPARE(colorOf("ConsoleMemo", ">> CLIENT SEND ... GET /hop/3"), QColor(0x00, 0x80, 0x80));
+        QVERIFY(text("DebugMemo").contains(QRegularExpression("\\[ \\d\\d/\\d\\d/\\d{4}  [\\d:]+ ms \\]\\tConnected to 127.0.0.1")));
+
+        // The record carries the URL and the port edit's number.
+        F()->AddRTFToDBActionExecute();
+        TResultTable *t = F()->Controller()->Results();
+        QCOMPARE(t->FieldValue("URLAddress").toString(), "http://127.0.0.1:" + lab(0) + "/hop/3");
+        QCOMPARE(t->FieldValue("PortNo").toInt(), 8080);
+        QVERIFY(QString::fromUtf8(t->FieldValue("Results").toByteArray()).contains("SERVER HTTP PROTOCOL GET RESULT"));
+    }
+
+    void httpPostAndLargeBody()
+    {
+        PROTO_REQUIRE("http");
+        choose("HTTPProtocolPOST");
+        edit("AddressEdit")->setText("http://127.0.0.1:" + lab(0) + "/echo");
+        control<QTextEdit>("PostCommandEdit")->setPlainText("name=Orvik\ttab\nmode=test");
+        QTest::keyClick(control<QTextEdit>("PostCommandEdit"), Qt::Key_F9);
+        QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("SERVER HTTP PROTOCOL POST RESULT"), 10000);
+        QVERIFY(text("ConsoleMemo").contains("body: name=Orvik%09tab&mode=test"));
+        QVERIFY(!F()->Controller()->IsScanning()); // F9 here posts; it does not scan
+
+        choose("HTTPprotocolGET");
+        edit("AddressEdit")->setText("http://127.0.0.1:" + lab(0) + "/big");
+        F()->HtmlGetActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("more bytes of the answer not shown"), 20000);
+        QVERIFY(text("ConsoleMemo").contains("SERVER HTTP PROTOCOL GET RESULT"));
+    }
+
+    void smtpSession_data()
+    {
+        QTest::addColumn<bool>("right");
+        QTest::newRow("right password") << true;
+        QTest::newRow("wrong password") << false;
+    }
+    void smtpSession()
+    {
+        PROTO_REQUIRE("smtp");
+        QFETCH(bool, right);
+        choose("SMTPprotocol");
+        control<QCheckBox>("ClearTCPResults")->setChecked(true);
+        const QString password = right ? qEnvironmentVariable("ORVIK_PROTO_PASSWORD") : QStringLiteral("Wrong-Pass-77");
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(5)); // implicit TLS, as "Using SSL" chose
+        edit("ConsoleUserEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_USER"));
+        edit("ConsolePasswordEdit")->setText(password);
+        F()->ConnectActionExecute();
+        QVERIFY(control<TIndicatorLamp>("ProcessIndicator")->isLit());
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        const QString debug = text("DebugMemo");
+        QVERIFY(text("ConsoleMemo").startsWith("Host: \t127.0.0.1\nPort: \t" + lab(5)));
+        QVERIFY(debug.contains("TLS handshake >> Message: Client hello (1)"));
+        QVERIFY(!debug.contains(password) && !text("ConsoleMemo").contains(password));
+        if (!right) {
+            QCOMPARE(colorOf("DebugMemo", ">> Check the SMTP server settings."), QColor(0xFF, 0x42, 0x42));
+            QCOMPARE(control<QLabel>("TestResultsLabel")->text(), QStringLiteral("SMTP Error"));
+            QVERIFY(control("ConnectButton")->isVisible());
+            return;
+        }
+        QCOMPARE(colorOf("DebugMemo", ">> SMTP server is configured correctly."), QColor(0x00, 0xB3, 0x2D));
+        QCOMPARE(control<QLabel>("TestResultsLabel")->text(), QStringLiteral("SMTP is active"));
+        QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Connected to 127.0.0.1"));
+        QVERIFY(control("DisconnectButton")->isVisible() && control("ConnectButton")->isHidden());
+        QVERIFY(control<TIndicatorLamp>("ConnectIndicator")->isLit());
+
+        edit("CommandEdit")->setText("NOOP");
+        QTest::keyClick(edit("CommandEdit"), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("<< SERVER RECEIVED ...\n250 OK"), 5000);
+        QVERIFY(text("ConsoleMemo").startsWith(">> CLIENT SEND ... NOOP")); // "Clear results" emptied it first
+
+        F()->DisconnectActionExecute();
+        QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Disconnect from 127.0.0.1"));
+        QVERIFY(control("ConnectButton")->isVisible());
+        QVERIFY(!control<TIndicatorLamp>("ConnectIndicator")->isLit());
+    }
+
+    void mailVerdicts_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QString>("verdict");
+        QTest::addColumn<QColor>("color");
+        QTest::addColumn<QString>("caption");
+        const QColor good(0x00, 0xB3, 0x2D), bad(0xFF, 0x42, 0x42);
+        QTest::newRow("pop3s") << "pop3" << "POP3protocol" << 10 << true << "<< POP3 server is configured correctly." << good << "POP3 server";
+        QTest::newRow("pop3s wrong") << "pop3" << "POP3protocol" << 10 << false << "<< Check the POP3 server settings." << bad << "POP3 Error";
+        QTest::newRow("imaps") << "imap" << "IMAPprotocol" << 8 << true << ">> IMAP server is configured correctly." << good << "IMAP server";
+        QTest::newRow("imaps wrong") << "imap" << "IMAPprotocol" << 8 << false << ">> Check the IMAP server settings." << bad << "Test result";
+    }
+    void mailVerdicts()
+    {
+        QFETCH(QString, server);
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
+            if (qgetenv("CI") == "true")
+                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
+            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
+        }
+        QFETCH(QString, item);
+        QFETCH(int, port);
+        QFETCH(bool, right);
+        choose(qPrintable(item));
+        control<QCheckBox>("ClearTCPResults")->setChecked(true);
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(port));
+        edit("ConsoleUserEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_USER"));
+        edit("ConsolePasswordEdit")->setText(right ? qEnvironmentVariable("ORVIK_PROTO_PASSWORD") : "Wrong-Pass-77");
+        F()->ConnectActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        QFETCH(QString, verdict);
+        QFETCH(QColor, color);
+        QFETCH(QString, caption);
+        QCOMPARE(colorOf("DebugMemo", verdict), color);
+        QCOMPARE(control<QLabel>("TestResultsLabel")->text(), caption);
+        QCOMPARE(control("DisconnectButton")->isVisible(), right);
+        QCOMPARE(control<TIndicatorLamp>("ConnectIndicator")->isLit(), right);
+    }
+
+    void ftpListing()
+    {
+        PROTO_REQUIRE("ftp");
+        choose("FTPprotocol");
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(12));
+        edit("ConsoleUserEdit")->setText("anonymous");
+        edit("ConsolePasswordEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_PASSWORD"));
+        F()->ConnectActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(control("DisconnectButton")->isVisible(), 10000);
+        QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Connected to 127.0.0.1"));
+
+        // "LIST" in capitals is a raw command (no data connection: the server says so).
+        edit("CommandEdit")->setText("LIST");
+        F()->SendCmdActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        QVERIFY(!text("ConsoleMemo").contains("list of files"));
+
+        edit("CommandEdit")->setText("list");
+        F()->SendCmdActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("End list of files and directories ... "), 10000);
+        const QString console = text("ConsoleMemo");
+        QVERIFY(console.contains("\n/ list of files ... \n"));
+        QVERIFY(console.contains(QRegularExpression(">> [^\n]* pub\n>> [^\n]* welcome.txt\n")));
+        QCOMPARE(colorOf("ConsoleMemo", ">> -rw"), QColor(0x00, 0x9B, 0xE6));
+        QVERIFY(!console.contains(qEnvironmentVariable("ORVIK_PROTO_PASSWORD")));
+        const QString pictures = qEnvironmentVariable("ORVIK_PICTURES");
+        if (!pictures.isEmpty())
+            F()->grab().save(pictures + "/tcp-protocol-ftp.png");
+    }
+
+    void disconnectDuringLogin()
+    {
+        // The server greets nobody: Disconnect ends the waiting login at once
+        // and its late outcome is never written.
+        PROTO_REQUIRE("http");
+        choose("SMTPprotocol");
+        F()->Controller()->Protocols()->SetTlsEntry(0);
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(3));
+        F()->ConnectActionExecute();
+        QVERIFY(F()->Controller()->Protocols()->Busy());
+        QTest::qWait(200);
+        F()->DisconnectActionExecute();
+        QVERIFY(!F()->Controller()->Protocols()->Busy());
+        QVERIFY(!control<TIndicatorLamp>("ProcessIndicator")->isLit());
+        QTest::qWait(300);
+        QVERIFY(!text("DebugMemo").contains("Check the SMTP server settings"));
+        F()->Controller()->Protocols()->SetTlsEntry(2);
+    }
+};
+
+ORVIK_REGISTER_TEST(TestProtocolWindow)
+#include "tst_protocolwindow.moc"
