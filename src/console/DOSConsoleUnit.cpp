@@ -37,14 +37,6 @@ const QStringList FontNames = {QStringLiteral("Lucida Console"), QStringLiteral(
                                QStringLiteral("Courier"), QStringLiteral("Fixedsys")};
 const QList<int> FontSizes = {8, 10, 12, 14, 16, 18, 20, 24};
 
-QString askFileWindow(int functionIndex)
-{
-    if (!LocalFile)
-        return {};
-    LocalFile->FunctionIndex = quint16(functionIndex);
-    return LocalFile->Execute() ? LocalFile->FileName : QString();
-}
-
 bool askColorWindow(QColor &color)
 {
     if (!ColorForm)
@@ -67,7 +59,7 @@ void fillBackground(QWidget *w, const QColor &color)
 } // namespace
 
 TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(askFileWindow), PickColor(askColorWindow)
+    : TModalForm(parent), ChooseFile(AskFileName), PickColor(askColorWindow)
 {
     setObjectName(QStringLiteral("DOSConsoleForm"));
     setWindowTitle(QStringLiteral("Cmd Monitor"));

@@ -27,10 +27,9 @@ QMenu *AddExportMenu(QMenu *file, QWidget *window, const QList<TExportSource> &s
             const TExportFormat format = f.format;
             const int kind = f.kind;
             QObject::connect(a, &QAction::triggered, window, [worker, source, format, kind, showError] {
-                LocalFile->FunctionIndex = quint16(kind);
-                if (!LocalFile->Execute() || LocalFile->FileName.isEmpty())
+                const QString fileName = AskFileName(kind);
+                if (fileName.isEmpty())
                     return;
-                const QString fileName = LocalFile->FileName;
                 const ResultFile::TTableData data = source.Table();
                 worker->Run<QString>(
                     [data, fileName, format] {

@@ -722,3 +722,11 @@ bool TLocalFile::eventFilter(QObject *watched, QEvent *event)
     }
     return TModalForm::eventFilter(watched, event);
 }
+
+QString AskFileName(int functionIndex)
+{
+    if (!LocalFile)
+        return {};
+    LocalFile->FunctionIndex = quint16(functionIndex);
+    return LocalFile->Execute() ? LocalFile->FileName : QString();
+}

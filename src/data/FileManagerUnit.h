@@ -148,3 +148,7 @@ private:
 
 // Made on first use (see support/FirstUse.h).
 extern TFirstUse<TLocalFile> LocalFile;
+
+// Asks the file window for a file of the kind functionIndex: the chosen path,
+// or empty when the operator cancelled or the program has no file window.
+QString AskFileName(int functionIndex);

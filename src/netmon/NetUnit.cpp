@@ -46,27 +46,6 @@ const QColor ReceiveColor(0xD7, 0x8F, 0x0B);
 const QColor TransmitColor(0x1A, 0xB5, 0xFF);
 constexpr int LabelEvery = 10; // value labels on every 10th point
 
-QImage diamond(int size, const QColor &color)
-{
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    const qreal h = size / 2.0;
-    p.drawPolygon(QPolygonF({QPointF(h, 0), QPointF(size, h), QPointF(h, size), QPointF(0, h)}));
-    return image;
-}
-
-QString askFileWindow(int functionIndex)
-{
-    if (!LocalFile)
-        return {};
-    LocalFile->FunctionIndex = quint16(functionIndex);
-    return LocalFile->Execute() ? LocalFile->FileName : QString();
-}
-
 QLabel *valueLabel(const char *name, QWidget *parent)
 {
     auto *label = new QLabel(QStringLiteral("0"), parent);
@@ -87,7 +66,7 @@ int gaugeValue(double v)
 } // namespace
 
 TNetForm::TNetForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(askFileWindow),
+    : TModalForm(parent), ChooseFile(AskFileName),
       m_controller(new TNetController(PingDataModule, this))
 {
     setObjectName(QStringLiteral("NetForm"));
@@ -282,7 +261,7 @@ QWidget *TNetForm::buildHalf(bool receive)
     auto *series = new QSplineSeries;
     series->setColor(color);
     series->setMarkerSize(8);
-    series->setLightMarker(diamond(8, color));
+    series->setLightMarker(DiamondMarker(8, color));
     chart->addSeries(series);
     // The value labels of every 10th point: a series of those points alone,
     // without marks of its own, on the curve.

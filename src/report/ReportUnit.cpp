@@ -26,18 +26,6 @@
 
 TFirstUse<TReportForm> ReportForm;
 
-namespace {
-
-QString askFileWindow(int functionIndex)
-{
-    if (!LocalFile)
-        return {};
-    LocalFile->FunctionIndex = quint16(functionIndex);
-    return LocalFile->Execute() ? LocalFile->FileName : QString();
-}
-
-} // namespace
-
 struct TReportForm::TJobAnswer {
     TPrepareResult Prepared;
     int ExportKind = 0;
@@ -47,7 +35,7 @@ struct TReportForm::TJobAnswer {
 };
 
 TReportForm::TReportForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(askFileWindow),
+    : TModalForm(parent), ChooseFile(AskFileName),
       OpenFile([](const QString &f) { QDesktopServices::openUrl(QUrl::fromLocalFile(f)); }),
       m_worker(new TBackgroundWorker(this)), m_refreshSoon(new QTimer(this))
 {

@@ -2,6 +2,7 @@
 // Pieces every window of the program builds the same way.
 #include <QByteArray>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -28,6 +29,9 @@ void DarkWindowColors(QWidget *window);
 // The dark strip under a tool window's menu that holds its tool buttons,
 // laid out in a row.
 QWidget *ToolPanel(QWidget *parent, const QString &objectName = QStringLiteral("ToolPanel"));
+
+// A diamond of size pixels in color, the point mark of the line charts.
+QImage DiamondMarker(int size, const QColor &color);
 
 // The bold title bar above a pane or grid.
 QLabel *PaneHeader(const QString &text, QWidget *parent);

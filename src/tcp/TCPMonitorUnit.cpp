@@ -36,20 +36,8 @@
 
 TFirstUse<TTCPMonitorForm> TCPMonitorForm;
 
-namespace {
-
-QString askFileWindow(int functionIndex)
-{
-    if (!LocalFile)
-        return {};
-    LocalFile->FunctionIndex = quint16(functionIndex);
-    return LocalFile->Execute() ? LocalFile->FileName : QString();
-}
-
-} // namespace
-
 TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(askFileWindow), m_controller(new TTCPMonitorController(this))
+    : TModalForm(parent), ChooseFile(AskFileName), m_controller(new TTCPMonitorController(this))
 {
     setObjectName(QStringLiteral("TCPMonitorForm"));
     setWindowTitle(QStringLiteral("TCP Monitor"));

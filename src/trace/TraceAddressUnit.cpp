@@ -49,32 +49,10 @@ namespace {
 
 const QColor SeriesColor(230, 138, 0);
 
-// The point mark of the average line: a small diamond.
-QImage diamond(int size, const QColor &color)
-{
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color);
-    const qreal h = size / 2.0;
-    p.drawPolygon(QPolygonF({QPointF(h, 0), QPointF(size, h), QPointF(h, size), QPointF(0, h)}));
-    return image;
-}
-
-QString askFileWindow(int functionIndex)
-{
-    if (!LocalFile)
-        return {};
-    LocalFile->FunctionIndex = quint16(functionIndex);
-    return LocalFile->Execute() ? LocalFile->FileName : QString();
-}
-
 } // namespace
 
 TTraceAddressForm::TTraceAddressForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(askFileWindow), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    : TModalForm(parent), ChooseFile(AskFileName), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TraceAddressForm"));
     setWindowTitle(QStringLiteral("Тracert "));
@@ -310,7 +288,7 @@ QWidget *TTraceAddressForm::buildWorkArea()
     ProcessSeries = new QLineSeries;
     ProcessSeries->setColor(SeriesColor);
     ProcessSeries->setMarkerSize(9);
-    ProcessSeries->setLightMarker(diamond(9, SeriesColor));
+    ProcessSeries->setLightMarker(DiamondMarker(9, SeriesColor));
     trip->addSeries(ProcessSeries);
     auto *tripX = new QValueAxis;
     tripX->setTitleText(QStringLiteral("Averange Ping No"));
