@@ -1,5 +1,7 @@
 #include "app/CharcoalStyle.h"
 
+#include "support/LazyIcon.h"
+
 #include <QApplication>
 #include <QPalette>
 #include <QProxyStyle>
@@ -7,10 +9,16 @@
 
 namespace {
 
-// Fusion with the slate's grid lines.
+// Fusion with the slate's grid lines. Standard icons are read when first
+// drawn: Qt asks for some while building widgets (the menu bar's overflow
+// button), and reading the first picture loads every image-format plug-in.
 class TCharcoalStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption *, const QWidget *) const override
+    {
+        return LazyStandardIcon(which, baseStyle());
+    }
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override
     {

@@ -2,12 +2,13 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QPointer>
 
 namespace {
 
 class TLazyStandardIconEngine : public QIconEngine {
 public:
-    explicit TLazyStandardIconEngine(QStyle::StandardPixmap which) : m_which(which) {}
+    TLazyStandardIconEngine(QStyle::StandardPixmap which, QStyle *from) : m_which(which), m_from(from) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -30,23 +31,24 @@ public:
     }
     bool isNull() override { return false; }
     QString key() const override { return QStringLiteral("TLazyStandardIconEngine"); }
-    QIconEngine *clone() const override { return new TLazyStandardIconEngine(m_which); }
+    QIconEngine *clone() const override { return new TLazyStandardIconEngine(m_which, m_from); }
 
 private:
     const QIcon &icon()
     {
         if (m_icon.isNull())
-            m_icon = QApplication::style()->standardIcon(m_which);
+            m_icon = (m_from ? m_from.data() : QApplication::style())->standardIcon(m_which);
         return m_icon;
     }
 
     QStyle::StandardPixmap m_which;
+    QPointer<QStyle> m_from;
     QIcon m_icon;
 };
 
 } // namespace
 
-QIcon LazyStandardIcon(QStyle::StandardPixmap which)
+QIcon LazyStandardIcon(QStyle::StandardPixmap which, QStyle *from)
 {
-    return QIcon(new TLazyStandardIconEngine(which));
+    return QIcon(new TLazyStandardIconEngine(which, from));
 }
