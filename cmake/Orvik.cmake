@@ -1,10 +1,11 @@
 # Helpers that keep the layers apart.
 #   orvik_core(<sub> SOURCES ... [DEPENDS <sub> ...])     -> library orvik_<sub>_core (no widgets)
 #   orvik_windows(<sub> SOURCES ... [DEPENDS <sub> ...])  -> library orvik_<sub>_windows
+#   orvik_module(<name> SOURCES ... LIBS ...)              -> module <name>.so, loaded on first use
 #   orvik_test(<name> SOURCES ... LIBS ... [GUI])          -> test program test_<name>, run by CTest
 
 set(ORVIK_CORE_QT Qt6::Core Qt6::Network Qt6::Sql Qt6::Xml)
-set(ORVIK_WINDOWS_QT Qt6::Gui Qt6::Widgets Qt6::Charts)
+set(ORVIK_WINDOWS_QT Qt6::Gui Qt6::Widgets)
 set_property(GLOBAL PROPERTY ORVIK_CORE_TARGETS "")
 
 function(orvik_core sub)
@@ -37,6 +38,23 @@ function(orvik_windows sub)
     endif()
   endforeach()
   target_link_libraries(windows INTERFACE ${t})
+endfunction()
+
+# Modules are loaded with dlopen on first use (support/ModuleLoader.h), so
+# what they link stays out of the program's start-up. A module uses nothing
+# of the program: it is linked with no undefined symbols left.
+set(ORVIK_MODULE_SUBDIR ${CMAKE_INSTALL_LIBDIR}/orvik-ping)
+function(orvik_module name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} MODULE ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${ORVIK_MODULE_SUBDIR})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  if(NOT ORVIK_FUZZ)
+    target_link_options(${name} PRIVATE LINKER:--no-undefined)
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION ${ORVIK_MODULE_SUBDIR})
 endfunction()
 
 # The libraries target links, directly or through other targets of the

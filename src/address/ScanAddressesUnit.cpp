@@ -15,18 +15,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -39,7 +33,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 TFirstUse<TAddressCheckForm> AddressCheckForm;
 
@@ -346,57 +339,10 @@ QWidget *TAddressCheckForm::buildCharts()
     auto *h = new QHBoxLayout(box);
     h->setContentsMargins(0, 0, 0, 0);
 
-    auto *graph = new QChart;
-    graph->setTitle(QStringLiteral("Result Trip Time [ms]"));
-    graph->legend()->hide();
-    m_graphAxisX = new QValueAxis;
-    m_graphAxisX->setTitleText(QStringLiteral("Ping No"));
-    m_graphAxisX->setRange(0, 60);
-    m_graphAxisX->setLabelFormat(QStringLiteral("%d"));
-    auto *axisY = new QValueAxis;
-    axisY->setLabelFormat(QStringLiteral("%d"));
-    axisY->setRange(0, 10);
-    graph->addAxis(m_graphAxisX, Qt::AlignBottom);
-    graph->addAxis(axisY, Qt::AlignLeft);
-    auto *first = new QLineSeries;
-    graph->addSeries(first);
-    first->attachAxis(m_graphAxisX);
-    first->attachAxis(axisY);
-    m_series << first;
-    m_marks << new TChartMarks(first);
-    ProcessGraph = new QChartView(graph, box);
-    ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
-
-    auto *bars = new QChart;
-    bars->setTitle(QStringLiteral(" Result Trip Time [ms]"));
-    bars->legend()->hide();
-    auto *series = new QBarSeries;
-    m_bars = new QBarSet(QStringLiteral("RTT"));
-    *m_bars << 0 << 0 << 0;
-    series->append(m_bars);
-    bars->addSeries(series);
-    auto *categories = new QBarCategoryAxis;
-    categories->append({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    auto *barAxis = new QValueAxis;
-    barAxis->setLabelFormat(QStringLiteral("%d"));
-    barAxis->setRange(0, 10);
-    bars->addAxis(categories, Qt::AlignBottom);
-    bars->addAxis(barAxis, Qt::AlignLeft);
-    series->attachAxis(categories);
-    series->attachAxis(barAxis);
-    PingChart = new QChartView(bars, box);
-    PingChart->setObjectName(QStringLiteral("PingChart"));
-
-    for (QChart *c : {graph, bars}) {
-        c->setBackgroundBrush(palette().color(QPalette::Base));
-        c->setTitleBrush(palette().color(QPalette::Text));
-        for (QAbstractAxis *a : c->axes()) {
-            a->setLabelsBrush(palette().color(QPalette::Text));
-            a->setTitleBrush(palette().color(QPalette::Text));
-        }
-    }
-    h->addWidget(ProcessGraph, 2);
-    h->addWidget(PingChart, 1);
+    m_charts = MakeChart(&TChartFactories::Calculator);
+    m_charts->ApplyPalette(palette());
+    h->addWidget(m_charts->GraphView(), 2);
+    h->addWidget(m_charts->BarView(), 1);
     return box;
 }
 
@@ -425,45 +371,15 @@ void TAddressCheckForm::wireSession()
         else
             QApplication::restoreOverrideCursor();
     });
-    connect(s, &TAddressCheckSession::GraphSeriesAdded, this, [this](TColor color) {
-        auto *series = new QLineSeries;
-        series->setColor(toQColor(color));
-        series->setPointsVisible(true);
-        series->setMarkerSize(2);
-        QChart *chart = ProcessGraph->chart();
-        chart->addSeries(series);
-        for (QAbstractAxis *a : chart->axes())
-            series->attachAxis(a);
-        m_series << series;
-        m_marks << new TChartMarks(series);
-    });
+    connect(s, &TAddressCheckSession::GraphSeriesAdded, this,
+            [this](TColor color) { m_charts->AddLine(toQColor(color)); });
     connect(s, &TAddressCheckSession::GraphPoint, this,
             [this](int index, QPointF point, double min, double max, const TChartMark &mark) {
-        const int i = qMax(0, index);
-        QLineSeries *series = m_series.value(i);
-        series->append(point);
-        m_marks.at(i)->Add(point.x(), mark.Lost, mark.Tip);
-        m_graphAxisX->setRange(min, max);
-        if (auto *y = qobject_cast<QValueAxis *>(ProcessGraph->chart()->axes(Qt::Vertical).value(0)))
-            if (point.y() > y->max())
-                y->setMax(point.y() * 1.2);
-    });
-    connect(s, &TAddressCheckSession::GraphCleared, this, [this] {
-        for (QLineSeries *series : std::as_const(m_series))
-            series->clear();
-        for (TChartMarks *marks : std::as_const(m_marks))
-            marks->Clear();
-        m_graphAxisX->setRange(0, 60);
-    });
-    connect(s, &TAddressCheckSession::PingChartCleared, this, [this] {
-        for (int i = 0; i < 3; ++i)
-            m_bars->replace(i, 0);
-    });
-    connect(s, &TAddressCheckSession::PingChartBar, this, [this](int index, int value) {
-        m_bars->replace(index, value);
-        if (auto *y = qobject_cast<QValueAxis *>(PingChart->chart()->axes(Qt::Vertical).value(0)))
-            y->setMax(qMax(10.0, value * 1.2));
-    });
+                m_charts->AddPoint(index, point, min, max, mark);
+            });
+    connect(s, &TAddressCheckSession::GraphCleared, this, [this] { m_charts->ClearGraph(); });
+    connect(s, &TAddressCheckSession::PingChartCleared, this, [this] { m_charts->ClearBars(); });
+    connect(s, &TAddressCheckSession::PingChartBar, this, [this](int index, int value) { m_charts->SetBar(index, value); });
     connect(s->IPDataSet, &TResultTable::Reset, this, &TAddressCheckForm::PreviewSelectedAddressParams);
 }
 

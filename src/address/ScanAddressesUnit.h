@@ -1,20 +1,17 @@
 #pragma once
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
+#include "support/ChartModule.h"
 
 #include <functional>
+#include <memory>
 
 class QAction;
-class QBarSet;
-class QChartView;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
 class QProgressBar;
 class QTableView;
-class QValueAxis;
-class TChartMarks;
 class TAddressCheckSession;
 class TIndicatorLamp;
 class TRichTextPane;
@@ -70,11 +67,7 @@ private:
     QLineEdit *IPv6StartEdit, *IPv6StartEnd, *CBStr, *CBDw, *CBBin, *CBv6;
     TRichTextPane *IPDebugMemo, *IPList;
     QTableView *RzDBGrid1;
-    QChartView *ProcessGraph, *PingChart;
-    QValueAxis *m_graphAxisX;
-    QList<QLineSeries *> m_series;
-    QList<TChartMarks *> m_marks; // lost pings and tooltips, one per series
-    QBarSet *m_bars;
+    std::unique_ptr<TCalculatorCharts> m_charts;
     QLabel *StatusLabel;
     QWidget *ProgressPanel;
     QProgressBar *IPProgress;

@@ -16,16 +16,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QChart>
-#include <QChartView>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -40,7 +35,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 namespace {
 
@@ -588,58 +582,17 @@ QWidget *TMainMenuForm::buildStatusBar()
 
 void TMainMenuForm::buildProcessGraph()
 {
-    if (ProcessGraph)
+    if (m_tripChart)
         return;
-    QChart *trip = DarkChart(QStringLiteral("Result Trip Time [ms]"));
-    ProcessSeries = new QLineSeries;
-    ProcessSeries->setObjectName(QStringLiteral("ProcessSeries"));
-    trip->addSeries(ProcessSeries);
-    ProcessAxisX = new QValueAxis;
-    ProcessAxisX->setObjectName(QStringLiteral("ProcessAxisX"));
-    ProcessAxisX->setTitleText(QStringLiteral("Ping No"));
-    ProcessAxisX->setRange(0, 60);
-    ProcessAxisX->setLabelFormat(QStringLiteral("%d"));
-    ProcessAxisY = new QValueAxis;
-    ProcessAxisY->setLabelFormat(QStringLiteral("%d"));
-    ProcessAxisY->setRange(0, 100);
-    trip->addAxis(ProcessAxisX, Qt::AlignBottom);
-    trip->addAxis(ProcessAxisY, Qt::AlignLeft);
-    ProcessSeries->attachAxis(ProcessAxisX);
-    ProcessSeries->attachAxis(ProcessAxisY);
-    ProcessMarks = new TChartMarks(ProcessSeries);
-    ProcessGraph = new QChartView(trip);
-    ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
-    ProcessGraph->setRenderHint(QPainter::Antialiasing);
-    ProcessGraph->setMinimumHeight(180);
-    m_processGraphSlot->addWidget(ProcessGraph);
+    m_tripChart = MakeChart(&TChartFactories::RoundTrip);
+    m_processGraphSlot->addWidget(m_tripChart->View());
 }
 
 void TMainMenuForm::buildPingChart()
 {
-    if (PingChart)
+    if (m_pingChart)
         return;
-    QChart *bars = DarkChart(QStringLiteral("Result Trip Time [ms] "));
-    PingChartSeries = new QBarSeries;
-    PingChartSeries->setObjectName(QStringLiteral("PingChartSeries"));
-    bars->addSeries(PingChartSeries);
-    // One bar set; each bar is labelled with its ping's number.
-    auto *barsX = new QBarCategoryAxis;
-    barsX->setTitleText(QStringLiteral("Pings"));
-    bars->addAxis(barsX, Qt::AlignBottom);
-    PingChartSeries->attachAxis(barsX);
-    auto *barsY = new QValueAxis;
-    barsY->setObjectName(QStringLiteral("PingChartAxisY"));
-    barsY->setLabelFormat(QStringLiteral("%d"));
-    barsY->setTickType(QValueAxis::TicksDynamic);
-    barsY->setTickAnchor(0);
-    barsY->setTickInterval(2);
-    barsY->setRange(0, 10);
-    bars->addAxis(barsY, Qt::AlignLeft);
-    PingChartSeries->attachAxis(barsY);
-    bars->legend()->setVisible(false);
-    PingChart = new QChartView(bars);
-    PingChart->setObjectName(QStringLiteral("PingChart"));
-    PingChart->setMinimumHeight(180);
-    m_pingChartSlot->addWidget(PingChart);
+    m_pingChart = MakeChart(&TChartFactories::PingBars);
+    m_pingChartSlot->addWidget(m_pingChart->View());
 }
 

@@ -28,16 +28,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChartView>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -50,7 +45,6 @@
 #include <QTextCursor>
 #include <QTextList>
 #include <QTimer>
-#include <QValueAxis>
 #include <cmath>
 
 TMainMenuForm *MainMenuForm = nullptr;
@@ -124,7 +118,7 @@ bool TMainMenuForm::event(QEvent *event)
     const bool done = QMainWindow::event(event);
     // The round-trip chart comes once the window's first frame is drawn, so
     // the window is on screen without waiting for the chart.
-    if (event->type() == QEvent::Paint && !ProcessGraph && !m_chartDue) {
+    if (event->type() == QEvent::Paint && !m_tripChart && !m_chartDue) {
         m_chartDue = true;
         QTimer::singleShot(0, this, &TMainMenuForm::buildProcessGraph);
     }
@@ -303,84 +297,33 @@ void TMainMenuForm::writePane(const TPaneLines &lines)
 void TMainMenuForm::addChartPoint(QPointF point, double axisMin, double axisMax, const TChartMark &mark)
 {
     buildProcessGraph();
-    ProcessSeries->append(point);
-    ProcessMarks->Add(point.x(), mark.Lost, mark.Tip);
-    ProcessAxisX->setRange(axisMin, axisMax);
-    FitAxisHeight(ProcessAxisY, point.y());
-    // Points that scrolled far out of sight are dropped, so a long
-    // monitoring does not slow the chart down.
-    if (ProcessSeries->count() > 2000) {
-        int gone = 0;
-        while (gone < ProcessSeries->count() && ProcessSeries->at(gone).x() < axisMin - 1)
-            ++gone;
-        if (gone > 0) {
-            ProcessSeries->removePoints(0, gone);
-            ProcessMarks->DropBefore(axisMin - 1);
-        }
-    }
+    m_tripChart->Add(point, axisMin, axisMax, mark);
 }
 
 void TMainMenuForm::replaceChart(const QList<QPointF> &points, double axisMin, double axisMax,
                                  const QList<TChartMark> &marks)
 {
-    clearChart();
-    double top = 0;
-    for (qsizetype i = 0; i < points.size(); ++i) {
-        top = qMax(top, points.at(i).y());
-        if (i < marks.size())
-            ProcessMarks->Add(points.at(i).x(), marks.at(i).Lost, marks.at(i).Tip);
-    }
-    ProcessSeries->replace(points);
-    ProcessAxisX->setRange(axisMin, axisMax);
-    FitAxisHeight(ProcessAxisY, top);
+    buildProcessGraph();
+    m_tripChart->Replace(points, axisMin, axisMax, marks);
 }
 
 void TMainMenuForm::clearChart()
 {
     buildProcessGraph();
-    ProcessSeries->clear();
-    ProcessMarks->Clear();
     const TScrollingAxis first;
-    ProcessAxisX->setRange(first.Minimum, first.Maximum);
-    ProcessAxisY->setRange(0, 100);
+    m_tripChart->Clear(first.Minimum, first.Maximum);
 }
-
 
 void TMainMenuForm::clearPingChart()
 {
     buildPingChart();
-    PingChartSeries->clear();
-    QChart *chart = PingChart->chart();
-    // A new category axis: the old one keeps showing its labels once its
-    // categories are gone.
-    if (QAbstractAxis *old = chart->axes(Qt::Horizontal).value(0)) {
-        chart->removeAxis(old);
-        delete old;
-    }
-    auto *categories = new QBarCategoryAxis;
-    categories->setTitleText(QStringLiteral("Pings"));
-    chart->addAxis(categories, Qt::AlignBottom);
-    PingChartSeries->attachAxis(categories);
-    if (auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0)))
-        FitBarAxis(axis, 10);
+    m_pingChart->Clear();
 }
 
 void TMainMenuForm::addPingChartBar(int value, const QString &label, TColor color)
 {
     buildPingChart();
-    if (PingChartSeries->count() == 0)
-        PingChartSeries->append(new QBarSet(QStringLiteral("Pings")));
-    QBarSet *bars = PingChartSeries->barSets().constFirst();
-    bars->setColor(toQColor(color));
-    bars->append(value);
-    QChart *chart = PingChart->chart();
-    if (auto *categories = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0)))
-        categories->append(label);
-    double highest = 0;
-    for (int i = 0; i < bars->count(); ++i)
-        highest = std::max(highest, bars->at(i));
-    if (auto *axis = qobject_cast<QValueAxis *>(chart->axes(Qt::Vertical).value(0)))
-        FitBarAxis(axis, std::max(10.0, highest * 1.1));
+    m_pingChart->AddBar(value, label, toQColor(color));
 }
 
 // ---- Runs -------------------------------------------------------------------

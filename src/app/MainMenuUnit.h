@@ -1,26 +1,23 @@
 #pragma once
 #include "app/PingSession.h"
+#include "support/ChartModule.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QAction;
-class QBarSeries;
-class QChartView;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableView;
 class QTimer;
-class QValueAxis;
 class QVBoxLayout;
-class TChartMarks;
 class TIndicatorLamp;
 class TRichTextPane;
 class TWhoisLookup;
@@ -184,18 +181,13 @@ private:
     QTabWidget *ResultsPageControl = nullptr;
     QTabWidget *AddressPageControl = nullptr;
     QVBoxLayout *m_processGraphSlot = nullptr;
-    QChartView *ProcessGraph = nullptr;
-    QLineSeries *ProcessSeries = nullptr;
-    TChartMarks *ProcessMarks = nullptr; // lost pings and tooltips
-    QValueAxis *ProcessAxisX = nullptr;
-    QValueAxis *ProcessAxisY = nullptr;
+    std::unique_ptr<TRoundTripChart> m_tripChart;
     QTableView *PingDBGrid = nullptr;
     QLabel *SentLabel = nullptr;
     QLabel *ReceivedLabel = nullptr;
     QLabel *LostLabel = nullptr;
     QVBoxLayout *m_pingChartSlot = nullptr;
-    QChartView *PingChart = nullptr;
-    QBarSeries *PingChartSeries = nullptr;
+    std::unique_ptr<TPingBarChart> m_pingChart;
     TRichTextPane *AddressPingMemo = nullptr;
     QLabel *GoogleMapIDLabel = nullptr;
     TWebBrowser *WebBrowser = nullptr;

@@ -12,8 +12,6 @@
 #include "support/WindowParts.h"
 
 #include <QAction>
-#include <QChart>
-#include <QChartView>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -24,9 +22,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScatterSeries>
 #include <QScreen>
-#include <QSplineSeries>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -34,7 +30,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <climits>
 
@@ -42,8 +37,6 @@ TFirstUse<TNetForm> NetForm;
 
 namespace {
 
-const QColor ReceiveColor(0xD7, 0x8F, 0x0B);
-const QColor TransmitColor(0x1A, 0xB5, 0xFF);
 constexpr int LabelEvery = 10; // value labels on every 10th point
 
 QLabel *valueLabel(const char *name, QWidget *parent)
@@ -256,44 +249,9 @@ QWidget *TNetForm::buildHalf(bool receive)
     captions->addStretch(1);
     grid->addLayout(captions, 0, 0, 1, 2);
 
-    const QColor color = receive ? ReceiveColor : TransmitColor;
-    QChart *chart = DarkChart(QLatin1String(receive ? "Receive Data" : "Transmit Data"));
-    auto *series = new QSplineSeries;
-    series->setColor(color);
-    series->setMarkerSize(8);
-    series->setLightMarker(DiamondMarker(8, color));
-    chart->addSeries(series);
-    // The value labels of every 10th point: a series of those points alone,
-    // without marks of its own, on the curve.
-    auto *labels = new QScatterSeries;
-    labels->setObjectName(QLatin1String(receive ? "DownloadLabels" : "UploadLabels"));
-    labels->setMarkerSize(1);
-    labels->setColor(Qt::transparent);
-    labels->setBorderColor(Qt::transparent);
-    labels->setPointLabelsColor(color);
-    labels->setPointLabelsFormat(QStringLiteral("@yPoint"));
-    labels->setPointLabelsClipping(false);
-    labels->setPointLabelsVisible(true);
-    chart->addSeries(labels);
-    auto *x = new QValueAxis;
-    x->setTitleText(QStringLiteral("Measurement No"));
-    x->setRange(0, 60);
-    x->setLabelFormat(QStringLiteral("%d"));
-    x->setTickCount(7);
-    x->setMinorTickCount(9);
-    chart->addAxis(x, Qt::AlignBottom);
-    series->attachAxis(x);
-    labels->attachAxis(x);
-    auto *y = new QValueAxis;
-    y->setLabelFormat(QStringLiteral("%.0f"));
-    y->setRange(0, 0);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(y);
-    labels->attachAxis(y);
-    auto *view = new QChartView(chart, half);
-    view->setObjectName(QLatin1String(receive ? "Graph_Download" : "Graph_Upload"));
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumSize(300, 180);
+    if (!m_charts)
+        m_charts = MakeChart(&TChartFactories::Traffic, LabelEvery);
+    QWidget *view = m_charts->View(receive);
     grid->addWidget(view, 1, 0);
 
     auto *gauge = new QProgressBar(half);
@@ -306,11 +264,6 @@ QWidget *TNetForm::buildHalf(bool receive)
     grid->addWidget(gauge, 1, 1);
     grid->setRowStretch(1, 1);
 
-    (receive ? Graph_Download : Graph_Upload) = view;
-    (receive ? DownloadSeries : UploadSeries) = series;
-    (receive ? DownloadLabels : UploadLabels) = labels;
-    (receive ? DownloadAxisX : UploadAxisX) = x;
-    (receive ? DownloadAxisY : UploadAxisY) = y;
     (receive ? Progress_Download : Progress_Upload) = gauge;
     return half;
 }
@@ -426,19 +379,11 @@ void TNetForm::wireController()
                 RXTotalLabel->setText(rxTotal);
                 TXTotalLabel->setText(txTotal);
             });
-    connect(c, &TNetController::PointAdded, this, &TNetForm::addPoint);
-    connect(c, &TNetController::AxisChanged, this, [this](double min, double max) {
-        DownloadAxisX->setRange(min, max);
-        UploadAxisX->setRange(min, max);
-    });
-    connect(c, &TNetController::SeriesCleared, this, &TNetForm::clearSeries);
-    connect(c, &TNetController::ChartsReset, this, [this] {
-        clearSeries();
-        for (QValueAxis *x : {DownloadAxisX, UploadAxisX})
-            x->setRange(0, 60);
-        for (QValueAxis *y : {DownloadAxisY, UploadAxisY})
-            y->setRange(0, 0);
-    });
+    connect(c, &TNetController::PointAdded, this,
+            [this](double x, double rx, double tx) { m_charts->AddPoint(x, rx, tx); });
+    connect(c, &TNetController::AxisChanged, this, [this](double min, double max) { m_charts->SetAxis(min, max); });
+    connect(c, &TNetController::SeriesCleared, this, [this] { m_charts->ClearSeries(); });
+    connect(c, &TNetController::ChartsReset, this, [this] { m_charts->Reset(); });
     connect(c, &TNetController::GaugesChanged, this, [this](double rxMax, double rx, double txMax, double tx) {
         Progress_Download->setMaximum(gaugeValue(rxMax));
         Progress_Download->setValue(gaugeValue(rx));
@@ -458,28 +403,6 @@ void TNetForm::setMonitoring(bool running)
     ProcessIndicator->setLit(running);
     StartPingBtn->setVisible(!running);
     StopPingBtn->setVisible(running);
-}
-
-void TNetForm::clearSeries()
-{
-    for (QXYSeries *s : std::initializer_list<QXYSeries *>{DownloadSeries, UploadSeries, DownloadLabels, UploadLabels})
-        s->clear();
-}
-
-// The left axes follow the data: from 0 to a little above the highest point.
-void TNetForm::addPoint(double x, double rx, double tx)
-{
-    const struct { QSplineSeries *series; QScatterSeries *labels; QValueAxis *axis; double y; } charts[] = {
-        {DownloadSeries, DownloadLabels, DownloadAxisY, rx},
-        {UploadSeries, UploadLabels, UploadAxisY, tx},
-    };
-    for (const auto &ch : charts) {
-        ch.series->append(x, ch.y);
-        if (qRound(x) % LabelEvery == 0)
-            ch.labels->append(x, ch.y);
-        if (ch.y > 0 || ch.axis->max() <= 0)
-            FitAxisHeight(ch.axis, std::max(ch.y, 1.0));
-    }
 }
 
 // ---- Files and closing ----------------------------------------------------------

@@ -1,20 +1,18 @@
 #pragma once
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
+#include "support/ChartModule.h"
 
 #include <functional>
+#include <memory>
 
 class QAction;
-class QChartView;
 class QComboBox;
 class QLabel;
 class QMenu;
 class QProgressBar;
-class QScatterSeries;
-class QSplineSeries;
 class QTableView;
 class QToolButton;
-class QValueAxis;
 class TIndicatorLamp;
 class TNetController;
 class TRichTextPane;
@@ -61,8 +59,6 @@ private:
     QWidget *buildHalf(bool receive);
     void wireController();
     void setMonitoring(bool running);
-    void addPoint(double x, double rx, double tx);
-    void clearSeries();
 
     TNetController *m_controller;
     bool m_scrollPending = false;
@@ -83,16 +79,7 @@ private:
     QLabel *RXTotalLabel = nullptr;
     QLabel *TXLabel = nullptr;
     QLabel *TXTotalLabel = nullptr;
-    QChartView *Graph_Download = nullptr;
-    QChartView *Graph_Upload = nullptr;
-    QSplineSeries *DownloadSeries = nullptr;
-    QSplineSeries *UploadSeries = nullptr;
-    QScatterSeries *DownloadLabels = nullptr;
-    QScatterSeries *UploadLabels = nullptr;
-    QValueAxis *DownloadAxisX = nullptr;
-    QValueAxis *DownloadAxisY = nullptr;
-    QValueAxis *UploadAxisX = nullptr;
-    QValueAxis *UploadAxisY = nullptr;
+    std::unique_ptr<TTrafficCharts> m_charts;
     QProgressBar *Progress_Download = nullptr;
     QProgressBar *Progress_Upload = nullptr;
     TRichTextPane *DebugMemo = nullptr;

@@ -4,15 +4,12 @@
 #include "support/RichTextPane.h"
 
 #include <QAction>
-#include <QChart>
-#include <QChartView>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -20,7 +17,6 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 TFirstUse<TSystemSettings> SystemSettings;
@@ -161,30 +157,10 @@ TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
     TextColorMemo->setReadOnly(true);
     TextColorMemo->setFixedSize(270, 150);
 
-    auto *chart = new QChart;
-    chart->legend()->hide();
-    chart->setBackgroundRoundness(0);
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    ProcessSeries = new QLineSeries(chart);
-    ProcessSeries->setObjectName(QStringLiteral("ProcessSeries"));
-    chart->addSeries(ProcessSeries);
-    auto *axisX = new QValueAxis(chart);
-    axisX->setRange(0, 60);
-    axisX->setTickCount(7);
-    axisX->setLabelFormat(QStringLiteral("%d"));
-    auto *axisY = new QValueAxis(chart);
-    axisY->setRange(0, 40);
-    axisY->setTickCount(5);
-    axisY->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(axisX, Qt::AlignBottom);
-    chart->addAxis(axisY, Qt::AlignLeft);
-    ProcessSeries->attachAxis(axisX);
-    ProcessSeries->attachAxis(axisY);
-    ProcessGraph = new QChartView(chart, panel);
-    ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
-    ProcessGraph->setRenderHint(QPainter::Antialiasing);
-    ProcessGraph->setMinimumWidth(300);
-    ProcessGraph->setFixedHeight(150);
+    m_chart = MakeChart(&TChartFactories::Settings);
+    QWidget *graph = m_chart->View();
+    graph->setMinimumWidth(300);
+    graph->setFixedHeight(150);
 
     auto *top = new QHBoxLayout;
     top->addLayout(valueGrid);
@@ -192,7 +168,7 @@ TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
     top->addLayout(colorGrid);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(TextColorMemo);
-    bottom->addWidget(ProcessGraph, 1);
+    bottom->addWidget(graph, 1);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->addLayout(top);
     panelLayout->addSpacing(6);
@@ -228,7 +204,7 @@ TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
 
     showSettings();
     connect(m_store, &TPingSettingsStore::Changed, this, &TSystemSettings::showSettings);
-    applyChartPalette();
+    m_chart->ApplyPalette(palette());
 }
 
 QLineEdit *TSystemSettings::fieldOf(TPingValue which) const
@@ -366,26 +342,12 @@ void TSystemSettings::DrawProcessGraph()
     points.reserve(31);
     for (int x = 0; x <= 60; x += 2)
         points.append(QPointF(x, QRandomGenerator::global()->bounded(8, 32)));
-    ProcessSeries->replace(points);
+    m_chart->SetPoints(points);
 }
 
 void TSystemSettings::setGraphColor(TColor color)
 {
-    ProcessSeries->setPen(QPen(toQColor(color), 2));
-}
-
-void TSystemSettings::applyChartPalette()
-{
-    QChart *chart = ProcessGraph->chart();
-    const QPalette pal = palette();
-    chart->setBackgroundBrush(pal.color(QPalette::Base));
-    chart->setBackgroundPen(QPen(pal.color(QPalette::Mid)));
-    for (QAbstractAxis *axis : chart->axes()) {
-        axis->setLabelsBrush(pal.color(QPalette::Text));
-        axis->setLinePenColor(pal.color(QPalette::Mid));
-        axis->setGridLineColor(pal.color(QPalette::Mid));
-    }
-    ProcessGraph->setBackgroundBrush(pal.color(QPalette::Window));
+    m_chart->SetGraphColor(toQColor(color));
 }
 
 void TSystemSettings::showEvent(QShowEvent *event)
@@ -393,7 +355,7 @@ void TSystemSettings::showEvent(QShowEvent *event)
     TModalForm::showEvent(event);
     if (event->spontaneous())
         return;
-    applyChartPalette();
+    m_chart->ApplyPalette(palette());
     DrawProcessGraph();
     // The folder went missing since start-up: make it again and fall back to
     // the standard parameters (the fields keep what they show).
@@ -413,6 +375,6 @@ void TSystemSettings::showEvent(QShowEvent *event)
 void TSystemSettings::changeEvent(QEvent *event)
 {
     TModalForm::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && ProcessGraph)
-        applyChartPalette();
+    if (event->type() == QEvent::PaletteChange && m_chart)
+        m_chart->ApplyPalette(palette());
 }

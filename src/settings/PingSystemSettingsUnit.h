@@ -3,14 +3,15 @@
 #include "settings/ColorComboBox.h"
 #include "settings/PingSettings.h"
 #include "settings/PingSettingsStore.h"
+#include "support/ChartModule.h"
 #include "support/ModalForm.h"
 #include "support/RichTextPane.h"
+
+#include <memory>
 
 #include <QAction>
 #include <QLineEdit>
 
-class QChartView;
-class QLineSeries;
 
 // The ping settings window: the ping parameters with their step buttons, the
 // text and graph colours, and the settings file they are kept in.
@@ -40,8 +41,7 @@ public:
     TColorComboBox *PingErrorColor = nullptr;
 
     TRichTextPane *TextColorMemo = nullptr; // sample lines in the five text colours
-    QChartView *ProcessGraph = nullptr;     // preview in the graph colour
-    QLineSeries *ProcessSeries = nullptr;
+    std::unique_ptr<TSettingsChart> m_chart; // preview in the graph colour
 
     QAction *OKAction = nullptr;
     QAction *CancelAction = nullptr;
@@ -92,7 +92,6 @@ private:
     void takeColors();
     bool saveSettings();
     void setGraphColor(TColor color);
-    void applyChartPalette();
     void OKActionExecute();
 
     TPingSettingsStore *m_store;

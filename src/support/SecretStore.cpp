@@ -1,7 +1,7 @@
 #include "support/SecretStore.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include "support/ModuleLoader.h"
+
 #include <dlfcn.h>
 #include <mutex>
 
@@ -9,28 +9,14 @@ namespace {
 
 using ReadFunction = bool (*)(const QString *, int, QString *);
 
-// The store module (SecretStoreModule.cpp) beside an installed program, else
-// where the build put it; nullptr when it cannot be loaded.
+// The store module (SecretStoreModule.cpp); nullptr when it cannot be loaded.
 ReadFunction readFunction()
 {
     static ReadFunction read = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        const QString name = QStringLiteral("orvik-secretstore.so");
-        const QStringList candidates{
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../" ORVIK_SECRET_SUBDIR "/") + name,
-            QStringLiteral(ORVIK_SECRET_INSTALL_DIR "/") + name,
-            QStringLiteral(ORVIK_SECRET_BUILD_DIR "/") + name,
-        };
-        for (const QString &file : candidates) {
-            if (!QFile::exists(file))
-                continue;
-            if (void *module = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL)) {
-                read = reinterpret_cast<ReadFunction>(dlsym(module, "orvik_secret_read"));
-                if (read)
-                    return;
-            }
-        }
+        if (void *module = LoadOrvikModule(QStringLiteral("orvik-secretstore.so")))
+            read = reinterpret_cast<ReadFunction>(dlsym(module, "orvik_secret_read"));
     });
     return read;
 }

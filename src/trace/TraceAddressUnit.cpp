@@ -15,11 +15,6 @@
 #include "address/Whois.h"
 
 #include <QAction>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QDesktopServices>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -27,7 +22,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -39,17 +33,10 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
 
 TFirstUse<TTraceAddressForm> TraceAddressForm;
-
-namespace {
-
-const QColor SeriesColor(230, 138, 0);
-
-} // namespace
 
 TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     : TModalForm(parent), ChooseFile(AskFileName), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
@@ -260,56 +247,9 @@ QWidget *TTraceAddressForm::buildWorkArea()
     r->setSpacing(2);
     auto *charts = new QHBoxLayout;
 
-    QChart *bars = DarkChart(QStringLiteral("Trip Time [ms]"));
-    auto *barSeries = new QBarSeries;
-    PingBars = new QBarSet(QStringLiteral("Trip Time [ms]"));
-    PingBars->setColor(SeriesColor);
-    PingBars->append({0, 0, 0});
-    barSeries->append(PingBars);
-    barSeries->setLabelsVisible(true);
-    barSeries->setLabelsFormat(QStringLiteral("@value"));
-    barSeries->setLabelsPrecision(6);
-    bars->addSeries(barSeries);
-    auto *barsX = new QBarCategoryAxis;
-    barsX->append({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-    bars->addAxis(barsX, Qt::AlignBottom);
-    barSeries->attachAxis(barsX);
-    PingAxisY = new QValueAxis;
-    PingAxisY->setLabelFormat(QStringLiteral("%d"));
-    FitBarAxis(PingAxisY, 10);
-    bars->addAxis(PingAxisY, Qt::AlignLeft);
-    barSeries->attachAxis(PingAxisY);
-    PingChart = new QChartView(bars, right);
-    PingChart->setObjectName(QStringLiteral("PingChart"));
-    PingChart->setMinimumSize(200, 200);
-    charts->addWidget(PingChart, 2);
-
-    QChart *trip = DarkChart(QStringLiteral("Averange Trip Time [ms]"));
-    ProcessSeries = new QLineSeries;
-    ProcessSeries->setColor(SeriesColor);
-    ProcessSeries->setMarkerSize(9);
-    ProcessSeries->setLightMarker(DiamondMarker(9, SeriesColor));
-    trip->addSeries(ProcessSeries);
-    auto *tripX = new QValueAxis;
-    tripX->setTitleText(QStringLiteral("Averange Ping No"));
-    tripX->setRange(0, 60);
-    tripX->setLabelFormat(QStringLiteral("%d"));
-    // Labelled every 10, a grid line at every step of 1.
-    tripX->setTickCount(7);
-    tripX->setMinorTickCount(9);
-    trip->addAxis(tripX, Qt::AlignBottom);
-    ProcessSeries->attachAxis(tripX);
-    ProcessAxisY = new QValueAxis;
-    ProcessAxisY->setLabelFormat(QStringLiteral("%d"));
-    ProcessAxisY->setRange(0, 10);
-    trip->addAxis(ProcessAxisY, Qt::AlignLeft);
-    ProcessSeries->attachAxis(ProcessAxisY);
-    ProcessMarks = new TChartMarks(ProcessSeries);
-    ProcessGraph = new QChartView(trip, right);
-    ProcessGraph->setObjectName(QStringLiteral("ProcessGraph"));
-    ProcessGraph->setRenderHint(QPainter::Antialiasing);
-    ProcessGraph->setMinimumSize(300, 200);
-    charts->addWidget(ProcessGraph, 3);
+    m_charts = MakeChart(&TChartFactories::Trace);
+    charts->addWidget(m_charts->BarView(), 2);
+    charts->addWidget(m_charts->LineView(), 3);
     r->addLayout(charts, 1);
 
     r->addWidget(PaneHeader(QStringLiteral("Result Information"), right));
@@ -379,17 +319,14 @@ void TTraceAddressForm::wireController()
     connect(c, &TTraceController::DebugLine, this, write(ProcessInfoMemo));
     connect(c, &TTraceController::ResultsCleared, DebugMemo, &TRichTextPane::Clear);
     connect(c, &TTraceController::Cleared, this, [this] {
-        clearCharts();
+        m_charts->Clear();
         DebugMemo->Clear();
         ProcessInfoMemo->Clear();
         TempMemo->Clear();
     });
-    connect(c, &TTraceController::PingBar, this, &TTraceAddressForm::setBar);
-    connect(c, &TTraceController::AveragePoint, this, &TTraceAddressForm::addPoint);
-    connect(c, &TTraceController::HopRecorded, this, [this](int, const TChartMark &mark) {
-        if (ProcessSeries->count() > 0)
-            ProcessMarks->Add(ProcessSeries->at(ProcessSeries->count() - 1).x(), mark.Lost, mark.Tip);
-    });
+    connect(c, &TTraceController::PingBar, this, [this](int index, int value) { m_charts->SetBar(index, value); });
+    connect(c, &TTraceController::AveragePoint, this, [this](int x, int y) { m_charts->AddAverage(x, y); });
+    connect(c, &TTraceController::HopRecorded, this, [this](int, const TChartMark &mark) { m_charts->MarkLast(mark); });
     connect(c, &TTraceController::StatusChanged, StatusLabel, &QLabel::setText);
     connect(c, &TTraceController::ProcessChanged, ProcessIndicator, &TIndicatorLamp::setLit);
     connect(c, &TTraceController::TraceRunning, this, [this](bool running) {
@@ -404,34 +341,6 @@ void TTraceAddressForm::wireController()
     connect(AddressDBGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [c](const QModelIndex &current) { c->SelectHop(current.row()); });
     connect(AddressDBGrid, &QTableView::clicked, this, [c](const QModelIndex &index) { c->SelectHop(index.row()); });
-}
-
-void TTraceAddressForm::setBar(int index, int value)
-{
-    PingBars->replace(index, value);
-    fitBars();
-}
-
-// The bars' axis fits the highest bar, at least 0 to 10.
-void TTraceAddressForm::fitBars()
-{
-    FitBarAxis(PingAxisY, std::max({10.0, PingBars->at(0), PingBars->at(1), PingBars->at(2)}));
-}
-
-void TTraceAddressForm::addPoint(int x, int y)
-{
-    ProcessSeries->append(x, y);
-    FitAxisHeight(ProcessAxisY, y);
-}
-
-void TTraceAddressForm::clearCharts()
-{
-    for (int i = 0; i < 3; ++i)
-        PingBars->replace(i, 0);
-    fitBars();
-    ProcessSeries->clear();
-    ProcessMarks->Clear();
-    ProcessAxisY->setRange(0, 10);
 }
 
 // ---- Showing and closing --------------------------------------------------

@@ -1,22 +1,19 @@
 #pragma once
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
+#include "support/ChartModule.h"
 
 #include <QUrl>
 #include <functional>
+#include <memory>
 
 class QAction;
-class QBarSet;
-class QChartView;
 class QLabel;
 class QLineEdit;
-class QLineSeries;
 class QMenu;
 class QProgressBar;
 class QTableView;
 class QToolButton;
-class TChartMarks;
-class QValueAxis;
 class TIndicatorLamp;
 class TRichTextPane;
 class TTraceController;
@@ -77,10 +74,6 @@ private:
     QWidget *buildWorkArea();
     QWidget *buildStatusBar();
     void wireController();
-    void setBar(int index, int value);
-    void fitBars();
-    void addPoint(int x, int y);
-    void clearCharts();
     int currentHop() const;
 
     TTraceController *m_controller = nullptr;
@@ -108,13 +101,7 @@ private:
     TRichTextPane *ProcessInfoMemo = nullptr; // "Debug Information"
     TRichTextPane *DebugMemo = nullptr;       // "Tracert Results"
     TRichTextPane *TempMemo = nullptr;
-    QChartView *PingChart = nullptr;
-    QBarSet *PingBars = nullptr;
-    QValueAxis *PingAxisY = nullptr;
-    QChartView *ProcessGraph = nullptr;
-    QLineSeries *ProcessSeries = nullptr;
-    TChartMarks *ProcessMarks = nullptr; // hops without an answer and tooltips
-    QValueAxis *ProcessAxisY = nullptr;
+    std::unique_ptr<TTraceCharts> m_charts; // hop bars; averages with unanswered hops marked
     QTableView *AddressDBGrid = nullptr;
     QWidget *StatusPanel = nullptr;
     QLabel *StatusLabel = nullptr;

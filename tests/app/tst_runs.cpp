@@ -43,7 +43,6 @@
 #include <QTimer>
 #include <QValueAxis>
 #include <QScatterSeries>
-#include "support/WindowParts.h"
 
 namespace {
 
@@ -154,6 +153,15 @@ class TestRuns : public QObject {
     TRichTextPane *pane(const char *name) const { return w<TRichTextPane>(name); }
     QChart *chart(const char *name) const { return w<QChartView>(name)->chart(); }
     QLineSeries *trip() const { return qobject_cast<QLineSeries *>(chart("ProcessGraph")->series().value(0)); }
+    // The tooltip the round-trip chart shows near x.
+    QString tipAt(double x) const
+    {
+        QString tip;
+        QObject *marks = trip()->findChild<QObject *>(QStringLiteral("ProcessSeriesMarks"));
+        if (marks)
+            QMetaObject::invokeMethod(marks, "TipAt", Q_RETURN_ARG(QString, tip), Q_ARG(double, x));
+        return tip;
+    }
     QValueAxis *tripAxisX() const { return qobject_cast<QValueAxis *>(chart("ProcessGraph")->axes(Qt::Horizontal).value(0)); }
     QBarSeries *bars() const { return qobject_cast<QBarSeries *>(chart("PingChart")->series().value(0)); }
     QAction *act(const char *name) const { return M()->findChild<QAction *>(QLatin1String(name)); }
@@ -532,9 +540,9 @@ private slots:
         QVERIFY(losses);
         QCOMPARE(losses->points(), QList<QPointF>{QPointF(1, 0)});
         QCOMPARE(losses->color(), QColor(230, 40, 40));
-        const QString lost = trip()->findChild<TChartMarks *>()->TipAt(1.2);
+        const QString lost = tipAt(1.2);
         QVERIFY2(lost.startsWith(QLatin1String("No 2\n")) && lost.contains(QLatin1String("Request Timed Out")), qPrintable(lost));
-        QVERIFY(trip()->findChild<TChartMarks *>()->TipAt(2).endsWith(QLatin1String("Reply in 6 ms")));
+        QVERIFY(tipAt(2).endsWith(QLatin1String("Reply in 6 ms")));
     }
 
     // Export of the ping table through the file window, off the window thread

@@ -7,6 +7,7 @@
 #include "support/RichTextPane.h"
 
 #include <QApplication>
+#include <QChart>
 #include <QChartView>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -26,6 +28,13 @@
 #include <sys/stat.h>
 #include <functional>
 #include <memory>
+
+// The preview chart's line in the settings window.
+static QLineSeries *previewLine(const QWidget &window)
+{
+    auto *view = window.findChild<QChartView *>(QStringLiteral("ProcessGraph"));
+    return view ? qobject_cast<QLineSeries *>(view->chart()->series().value(0)) : nullptr;
+}
 
 Q_DECLARE_METATYPE(TPingValue)
 Q_DECLARE_METATYPE(TPingSettings)
@@ -513,7 +522,7 @@ void TestSettings::loadedOutOfRangeValueStepsBackInside()
     QCOMPARE(window.CurrentSettings().TTL, 300);
     QCOMPARE(window.PingResultsColor->SelectedColor(), Red);
     QCOMPARE(lineColor(window.TextColorMemo, 0), Red);
-    QCOMPARE(window.ProcessSeries->pen().color(), QColor(1, 2, 3));
+    QCOMPARE(previewLine(window)->pen().color(), QColor(1, 2, 3));
 
     window.findChild<QToolButton *>(QStringLiteral("PingTTLUpButton"))->click();
     QCOMPARE(window.PingTTL->text(), QStringLiteral("255"));
@@ -603,7 +612,7 @@ void TestSettings::showRedrawsGraphAndRecreatesMissingFolder()
     QCOMPARE(window.CurrentSettings(), reset);
     QCOMPARE(window.PingTimeOut->text(), QStringLiteral("4100")); // the fields keep what they showed
 
-    const QList<QPointF> first = window.ProcessSeries->points();
+    const QList<QPointF> first = previewLine(window)->points();
     QCOMPARE(first.size(), 31);
     for (int i = 0; i < first.size(); ++i) {
         QCOMPARE(first[i].x(), 2.0 * i);
@@ -615,8 +624,8 @@ void TestSettings::showRedrawsGraphAndRecreatesMissingFolder()
     window.SelectedValueUp(TPingValue::TTL);
     window.show();
     QCOMPARE(window.CurrentSettings().TTL, 129);
-    QCOMPARE(window.ProcessSeries->points().size(), 31);
-    QVERIFY(window.ProcessSeries->points() != first);
+    QCOMPARE(previewLine(window)->points().size(), 31);
+    QVERIFY(previewLine(window)->points() != first);
     window.hide();
 }
 
@@ -635,7 +644,7 @@ void TestSettings::pickersRedrawSampleAndGraph()
     QCOMPARE(lineColor(window.TextColorMemo, 3), Gray);
 
     window.PingGraphColor->setCurrentIndex(window.PingGraphColor->findText(QStringLiteral("Lime")));
-    QCOMPARE(window.ProcessSeries->pen().color(), QColor(0, 255, 0));
+    QCOMPARE(previewLine(window)->pen().color(), QColor(0, 255, 0));
 
     // A colour without a name is listed by its value; setting it is not a selection.
     window.PingErrorColor->SetSelectedColor(TColor(1, 2, 3));
