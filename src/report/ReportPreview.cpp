@@ -1,12 +1,11 @@
 #include "report/ReportPreview.h"
 #include "report/ReportPainter.h"
+#include "report/ReportPrinter.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QPageSetupDialog>
+#include <QMessageBox>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -182,36 +181,32 @@ bool TReportPreview::DeletePage()
     return true;
 }
 
-QPrinter *TReportPreview::Printer()
+TReportPrinter *TReportPreview::printer()
 {
-    if (!m_printer) {
-        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-        m_printer->setFullPage(true);
-        m_printer->setPageSize(QPageSize(QPageSize::A4));
-    }
+    if (!m_printer)
+        m_printer.reset(MakeReportPrinter());
+    if (!m_printer)
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("Printing is not available: the print module could not be loaded."));
     return m_printer.get();
 }
 
 bool TReportPreview::PageSetup()
 {
-    QPageSetupDialog dialog(Printer(), this);
-    return dialog.exec() == QDialog::Accepted;
+    TReportPrinter *p = printer();
+    return p && p->PageSetup(this);
 }
 
 bool TReportPreview::Print()
 {
-    QPrinter *printer = Printer();
-    printer->setPageOrientation(m_report.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    QPrintDialog dialog(printer, this);
-    dialog.setMinMax(1, qMax(1, PageCount()));
-    if (dialog.exec() != QDialog::Accepted)
-        return true;
-    TPreparedReport pages = m_report;
-    if (printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0)
-        pages.Pages = pages.Pages.mid(printer->fromPage() - 1, printer->toPage() - printer->fromPage() + 1);
-    else if (printer->printRange() == QPrinter::CurrentPage && m_page >= 0)
-        pages.Pages = {m_report.Pages[m_page]};
-    return PaintReportPages(*printer, pages, false);
+    TReportPrinter *p = printer();
+    if (!p)
+        return true; // the operator was told; nothing failed while printing
+    return p->Print(this, PageCount(), m_page, m_report.Landscape,
+                    [this](QPagedPaintDevice &device, int first, int last) {
+                        TPreparedReport pages = m_report;
+                        pages.Pages = m_report.Pages.mid(first, last - first + 1);
+                        return PaintReportPages(device, pages, false);
+                    });
 }
 
 void TReportPreview::showPage()

@@ -9,9 +9,9 @@
 
 class QListWidget;
 class QPageLayout;
-class QPrinter;
 class QScrollArea;
 class TReportPage;
+class TReportPrinter;
 
 class TReportPreview : public QWidget {
     Q_OBJECT
@@ -44,10 +44,9 @@ public:
     // Removes the current page from the prepared pages; false when there is none.
     bool DeletePage();
 
-    // The page layout printing uses (the page setup dialog edits it).
-    QPrinter *Printer();
     // The system's page setup and print dialogs; Print prints the pages the
-    // dialog chose and returns false only when printing failed.
+    // dialog chose and returns false only when printing failed. Without the
+    // print module both say so and do nothing.
     bool PageSetup();
     bool Print();
 
@@ -67,5 +66,8 @@ private:
     QScrollArea *m_scroll;
     TReportPage *m_canvas;
     QListWidget *m_thumbs;
-    std::unique_ptr<QPrinter> m_printer;
+    // The printer keeps the operator's page setup between prints.
+    TReportPrinter *printer();
+
+    std::unique_ptr<TReportPrinter> m_printer;
 };

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QAbstractButton>
+#include <QSpinBox>
 #include <QXmlStreamReader>
 
 using namespace ReportTest;
@@ -106,6 +108,61 @@ private slots:
             trigger("ZoomDownAction");
         QCOMPARE(zoom(), QStringLiteral("10"));
         QCOMPARE(form->ZoomValue, 0.1);
+    }
+
+    // Page setup and printing come from the print module: cancelling its
+    // dialogs prints nothing; printing to a file prints the pages chosen.
+    void printDialogsCancelled()
+    {
+        bind(4, 3);
+        QVERIFY(finish(0));
+        QStringList shown;
+        const auto cancelNextDialog = [&shown] {
+            QTimer::singleShot(0, [&shown] {
+                if (QWidget *dialog = QApplication::activeModalWidget()) {
+                    shown << QString::fromLatin1(dialog->metaObject()->className());
+                    QMetaObject::invokeMethod(dialog, "reject");
+                }
+            });
+        };
+        cancelNextDialog();
+        QVERIFY(!form->Preview()->PageSetup());
+        cancelNextDialog();
+        QVERIFY(form->Preview()->Print());
+        QCOMPARE(shown, (QStringList{QStringLiteral("QPageSetupDialog"), QStringLiteral("QPrintDialog")}));
+    }
+    void printChosenPages_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addRow("current page") << "printCurrentPage" << QStringList{QStringLiteral("IPv4-2")};
+        QTest::addRow("pages 2 to 3") << "printRange" << QStringList{QStringLiteral("IPv4-2"), QStringLiteral("IPv4-3")};
+    }
+    void printChosenPages()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QStringList, rows);
+        bind(4, 3);
+        QVERIFY(finish(0));
+        form->Preview()->SetPageNo(2);
+        const QString file = dir.filePath(choice + QStringLiteral(".pdf"));
+        QTimer::singleShot(0, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            dialog->findChild<QLineEdit *>(QStringLiteral("filename"))->setText(file);
+            dialog->findChild<QAbstractButton *>(choice)->click();
+            const QList<QSpinBox *> range = dialog->findChildren<QSpinBox *>();
+            if (choice == QLatin1String("printRange") && range.size() >= 2) {
+                range.at(0)->setValue(2);
+                range.at(1)->setValue(3);
+            }
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        QVERIFY(form->Preview()->Print());
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        QCOMPARE(text.count(QLatin1Char('\f')), rows.size());
+        QString missing;
+        QVERIFY2(InOrder(text, rows, &missing), qPrintable(missing + "\n" + text));
+        QVERIFY2(!text.contains(QStringLiteral("IPv4-1")), qPrintable(text));
     }
 
     void pagesSearchAndDelete()
