@@ -3,16 +3,15 @@
 #include "support/ModuleLoader.h"
 
 #include <QtGlobal>
-#include <dlfcn.h>
 
 TReportPrinter *MakeReportPrinter()
 {
     QString why;
-    void *module = LoadOrvikModule(QStringLiteral("orvik-print.so"), &why);
     using Make = TReportPrinter *(*)();
-    const auto make = module ? reinterpret_cast<Make>(dlsym(module, "orvik_make_report_printer")) : nullptr;
+    const auto make = reinterpret_cast<Make>(
+        OrvikModuleEntry(QStringLiteral("orvik-print.so"), "orvik_make_report_printer", &why));
     if (!make) {
-        qWarning("Printing is not available: %s", qPrintable(module ? QStringLiteral("no printer entry") : why));
+        qWarning("Printing is not available: %s", qPrintable(why));
         return nullptr;
     }
     return make();

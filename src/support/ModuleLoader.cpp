@@ -4,7 +4,7 @@
 #include <QFile>
 #include <dlfcn.h>
 
-void *LoadOrvikModule(const QString &fileName, QString *error)
+void *OrvikModuleEntry(const QString &fileName, const char *entry, QString *error)
 {
     const QStringList candidates{
         QCoreApplication::applicationDirPath() + QStringLiteral("/../" ORVIK_MODULE_SUBDIR "/") + fileName,
@@ -15,8 +15,9 @@ void *LoadOrvikModule(const QString &fileName, QString *error)
     for (const QString &file : candidates) {
         if (!QFile::exists(file))
             continue;
-        if (void *module = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL))
-            return module;
+        void *module = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (void *function = module ? dlsym(module, entry) : nullptr)
+            return function;
         why = QString::fromLocal8Bit(dlerror());
     }
     if (error)

@@ -2,9 +2,6 @@
 
 #include "support/ModuleLoader.h"
 
-#include <dlfcn.h>
-#include <mutex>
-
 namespace {
 
 using ReadFunction = bool (*)(const QString *, int, QString *);
@@ -12,12 +9,8 @@ using ReadFunction = bool (*)(const QString *, int, QString *);
 // The store module (SecretStoreModule.cpp); nullptr when it cannot be loaded.
 ReadFunction readFunction()
 {
-    static ReadFunction read = nullptr;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (void *module = LoadOrvikModule(QStringLiteral("orvik-secretstore.so")))
-            read = reinterpret_cast<ReadFunction>(dlsym(module, "orvik_secret_read"));
-    });
+    static const auto read =
+        reinterpret_cast<ReadFunction>(OrvikModuleEntry(QStringLiteral("orvik-secretstore.so"), "orvik_secret_read"));
     return read;
 }
 
