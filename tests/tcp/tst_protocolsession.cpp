@@ -1,12 +1,13 @@
 // The protocol tester's connections against the lab's real servers
 // (scripts/testnet.d/proto-lab.sh): HTTP and HTTPS requests with their
-// redirects, SMTP login and commands on each TLS mode, passwords masked,
-// time-outs and cancelling.
+// redirects, mail and FTP logins and commands on each TLS mode, certificates
+// of an unknown authority refused, passwords masked, time-outs and cancelling.
 #include "MultiTest.h"
 
 #include "tcp/ProtocolSession.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -434,16 +435,53 @@ private slots:
         QVERIFY(lines.text(TTcpPane::Console).contains("\n550 invalid database"));
     }
 
-    void smtpUnknownAuthority()
+    void unknownAuthority_data()
     {
-        PROTO_REQUIRE("smtp");
-        TSessionSettings s = smtp(TTlsMode::Implicit, password());
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("tls");
+        const int smtp = int(TProtocol::SMTP), imap = int(TProtocol::IMAP), pop3 = int(TProtocol::POP3),
+                  ftp = int(TProtocol::FTP);
+        const int expl = int(TTlsMode::Explicit), impl = int(TTlsMode::Implicit);
+        QTest::newRow("smtp starttls") << "smtp" << smtp << 4 << expl;
+        QTest::newRow("smtps") << "smtp" << smtp << 5 << impl;
+        QTest::newRow("imap starttls") << "imap" << imap << 7 << expl;
+        QTest::newRow("imaps") << "imap" << imap << 8 << impl;
+        QTest::newRow("pop3 stls") << "pop3" << pop3 << 9 << expl;
+        QTest::newRow("pop3s") << "pop3" << pop3 << 10 << impl;
+        QTest::newRow("ftp auth tls") << "ftp" << ftp << 12 << expl;
+        QTest::newRow("ftps") << "ftp" << ftp << 13 << impl;
+    }
+    void unknownAuthority()
+    {
+        // The trusted authorities are another one than the lab's: the
+        // server's certificate is refused, the operator is told why, and the
+        // login is never sent (an explicit upgrade that fails does not go on
+        // in the clear).
+        QFETCH(QString, server);
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
+            if (qgetenv("CI") == "true")
+                QFAIL("needs the lab's server (run inside scripts/testnet.sh)");
+            QSKIP("needs the lab's server (run inside scripts/testnet.sh)");
+        }
+        QFETCH(int, protocol);
+        QFETCH(int, port);
+        QFETCH(int, tls);
+        TSessionSettings s = smtp(TTlsMode(tls), password());
+        s.Protocol = TProtocol(protocol);
+        s.Port = quint16(labPort(port));
         s.CaFile = qEnvironmentVariable("ORVIK_PROTO_CA").replace("ca.crt", "stranger-ca.crt");
+        QVERIFY(QFile::exists(s.CaFile));
         TProtocolSession session(s);
         TLines lines;
         const QString error = session.Connect(lines.sink, nullptr);
-        QVERIFY2(error.contains("certificate"), qPrintable(error));
+        QVERIFY2(error.contains("SSL certificate problem: unable to get local issuer certificate"), qPrintable(error));
         QVERIFY(!session.Connected());
+        QVERIFY(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"));
+        static const QRegularExpression login(QStringLiteral(">> CLIENT SEND ... (\\S+ )?(USER|PASS|AUTH(ENTICATE)? (?!TLS|SSL)|LOGIN|APOP)"));
+        QVERIFY2(!lines.text(TTcpPane::Console).contains(login), qPrintable(lines.text(TTcpPane::Console)));
+        verifyMasked(lines.everything(), s.User, s.Password);
     }
 
     void silentServer()

@@ -262,11 +262,16 @@ private slots:
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<QColor>("color");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("labAuthority");
+        QTest::addColumn<QString>("why");
         const QColor good(0x00, 0xB3, 0x2D), bad(0xFF, 0x42, 0x42);
-        QTest::newRow("pop3s") << "pop3" << "POP3protocol" << 10 << true << "<< POP3 server is configured correctly." << good << "POP3 server";
-        QTest::newRow("pop3s wrong") << "pop3" << "POP3protocol" << 10 << false << "<< Check the POP3 server settings." << bad << "POP3 Error";
-        QTest::newRow("imaps") << "imap" << "IMAPprotocol" << 8 << true << ">> IMAP server is configured correctly." << good << "IMAP server";
-        QTest::newRow("imaps wrong") << "imap" << "IMAPprotocol" << 8 << false << ">> Check the IMAP server settings." << bad << "Test result";
+        QTest::newRow("pop3s") << "pop3" << "POP3protocol" << 10 << true << "<< POP3 server is configured correctly." << good << "POP3 server" << true << "";
+        QTest::newRow("pop3s wrong") << "pop3" << "POP3protocol" << 10 << false << "<< Check the POP3 server settings." << bad << "POP3 Error" << true << "";
+        QTest::newRow("imaps") << "imap" << "IMAPprotocol" << 8 << true << ">> IMAP server is configured correctly." << good << "IMAP server" << true << "";
+        QTest::newRow("imaps wrong") << "imap" << "IMAPprotocol" << 8 << false << ">> Check the IMAP server settings." << bad << "Test result" << true << "";
+        QTest::newRow("imaps, unknown authority") << "imap" << "IMAPprotocol" << 8 << false << ">> Check the IMAP server settings." << bad
+                                                  << "Test result" << false
+                                                  << "not OK: SSL certificate problem: unable to get local issuer certificate";
     }
     void mailVerdicts()
     {
@@ -279,6 +284,11 @@ private slots:
         QFETCH(QString, item);
         QFETCH(int, port);
         QFETCH(bool, right);
+        QFETCH(bool, labAuthority);
+        QString &trusted = F()->Controller()->Protocols()->CaFile;
+        const QString labCa = trusted;
+        if (!labAuthority)
+            trusted.replace("ca.crt", "stranger-ca.crt");
         choose(qPrintable(item));
         control<QCheckBox>("ClearTCPResults")->setChecked(true);
         edit("ConsoleHostEdit")->setText("127.0.0.1");
@@ -287,10 +297,14 @@ private slots:
         edit("ConsolePasswordEdit")->setText(right ? qEnvironmentVariable("ORVIK_PROTO_PASSWORD") : "Wrong-Pass-77");
         F()->ConnectActionExecute();
         QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        trusted = labCa;
         QFETCH(QString, verdict);
         QFETCH(QColor, color);
         QFETCH(QString, caption);
+        QFETCH(QString, why);
         QCOMPARE(colorOf("DebugMemo", verdict), color);
+        if (!why.isEmpty()) // the operator is told why, in red, above the verdict
+            QCOMPARE(colorOf("DebugMemo", why), color);
         QCOMPARE(control<QLabel>("TestResultsLabel")->text(), caption);
         QCOMPARE(control("DisconnectButton")->isVisible(), right);
         QCOMPARE(control<TIndicatorLamp>("ConnectIndicator")->isLit(), right);
