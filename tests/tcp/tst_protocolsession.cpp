@@ -372,10 +372,14 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<int>("tls");
         QTest::addColumn<QString>("user");
-        QTest::newRow("plain") << 12 << int(TTlsMode::None) << "anonymous";
-        QTest::newRow("explicit") << 12 << int(TTlsMode::Require) << "anonymous";
-        QTest::newRow("implicit") << 13 << int(TTlsMode::Implicit) << "anonymous";
-        QTest::newRow("user refused") << 12 << int(TTlsMode::None) << "tester";
+        QTest::addColumn<bool>("right");
+        QTest::newRow("anonymous, plain") << 12 << int(TTlsMode::None) << "anonymous" << true;
+        QTest::newRow("anonymous, explicit") << 12 << int(TTlsMode::Require) << "anonymous" << true;
+        QTest::newRow("anonymous, implicit") << 13 << int(TTlsMode::Implicit) << "anonymous" << true;
+        QTest::newRow("user, plain") << 12 << int(TTlsMode::None) << "tester" << true;
+        QTest::newRow("user, plain, wrong password") << 12 << int(TTlsMode::None) << "tester" << false;
+        QTest::newRow("user, explicit") << 12 << int(TTlsMode::Require) << "tester" << true;
+        QTest::newRow("user, implicit, wrong password") << 13 << int(TTlsMode::Implicit) << "tester" << false;
     }
     void ftp()
     {
@@ -383,24 +387,29 @@ private slots:
         QFETCH(int, port);
         QFETCH(int, tls);
         QFETCH(QString, user);
-        TSessionSettings s = smtp(TTlsMode(tls), password());
+        QFETCH(bool, right);
+        const QString pass = right ? password() : QStringLiteral("Wrong-Pass-77");
+        TSessionSettings s = smtp(TTlsMode(tls), pass);
         s.Protocol = TProtocol::FTP;
         s.Port = quint16(labPort(port));
         s.User = user;
         TProtocolSession session(s);
         TLines lines;
         const QString error = session.Connect(lines.sink, nullptr);
-        const bool anonymous = user == QLatin1String("anonymous");
-        QVERIFY2(error.isEmpty() == anonymous, qPrintable(error));
+        QVERIFY2(error.isEmpty() == right, qPrintable(error));
+        QCOMPARE(session.Connected(), right);
         const QString console = lines.text(TTcpPane::Console);
-        QCOMPARE(console.contains(">> CLIENT SEND ... PASS ****"), anonymous); // refused at USER otherwise
+        QVERIFY2(console.contains(">> CLIENT SEND ... USER " + user + "\n\n<< SERVER RECEIVED ...\n331 "), qPrintable(console));
+        QVERIFY(console.contains(">> CLIENT SEND ... PASS ****"));
         QCOMPARE(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"),
                  TTlsMode(tls) != TTlsMode::None);
-        verifyMasked(lines.everything(), user, password());
-        if (!anonymous) {
-            QVERIFY(console.contains("530 This FTP server is anonymous only."));
+        verifyMasked(lines.everything(), user, pass);
+        if (!right) {
+            QVERIFY2(console.contains("<< SERVER RECEIVED ...\n530 Login incorrect."), qPrintable(console));
+            QVERIFY2(error.contains("530"), qPrintable(error)); // the operator sees the server's refusal
             return;
         }
+        QVERIFY(console.contains("\n230 Login successful."));
         lines.all.clear();
         QCOMPARE(session.SendCommand(QStringLiteral("CWD pub"), lines.sink, nullptr), QString());
         QVERIFY(lines.text(TTcpPane::Console).endsWith("250 Directory successfully changed."));
@@ -410,6 +419,7 @@ private slots:
         QCOMPARE(folder, QStringLiteral("/"));
         QCOMPARE(listing.size(), 2);
         QVERIFY(listing.at(0).endsWith(" pub") && listing.at(1).endsWith(" welcome.txt"));
+        verifyMasked(lines.everything(), user, pass);
     }
 
     void dict()
