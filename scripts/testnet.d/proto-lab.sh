@@ -3,6 +3,7 @@
 # here. Ports from 18080:
 #   +0 HTTP, +1 HTTPS, +2 HTTPS with a certificate of an unknown authority,
 #   +3 accepts and never answers, +4 SMTP (AUTH, STARTTLS), +5 SMTP over TLS,
+#   +6 SMTP-shaped replies that come one line every 50 ms,
 #   +7 IMAP, +8 IMAPS, +9 POP3, +10 POP3S (dovecot), +11 DICT (dictd),
 #   +12 FTP (AUTH TLS offered), +13 FTPS (vsftpd: anonymous and the lab user); passive
 #   data ports 18100-18109 and 18110-18119.

@@ -463,28 +463,27 @@ QString TProtocolSession::SendCommand(const QString &command, const TLineSink &s
     QByteArray reply;
     char buffer[16384];
     while (!d->replyComplete(reply, command, tagText)) {
+        if (cancel && cancel->load())
+            return QStringLiteral("Cancelled."); // a reply that keeps coming never waits on the socket
         size_t n = 0;
         const CURLcode code = curl_easy_recv(d->h, buffer, sizeof buffer, &n);
         if (code == CURLE_AGAIN) {
-            if (const QString e = d->waitSocket(false, clock, cancel); !e.isEmpty()) {
-                d->log.flush();
+            if (const QString e = d->waitSocket(false, clock, cancel); !e.isEmpty())
                 return e;
-            }
             continue;
         }
         if (code != CURLE_OK || n == 0) {
-            d->log.flush();
             d->close();
             return code == CURLE_OK ? QStringLiteral("The server closed the connection.") : failure(code, nullptr, cancel);
         }
         reply.append(buffer, qsizetype(n));
+        // Each piece is shown as it arrives: a long reply is seen while it
+        // comes, and what came stays shown when it is cut short.
         d->log.bytes(1, QByteArray(buffer, qsizetype(n)));
-        if (reply.size() > (64 << 20)) {
-            d->log.flush();
+        d->log.flush();
+        if (reply.size() > (64 << 20))
             return QStringLiteral("The reply is longer than 64 MiB; the rest was not read.");
-        }
     }
-    d->log.flush();
     return {};
 }
 

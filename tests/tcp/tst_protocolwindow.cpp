@@ -1,7 +1,7 @@
 // The protocol tester through the TCP monitor window, offscreen: the mode
-// menu and its panels, HTTP GET and POST into the console, an SMTP session
-// against the lab's server, Disconnect in the middle of a login, and the
-// result record.
+// menu and its panels, HTTP GET and POST into the console, SMTP, POP3 and
+// IMAP sessions against the lab's servers, Disconnect in the middle of a
+// login and of a reply, and the result record.
 #include "MultiTest.h"
 
 #include "data/ResultTable.h"
@@ -308,6 +308,36 @@ private slots:
         QCOMPARE(control<QLabel>("TestResultsLabel")->text(), caption);
         QCOMPARE(control("DisconnectButton")->isVisible(), right);
         QCOMPARE(control<TIndicatorLamp>("ConnectIndicator")->isLit(), right);
+    }
+
+    void disconnectDuringReply()
+    {
+        // The server sends a long reply slowly: its lines show as they come,
+        // Disconnect ends it at once, what came stays with a line saying the
+        // connection was ended, and nothing more is written after it.
+        PROTO_REQUIRE("http");
+        choose("SMTPprotocol");
+        F()->Controller()->Protocols()->SetTlsEntry(0);
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(6));
+        F()->ConnectActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(control("DisconnectButton")->isVisible(), 10000);
+        edit("CommandEdit")->setText("HELP");
+        F()->SendCmdActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("250-part 3 of 600"), 5000);
+        QVERIFY(F()->Controller()->Protocols()->Busy());
+
+        F()->DisconnectActionExecute();
+        QVERIFY(!F()->Controller()->Protocols()->Busy());
+        QVERIFY(control("ConnectButton")->isVisible());
+        QVERIFY(!control<TIndicatorLamp>("ConnectIndicator")->isLit());
+        const QString atDisconnect = text("ConsoleMemo");
+        QVERIFY(atDisconnect.endsWith("\n>> Connection ended by Disconnect; the rest of the reply was not read."));
+        QCOMPARE(colorOf("ConsoleMemo", ">> Connection ended by Disconnect"), QColor(0xFF, 0x42, 0x42));
+        QTest::qWait(300);
+        QCOMPARE(text("ConsoleMemo"), atDisconnect);
+        QVERIFY(!text("DebugMemo").contains("Check the SMTP server settings"));
+        F()->Controller()->Protocols()->SetTlsEntry(2);
     }
 
     void ftpListing()
