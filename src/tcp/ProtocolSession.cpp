@@ -143,6 +143,25 @@ int cancelCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 const std::atomic_bool neverCancelled{false};
 
+// IMAP command names: a typed line starting with one of these has no tag yet.
+const QStringList &imapCommands()
+{
+    static const QStringList names{
+        QStringLiteral("CAPABILITY"), QStringLiteral("NOOP"),      QStringLiteral("LOGOUT"),
+        QStringLiteral("STARTTLS"),   QStringLiteral("AUTHENTICATE"), QStringLiteral("LOGIN"),
+        QStringLiteral("SELECT"),     QStringLiteral("EXAMINE"),   QStringLiteral("CREATE"),
+        QStringLiteral("DELETE"),     QStringLiteral("RENAME"),    QStringLiteral("SUBSCRIBE"),
+        QStringLiteral("UNSUBSCRIBE"), QStringLiteral("LIST"),     QStringLiteral("LSUB"),
+        QStringLiteral("STATUS"),     QStringLiteral("APPEND"),    QStringLiteral("CHECK"),
+        QStringLiteral("CLOSE"),      QStringLiteral("EXPUNGE"),   QStringLiteral("SEARCH"),
+        QStringLiteral("FETCH"),      QStringLiteral("STORE"),     QStringLiteral("COPY"),
+        QStringLiteral("MOVE"),       QStringLiteral("UID"),       QStringLiteral("IDLE"),
+        QStringLiteral("NAMESPACE"),  QStringLiteral("ENABLE"),    QStringLiteral("ID"),
+        QStringLiteral("GETQUOTA"),   QStringLiteral("GETQUOTAROOT"), QStringLiteral("UNSELECT"),
+    };
+    return names;
+}
+
 // Settings every handle of the tester shares.
 void setCommon(CURL *h, TLog *log, const std::atomic_bool *cancel, bool verify, const QByteArray &caFile,
                int connectMs, int totalMs, char *errorBuffer)
@@ -435,10 +454,18 @@ QString TProtocolSession::SendCommand(const QString &command, const TLineSink &s
     if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')))
         return QStringLiteral("A command is one line.");
     d->log.raw = true;
-    QByteArray tagText;
-    if (d->s.Protocol == TProtocol::IMAP)
-        tagText = "T" + QByteArray::number(++d->tag);
-    const QByteArray out = (tagText.isEmpty() ? QByteArray() : tagText + ' ') + command.toUtf8() + "\r\n";
+    QByteArray tagText, out = command.toUtf8() + "\r\n";
+    if (d->s.Protocol == TProtocol::IMAP) {
+        // A line that starts with a command gets a tag of its own; otherwise
+        // its first word is the operator's tag, as the server reads it too.
+        const QStringList words = command.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() < 2 || imapCommands().contains(words.first().toUpper())) {
+            tagText = "T" + QByteArray::number(++d->tag);
+            out.prepend(tagText + ' ');
+        } else {
+            tagText = words.first().toUtf8();
+        }
+    }
 
     QElapsedTimer clock;
     clock.start();

@@ -310,6 +310,60 @@ private slots:
         QCOMPARE(control<TIndicatorLamp>("ConnectIndicator")->isLit(), right);
     }
 
+    void mailCommands_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("reply"); // the whole reply, in order
+        QTest::newRow("pop3s LIST") << "pop3" << "POP3protocol" << 10 << "LIST" << "LIST" << "\\+OK 0 messages:\n\\.";
+        QTest::newRow("pop3s STAT") << "pop3" << "POP3protocol" << 10 << "STAT" << "STAT" << "\\+OK 0 0";
+        QTest::newRow("imaps LIST, own tag") << "imap" << "IMAPprotocol" << 8 << "a1 LIST \"\" *" << "a1 LIST \"\" *"
+                                             << "\\* LIST \\([^)]*\\) \"[./]\" INBOX\na1 OK List completed[^\n]*";
+        QTest::newRow("imaps NOOP, tag added") << "imap" << "IMAPprotocol" << 8 << "NOOP" << "T1 NOOP" << "T1 OK NOOP completed[^\n]*";
+    }
+    void mailCommands()
+    {
+        QFETCH(QString, server);
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
+            if (qgetenv("CI") == "true")
+                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
+            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
+        }
+        QFETCH(QString, item);
+        QFETCH(int, port);
+        QFETCH(QString, command);
+        QFETCH(QString, sent);
+        QFETCH(QString, reply);
+        const QString password = qEnvironmentVariable("ORVIK_PROTO_PASSWORD");
+        choose(qPrintable(item));
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(port));
+        edit("ConsoleUserEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_USER"));
+        edit("ConsolePasswordEdit")->setText(password);
+        QCOMPARE(edit("ConsolePasswordEdit")->echoMode(), QLineEdit::Password);
+        F()->ConnectActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(control("DisconnectButton")->isVisible(), 10000);
+        QVERIFY(text("ConsoleMemo").contains("****")); // the login, masked
+
+        control<QCheckBox>("ClearTCPResults")->setChecked(true);
+        edit("CommandEdit")->setText(command);
+        QTest::keyClick(edit("CommandEdit"), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        const QString console = text("ConsoleMemo");
+        const QRegularExpression whole("^>> CLIENT SEND ... " + QRegularExpression::escape(sent)
+                                       + "\n\n<< SERVER RECEIVED ...\n(<< SERVER RECEIVED ...\n|[^\n]*\n)*?" + reply + "$");
+        QVERIFY2(console.contains(whole), qPrintable(console));
+
+        // Never in the clear: not in either memo, nor in the saved record.
+        F()->AddRTFToDBActionExecute();
+        const QString record = QString::fromUtf8(F()->Controller()->Results()->FieldValue("Results").toByteArray());
+        for (const QString &where : {console, text("DebugMemo"), record})
+            QVERIFY(!where.contains(password));
+    }
+
     void disconnectDuringReply()
     {
         // The server sends a long reply slowly: its lines show as they come,
