@@ -392,6 +392,9 @@ private slots:
         QCOMPARE(text("ConsoleMemo"), atDisconnect);
         QVERIFY(!text("DebugMemo").contains("Check the SMTP server settings"));
         F()->Controller()->Protocols()->SetTlsEntry(2);
+        const QString pictures = qEnvironmentVariable("ORVIK_PICTURES");
+        if (!pictures.isEmpty())
+            F()->grab().save(pictures + "/tcp-protocol-disconnect-reply.png");
     }
 
     void ftpListing()
