@@ -1,7 +1,8 @@
 # The protocol tester's lab servers (started by scripts/testnet.d/proto-lab.sh
 # on the test namespace's loopback): HTTP and HTTPS with redirect chains, a
 # redirect loop, a form echo, a large and a slow page; SMTP with AUTH and
-# STARTTLS, SMTP over TLS, and a port that accepts and never answers.
+# STARTTLS, SMTP over TLS, a port that accepts and never answers, and one
+# whose replies come slowly.
 # Usage: servers.py <dir with ca/server files> <first port>
 import http.server, os, socket, ssl, sys, threading, time
 
@@ -75,12 +76,48 @@ def silent(port):
             held.append(c)  # kept open, never answered
     threading.Thread(target=run, daemon=True).start()
 
+def dribble(port):
+    # SMTP-shaped: greets, answers EHLO/HELO and QUIT at once, and any other
+    # command with a long reply, one line every 50 ms for at most 30 s, so a
+    # client can be cut off in the middle of it.
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind((HOST, port))
+    s.listen(16)
+    def talk(c):
+        with c:
+            f = c.makefile("rb")
+            c.sendall(b"220 orvik-lab dribbling server\r\n")
+            for line in f:
+                verb = line.strip().split(b" ")[0].upper()
+                if verb in (b"EHLO", b"HELO"):
+                    c.sendall(b"250 orvik-lab\r\n")
+                elif verb == b"QUIT":
+                    c.sendall(b"221 bye\r\n")
+                    return
+                else:
+                    for i in range(1, 601):
+                        c.sendall(b"250-part %d of 600\r\n" % i)
+                        time.sleep(0.05)
+                    c.sendall(b"250 all parts sent\r\n")
+    def talk_safe(c):
+        try:
+            talk(c)
+        except OSError:
+            pass  # the client went away
+    def run():
+        while True:
+            c, _ = s.accept()
+            threading.Thread(target=talk_safe, args=(c,), daemon=True).start()
+    threading.Thread(target=run, daemon=True).start()
+
 up = []
 serve_http(base)
 serve_http(base + 1, context("server.crt", "server.key"))
 serve_http(base + 2, context("stranger.crt", "stranger.key"))
 up += ["http", "https"]
 silent(base + 3)
+dribble(base + 6)
 
 try:
     from aiosmtpd.controller import Controller

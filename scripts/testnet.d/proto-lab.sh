@@ -3,12 +3,14 @@
 # here. Ports from 18080:
 #   +0 HTTP, +1 HTTPS, +2 HTTPS with a certificate of an unknown authority,
 #   +3 accepts and never answers, +4 SMTP (AUTH, STARTTLS), +5 SMTP over TLS,
+#   +6 SMTP-shaped replies that come one line every 50 ms,
 #   +7 IMAP, +8 IMAPS, +9 POP3, +10 POP3S (dovecot), +11 DICT (dictd),
-#   +12 FTP (AUTH TLS offered), +13 FTPS (vsftpd, anonymous only); passive
+#   +12 FTP (AUTH TLS offered), +13 FTPS (vsftpd: anonymous and the lab user); passive
 #   data ports 18100-18109 and 18110-18119.
 # Exported: ORVIK_PROTO_LAB (address), ORVIK_PROTO_PORT (first port),
 # ORVIK_PROTO_CA (the test authority's certificate), ORVIK_PROTO_UP (the
-# servers that started: http,https,smtp,imap,pop3,dict,ftp), ORVIK_PROTO_USER/_PASSWORD.
+# servers that started: http,https,smtp,imap,pop3,dict,ftp), ORVIK_PROTO_USER/_PASSWORD
+# (the mail and FTP account).
 # A server that fails to start is left out of ORVIK_PROTO_UP; the others stay.
 
 PROTO_DIR="$RIG_DIR/proto"
@@ -54,22 +56,32 @@ if [ -x /usr/sbin/dictd ] && [ -x /usr/bin/dictfmt ]; then
   start_bg "$NS" /bin/sh -c "exec /usr/sbin/dictd -d nodetach -c '$PROTO_DIR/dictd.conf' -p $((PROTO_PORT + 11)) \
     --listen-to 127.0.0.1 --pid-file '$PROTO_DIR/dictd.pid' 2>/dev/null"
 fi
-# vsftpd, plain and implicit TLS.
-if [ -x /usr/sbin/vsftpd ]; then
+# vsftpd, plain and implicit TLS; the lab user logs in through a PAM service
+# of this rig's own (PAM reads services from /etc/pam.d only), removed on exit.
+PROTO_PAM=/lib/x86_64-linux-gnu/security/pam_pwdfile.so
+[ -e "$PROTO_PAM" ] || PROTO_PAM=$(find /lib /usr/lib -name pam_pwdfile.so 2>/dev/null | head -n1)
+if [ -x /usr/sbin/vsftpd ] && [ -n "$PROTO_PAM" ] && [ -d /etc/pam.d ]; then
   mkdir -p "$PROTO_DIR/ftproot/pub" "$PROTO_DIR/ftpempty"
   echo "lab file" > "$PROTO_DIR/ftproot/pub/readme.txt"
   echo "welcome" > "$PROTO_DIR/ftproot/welcome.txt"
   chmod -R a+rX,go-w "$PROTO_DIR/ftproot" "$PROTO_DIR/ftpempty"
+  echo "tester:$(openssl passwd -6 Secret-Pass-42)" > "$PROTO_DIR/ftp-users"
+  chmod 600 "$PROTO_DIR/ftp-users"
+  pam_name="orvik-lab-ftp-$NS"
+  printf 'auth required %s pwdfile=%s\naccount required pam_permit.so\nsession required pam_permit.so\n' \
+    "$PROTO_PAM" "$PROTO_DIR/ftp-users" | "${SUDO[@]}" tee "/etc/pam.d/$pam_name" >/dev/null
+  on_exit "${SUDO[*]} rm -f '/etc/pam.d/$pam_name'"
   for kind in plain implicit; do
     port=$((PROTO_PORT + 12)) pasv=1810
     [ $kind = implicit ] && port=$((PROTO_PORT + 13)) pasv=1811
-    sed -e "s|@DIR@|$PROTO_DIR|g" -e "s|@PORT@|$port|" -e "s|@PASV@|$pasv|g" \
+    sed -e "s|@DIR@|$PROTO_DIR|g" -e "s|@PORT@|$port|" -e "s|@PASV@|$pasv|g" -e "s|@PAM@|$pam_name|" \
       "$ROOT/scripts/proto-lab/vsftpd.conf" > "$PROTO_DIR/vsftpd-$kind.conf"
     [ $kind = implicit ] && echo "implicit_ssl=YES" >> "$PROTO_DIR/vsftpd-$kind.conf"
     start_bg "$NS" /usr/sbin/vsftpd "$PROTO_DIR/vsftpd-$kind.conf"
   done
-  unset kind port pasv
+  unset kind port pasv pam_name
 fi
+unset PROTO_PAM
 proto_listening() { "${SUDO[@]}" ip netns exec "$NS" ss -ltn "sport = :$1" | grep -q LISTEN; }
 for _ in $(seq 30); do
   proto_listening $((PROTO_PORT + 10)) && proto_listening $((PROTO_PORT + 11)) \

@@ -143,6 +143,25 @@ int cancelCallback(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 
 const std::atomic_bool neverCancelled{false};
 
+// IMAP command names: a typed line starting with one of these has no tag yet.
+const QStringList &imapCommands()
+{
+    static const QStringList names{
+        QStringLiteral("CAPABILITY"), QStringLiteral("NOOP"),      QStringLiteral("LOGOUT"),
+        QStringLiteral("STARTTLS"),   QStringLiteral("AUTHENTICATE"), QStringLiteral("LOGIN"),
+        QStringLiteral("SELECT"),     QStringLiteral("EXAMINE"),   QStringLiteral("CREATE"),
+        QStringLiteral("DELETE"),     QStringLiteral("RENAME"),    QStringLiteral("SUBSCRIBE"),
+        QStringLiteral("UNSUBSCRIBE"), QStringLiteral("LIST"),     QStringLiteral("LSUB"),
+        QStringLiteral("STATUS"),     QStringLiteral("APPEND"),    QStringLiteral("CHECK"),
+        QStringLiteral("CLOSE"),      QStringLiteral("EXPUNGE"),   QStringLiteral("SEARCH"),
+        QStringLiteral("FETCH"),      QStringLiteral("STORE"),     QStringLiteral("COPY"),
+        QStringLiteral("MOVE"),       QStringLiteral("UID"),       QStringLiteral("IDLE"),
+        QStringLiteral("NAMESPACE"),  QStringLiteral("ENABLE"),    QStringLiteral("ID"),
+        QStringLiteral("GETQUOTA"),   QStringLiteral("GETQUOTAROOT"), QStringLiteral("UNSELECT"),
+    };
+    return names;
+}
+
 // Settings every handle of the tester shares.
 void setCommon(CURL *h, TLog *log, const std::atomic_bool *cancel, bool verify, const QByteArray &caFile,
                int connectMs, int totalMs, char *errorBuffer)
@@ -435,10 +454,18 @@ QString TProtocolSession::SendCommand(const QString &command, const TLineSink &s
     if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')))
         return QStringLiteral("A command is one line.");
     d->log.raw = true;
-    QByteArray tagText;
-    if (d->s.Protocol == TProtocol::IMAP)
-        tagText = "T" + QByteArray::number(++d->tag);
-    const QByteArray out = (tagText.isEmpty() ? QByteArray() : tagText + ' ') + command.toUtf8() + "\r\n";
+    QByteArray tagText, out = command.toUtf8() + "\r\n";
+    if (d->s.Protocol == TProtocol::IMAP) {
+        // A line that starts with a command gets a tag of its own; otherwise
+        // its first word is the operator's tag, as the server reads it too.
+        const QStringList words = command.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() < 2 || imapCommands().contains(words.first().toUpper())) {
+            tagText = "T" + QByteArray::number(++d->tag);
+            out.prepend(tagText + ' ');
+        } else {
+            tagText = words.first().toUtf8();
+        }
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -463,28 +490,27 @@ QString TProtocolSession::SendCommand(const QString &command, const TLineSink &s
     QByteArray reply;
     char buffer[16384];
     while (!d->replyComplete(reply, command, tagText)) {
+        if (cancel && cancel->load())
+            return QStringLiteral("Cancelled."); // a reply that keeps coming never waits on the socket
         size_t n = 0;
         const CURLcode code = curl_easy_recv(d->h, buffer, sizeof buffer, &n);
         if (code == CURLE_AGAIN) {
-            if (const QString e = d->waitSocket(false, clock, cancel); !e.isEmpty()) {
-                d->log.flush();
+            if (const QString e = d->waitSocket(false, clock, cancel); !e.isEmpty())
                 return e;
-            }
             continue;
         }
         if (code != CURLE_OK || n == 0) {
-            d->log.flush();
             d->close();
             return code == CURLE_OK ? QStringLiteral("The server closed the connection.") : failure(code, nullptr, cancel);
         }
         reply.append(buffer, qsizetype(n));
+        // Each piece is shown as it arrives: a long reply is seen while it
+        // comes, and what came stays shown when it is cut short.
         d->log.bytes(1, QByteArray(buffer, qsizetype(n)));
-        if (reply.size() > (64 << 20)) {
-            d->log.flush();
+        d->log.flush();
+        if (reply.size() > (64 << 20))
             return QStringLiteral("The reply is longer than 64 MiB; the rest was not read.");
-        }
     }
-    d->log.flush();
     return {};
 }
 

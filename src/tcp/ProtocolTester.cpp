@@ -61,7 +61,10 @@ TProtocolTester::TProtocolTester(QObject *parent)
 
 TProtocolTester::~TProtocolTester()
 {
-    if (m_session)
+    // A job still under way holds the session too and closes it as it ends
+    // (closing it here would pull the connection from under that job);
+    // otherwise closing may wait for the server's goodbye, so off this thread.
+    if (m_session && m_session.use_count() == 1)
         std::thread([s = std::move(m_session)] { s->Disconnect(); }).detach();
 }
 
@@ -221,8 +224,13 @@ void TProtocolTester::connected(const QString &error, const QString &host)
 
 void TProtocolTester::Disconnect(const QString &hostText)
 {
-    if (m_busy)
+    if (m_busy) {
         m_worker->Cancel(); // the running step ends at its next look at the flag
+        // What arrived so far stays in the console; this says it is cut short.
+        emit Line(TTcpPane::Console,
+                  QStringLiteral("\n>> Connection ended by Disconnect; the rest of the reply was not read."),
+                  VerdictBadColor);
+    }
     retire(m_worker, std::move(m_session));
     m_connected = false;
     setBusy(false);

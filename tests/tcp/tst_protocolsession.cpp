@@ -1,12 +1,13 @@
 // The protocol tester's connections against the lab's real servers
 // (scripts/testnet.d/proto-lab.sh): HTTP and HTTPS requests with their
-// redirects, SMTP login and commands on each TLS mode, passwords masked,
-// time-outs and cancelling.
+// redirects, mail and FTP logins and commands on each TLS mode, certificates
+// of an unknown authority refused, passwords masked, time-outs and cancelling.
 #include "MultiTest.h"
 
 #include "tcp/ProtocolSession.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 #include <QThread>
@@ -371,10 +372,14 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<int>("tls");
         QTest::addColumn<QString>("user");
-        QTest::newRow("plain") << 12 << int(TTlsMode::None) << "anonymous";
-        QTest::newRow("explicit") << 12 << int(TTlsMode::Require) << "anonymous";
-        QTest::newRow("implicit") << 13 << int(TTlsMode::Implicit) << "anonymous";
-        QTest::newRow("user refused") << 12 << int(TTlsMode::None) << "tester";
+        QTest::addColumn<bool>("right");
+        QTest::newRow("anonymous, plain") << 12 << int(TTlsMode::None) << "anonymous" << true;
+        QTest::newRow("anonymous, explicit") << 12 << int(TTlsMode::Require) << "anonymous" << true;
+        QTest::newRow("anonymous, implicit") << 13 << int(TTlsMode::Implicit) << "anonymous" << true;
+        QTest::newRow("user, plain") << 12 << int(TTlsMode::None) << "tester" << true;
+        QTest::newRow("user, plain, wrong password") << 12 << int(TTlsMode::None) << "tester" << false;
+        QTest::newRow("user, explicit") << 12 << int(TTlsMode::Require) << "tester" << true;
+        QTest::newRow("user, implicit, wrong password") << 13 << int(TTlsMode::Implicit) << "tester" << false;
     }
     void ftp()
     {
@@ -382,24 +387,29 @@ private slots:
         QFETCH(int, port);
         QFETCH(int, tls);
         QFETCH(QString, user);
-        TSessionSettings s = smtp(TTlsMode(tls), password());
+        QFETCH(bool, right);
+        const QString pass = right ? password() : QStringLiteral("Wrong-Pass-77");
+        TSessionSettings s = smtp(TTlsMode(tls), pass);
         s.Protocol = TProtocol::FTP;
         s.Port = quint16(labPort(port));
         s.User = user;
         TProtocolSession session(s);
         TLines lines;
         const QString error = session.Connect(lines.sink, nullptr);
-        const bool anonymous = user == QLatin1String("anonymous");
-        QVERIFY2(error.isEmpty() == anonymous, qPrintable(error));
+        QVERIFY2(error.isEmpty() == right, qPrintable(error));
+        QCOMPARE(session.Connected(), right);
         const QString console = lines.text(TTcpPane::Console);
-        QCOMPARE(console.contains(">> CLIENT SEND ... PASS ****"), anonymous); // refused at USER otherwise
+        QVERIFY2(console.contains(">> CLIENT SEND ... USER " + user + "\n\n<< SERVER RECEIVED ...\n331 "), qPrintable(console));
+        QVERIFY(console.contains(">> CLIENT SEND ... PASS ****"));
         QCOMPARE(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"),
                  TTlsMode(tls) != TTlsMode::None);
-        verifyMasked(lines.everything(), user, password());
-        if (!anonymous) {
-            QVERIFY(console.contains("530 This FTP server is anonymous only."));
+        verifyMasked(lines.everything(), user, pass);
+        if (!right) {
+            QVERIFY2(console.contains("<< SERVER RECEIVED ...\n530 Login incorrect."), qPrintable(console));
+            QVERIFY2(error.contains("530"), qPrintable(error)); // the operator sees the server's refusal
             return;
         }
+        QVERIFY(console.contains("\n230 Login successful."));
         lines.all.clear();
         QCOMPARE(session.SendCommand(QStringLiteral("CWD pub"), lines.sink, nullptr), QString());
         QVERIFY(lines.text(TTcpPane::Console).endsWith("250 Directory successfully changed."));
@@ -409,6 +419,7 @@ private slots:
         QCOMPARE(folder, QStringLiteral("/"));
         QCOMPARE(listing.size(), 2);
         QVERIFY(listing.at(0).endsWith(" pub") && listing.at(1).endsWith(" welcome.txt"));
+        verifyMasked(lines.everything(), user, pass);
     }
 
     void dict()
@@ -434,16 +445,53 @@ private slots:
         QVERIFY(lines.text(TTcpPane::Console).contains("\n550 invalid database"));
     }
 
-    void smtpUnknownAuthority()
+    void unknownAuthority_data()
     {
-        PROTO_REQUIRE("smtp");
-        TSessionSettings s = smtp(TTlsMode::Implicit, password());
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("tls");
+        const int smtp = int(TProtocol::SMTP), imap = int(TProtocol::IMAP), pop3 = int(TProtocol::POP3),
+                  ftp = int(TProtocol::FTP);
+        const int expl = int(TTlsMode::Explicit), impl = int(TTlsMode::Implicit);
+        QTest::newRow("smtp starttls") << "smtp" << smtp << 4 << expl;
+        QTest::newRow("smtps") << "smtp" << smtp << 5 << impl;
+        QTest::newRow("imap starttls") << "imap" << imap << 7 << expl;
+        QTest::newRow("imaps") << "imap" << imap << 8 << impl;
+        QTest::newRow("pop3 stls") << "pop3" << pop3 << 9 << expl;
+        QTest::newRow("pop3s") << "pop3" << pop3 << 10 << impl;
+        QTest::newRow("ftp auth tls") << "ftp" << ftp << 12 << expl;
+        QTest::newRow("ftps") << "ftp" << ftp << 13 << impl;
+    }
+    void unknownAuthority()
+    {
+        // The trusted authorities are another one than the lab's: the
+        // server's certificate is refused, the operator is told why, and the
+        // login is never sent (an explicit upgrade that fails does not go on
+        // in the clear).
+        QFETCH(QString, server);
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
+            if (qgetenv("CI") == "true")
+                QFAIL("needs the lab's server (run inside scripts/testnet.sh)");
+            QSKIP("needs the lab's server (run inside scripts/testnet.sh)");
+        }
+        QFETCH(int, protocol);
+        QFETCH(int, port);
+        QFETCH(int, tls);
+        TSessionSettings s = smtp(TTlsMode(tls), password());
+        s.Protocol = TProtocol(protocol);
+        s.Port = quint16(labPort(port));
         s.CaFile = qEnvironmentVariable("ORVIK_PROTO_CA").replace("ca.crt", "stranger-ca.crt");
+        QVERIFY(QFile::exists(s.CaFile));
         TProtocolSession session(s);
         TLines lines;
         const QString error = session.Connect(lines.sink, nullptr);
-        QVERIFY2(error.contains("certificate"), qPrintable(error));
+        QVERIFY2(error.contains("SSL certificate problem: unable to get local issuer certificate"), qPrintable(error));
         QVERIFY(!session.Connected());
+        QVERIFY(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"));
+        static const QRegularExpression login(QStringLiteral(">> CLIENT SEND ... (\\S+ )?(USER|PASS|AUTH(ENTICATE)? (?!TLS|SSL)|LOGIN|APOP)"));
+        QVERIFY2(!lines.text(TTcpPane::Console).contains(login), qPrintable(lines.text(TTcpPane::Console)));
+        verifyMasked(lines.everything(), s.User, s.Password);
     }
 
     void silentServer()

@@ -1,7 +1,7 @@
 // The protocol tester through the TCP monitor window, offscreen: the mode
-// menu and its panels, HTTP GET and POST into the console, an SMTP session
-// against the lab's server, Disconnect in the middle of a login, and the
-// result record.
+// menu and its panels, HTTP GET and POST into the console, SMTP, POP3 and
+// IMAP sessions against the lab's servers, Disconnect in the middle of a
+// login and of a reply, and the result record.
 #include "MultiTest.h"
 
 #include "data/ResultTable.h"
@@ -262,11 +262,16 @@ private slots:
         QTest::addColumn<QString>("verdict");
         QTest::addColumn<QColor>("color");
         QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("labAuthority");
+        QTest::addColumn<QString>("why");
         const QColor good(0x00, 0xB3, 0x2D), bad(0xFF, 0x42, 0x42);
-        QTest::newRow("pop3s") << "pop3" << "POP3protocol" << 10 << true << "<< POP3 server is configured correctly." << good << "POP3 server";
-        QTest::newRow("pop3s wrong") << "pop3" << "POP3protocol" << 10 << false << "<< Check the POP3 server settings." << bad << "POP3 Error";
-        QTest::newRow("imaps") << "imap" << "IMAPprotocol" << 8 << true << ">> IMAP server is configured correctly." << good << "IMAP server";
-        QTest::newRow("imaps wrong") << "imap" << "IMAPprotocol" << 8 << false << ">> Check the IMAP server settings." << bad << "Test result";
+        QTest::newRow("pop3s") << "pop3" << "POP3protocol" << 10 << true << "<< POP3 server is configured correctly." << good << "POP3 server" << true << "";
+        QTest::newRow("pop3s wrong") << "pop3" << "POP3protocol" << 10 << false << "<< Check the POP3 server settings." << bad << "POP3 Error" << true << "";
+        QTest::newRow("imaps") << "imap" << "IMAPprotocol" << 8 << true << ">> IMAP server is configured correctly." << good << "IMAP server" << true << "";
+        QTest::newRow("imaps wrong") << "imap" << "IMAPprotocol" << 8 << false << ">> Check the IMAP server settings." << bad << "Test result" << true << "";
+        QTest::newRow("imaps, unknown authority") << "imap" << "IMAPprotocol" << 8 << false << ">> Check the IMAP server settings." << bad
+                                                  << "Test result" << false
+                                                  << "not OK: SSL certificate problem: unable to get local issuer certificate";
     }
     void mailVerdicts()
     {
@@ -279,6 +284,11 @@ private slots:
         QFETCH(QString, item);
         QFETCH(int, port);
         QFETCH(bool, right);
+        QFETCH(bool, labAuthority);
+        QString &trusted = F()->Controller()->Protocols()->CaFile;
+        const QString labCa = trusted;
+        if (!labAuthority)
+            trusted.replace("ca.crt", "stranger-ca.crt");
         choose(qPrintable(item));
         control<QCheckBox>("ClearTCPResults")->setChecked(true);
         edit("ConsoleHostEdit")->setText("127.0.0.1");
@@ -287,13 +297,104 @@ private slots:
         edit("ConsolePasswordEdit")->setText(right ? qEnvironmentVariable("ORVIK_PROTO_PASSWORD") : "Wrong-Pass-77");
         F()->ConnectActionExecute();
         QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        trusted = labCa;
         QFETCH(QString, verdict);
         QFETCH(QColor, color);
         QFETCH(QString, caption);
+        QFETCH(QString, why);
         QCOMPARE(colorOf("DebugMemo", verdict), color);
+        if (!why.isEmpty()) // the operator is told why, in red, above the verdict
+            QCOMPARE(colorOf("DebugMemo", why), color);
         QCOMPARE(control<QLabel>("TestResultsLabel")->text(), caption);
         QCOMPARE(control("DisconnectButton")->isVisible(), right);
         QCOMPARE(control<TIndicatorLamp>("ConnectIndicator")->isLit(), right);
+    }
+
+    void mailCommands_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("reply"); // the whole reply, in order
+        QTest::newRow("pop3s LIST") << "pop3" << "POP3protocol" << 10 << "LIST" << "LIST" << "\\+OK 0 messages:\n\\.";
+        QTest::newRow("pop3s STAT") << "pop3" << "POP3protocol" << 10 << "STAT" << "STAT" << "\\+OK 0 0";
+        QTest::newRow("imaps LIST, own tag") << "imap" << "IMAPprotocol" << 8 << "a1 LIST \"\" *" << "a1 LIST \"\" *"
+                                             << "\\* LIST \\([^)]*\\) \"[./]\" INBOX\na1 OK List completed[^\n]*";
+        QTest::newRow("imaps NOOP, tag added") << "imap" << "IMAPprotocol" << 8 << "NOOP" << "T1 NOOP" << "T1 OK NOOP completed[^\n]*";
+    }
+    void mailCommands()
+    {
+        QFETCH(QString, server);
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
+            if (qgetenv("CI") == "true")
+                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
+            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
+        }
+        QFETCH(QString, item);
+        QFETCH(int, port);
+        QFETCH(QString, command);
+        QFETCH(QString, sent);
+        QFETCH(QString, reply);
+        const QString password = qEnvironmentVariable("ORVIK_PROTO_PASSWORD");
+        choose(qPrintable(item));
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(port));
+        edit("ConsoleUserEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_USER"));
+        edit("ConsolePasswordEdit")->setText(password);
+        QCOMPARE(edit("ConsolePasswordEdit")->echoMode(), QLineEdit::Password);
+        F()->ConnectActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(control("DisconnectButton")->isVisible(), 10000);
+        QVERIFY(text("ConsoleMemo").contains("****")); // the login, masked
+
+        control<QCheckBox>("ClearTCPResults")->setChecked(true);
+        edit("CommandEdit")->setText(command);
+        QTest::keyClick(edit("CommandEdit"), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        const QString console = text("ConsoleMemo");
+        const QRegularExpression whole("^>> CLIENT SEND ... " + QRegularExpression::escape(sent)
+                                       + "\n\n<< SERVER RECEIVED ...\n(<< SERVER RECEIVED ...\n|[^\n]*\n)*?" + reply + "$");
+        QVERIFY2(console.contains(whole), qPrintable(console));
+
+        // Never in the clear: not in either memo, nor in the saved record.
+        F()->AddRTFToDBActionExecute();
+        const QString record = QString::fromUtf8(F()->Controller()->Results()->FieldValue("Results").toByteArray());
+        for (const QString &where : {console, text("DebugMemo"), record})
+            QVERIFY(!where.contains(password));
+    }
+
+    void disconnectDuringReply()
+    {
+        // The server sends a long reply slowly: its lines show as they come,
+        // Disconnect ends it at once, what came stays with a line saying the
+        // connection was ended, and nothing more is written after it.
+        PROTO_REQUIRE("http");
+        choose("SMTPprotocol");
+        F()->Controller()->Protocols()->SetTlsEntry(0);
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(6));
+        F()->ConnectActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(control("DisconnectButton")->isVisible(), 10000);
+        edit("CommandEdit")->setText("HELP");
+        F()->SendCmdActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("250-part 3 of 600"), 5000);
+        QVERIFY(F()->Controller()->Protocols()->Busy());
+
+        F()->DisconnectActionExecute();
+        QVERIFY(!F()->Controller()->Protocols()->Busy());
+        QVERIFY(control("ConnectButton")->isVisible());
+        QVERIFY(!control<TIndicatorLamp>("ConnectIndicator")->isLit());
+        const QString atDisconnect = text("ConsoleMemo");
+        QVERIFY(atDisconnect.endsWith("\n>> Connection ended by Disconnect; the rest of the reply was not read."));
+        QCOMPARE(colorOf("ConsoleMemo", ">> Connection ended by Disconnect"), QColor(0xFF, 0x42, 0x42));
+        QTest::qWait(300);
+        QCOMPARE(text("ConsoleMemo"), atDisconnect);
+        QVERIFY(!text("DebugMemo").contains("Check the SMTP server settings"));
+        F()->Controller()->Protocols()->SetTlsEntry(2);
+        const QString pictures = qEnvironmentVariable("ORVIK_PICTURES");
+        if (!pictures.isEmpty())
+            F()->grab().save(pictures + "/tcp-protocol-disconnect-reply.png");
     }
 
     void ftpListing()
