@@ -9,8 +9,8 @@
 
 void BindResultGrid(QTableView *grid, TResultTableModel *model)
 {
-    grid->setModel(model);
     grid->verticalHeader()->hide();
+    grid->setModel(model);
     const auto hide = [grid, model] {
         for (int c = 0; c < model->columnCount(); ++c)
             grid->setColumnHidden(c, model->IsColumnHidden(c));
