@@ -4,7 +4,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+#include <QList>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 
 // Resident memory of this process in KiB (VmRSS), -1 when unknown.
 inline long residentKiB()
@@ -16,6 +20,24 @@ inline long residentKiB()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// The median time in ms of runs calls of run; the program ends when a call
+// fails.
+inline double medianMs(const std::function<bool()> &run, int runs = 3)
+{
+    QList<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        if (!run()) {
+            std::fprintf(stderr, "run failed\n");
+            std::exit(1);
+        }
+        times << t.nsecsElapsed() / 1e6;
+    }
+    std::sort(times.begin(), times.end());
+    return times.at(runs / 2);
 }
 
 // How long the event loop is held: a 10 ms timer whose lateness is the time

@@ -1,6 +1,7 @@
 // Exports a 100,000-row ping table to CSV and to JSON and saves the same
 // table as a result file, each three times; prints the median times and, last,
 // the ratio of the slower export to the save.
+#include "BenchCommon.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultFile.h"
 #include "data/TableExport.h"
@@ -16,23 +17,6 @@
 namespace {
 
 constexpr int Rows = 100'000;
-constexpr int Runs = 3;
-
-double medianMs(const std::function<bool()> &run)
-{
-    QList<double> times;
-    for (int i = 0; i < Runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!run()) {
-            std::fprintf(stderr, "run failed\n");
-            std::exit(1);
-        }
-        times << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(Runs / 2);
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // rows; then loads a day of monitoring (a ping every 300 ms, 288,000 rows)
 // and tells the memory it takes against the loader's bound. The last line is
 // the ratio of the times.
+#include "BenchCommon.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultFile.h"
 
@@ -23,23 +24,6 @@ namespace {
 
 constexpr int Rows = 100'000;
 constexpr int DayRows = 288'000;
-constexpr int Runs = 3;
-
-double medianMs(const std::function<bool()> &run)
-{
-    QList<double> times;
-    for (int i = 0; i < Runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (!run()) {
-            std::fprintf(stderr, "run failed\n");
-            std::exit(1);
-        }
-        times << t.nsecsElapsed() / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(Runs / 2);
-}
 
 QString sqlText(const QString &s)
 {

@@ -2,13 +2,12 @@
 
 #include "address/Whois.h"
 #include "settings/ServiceSettings.h"
+#include "support/WindowParts.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -55,8 +54,7 @@ TRegionForm::TRegionForm(QWidget *parent)
 
 bool TRegionForm::Execute()
 {
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     return TModalForm::Execute();
 }
 

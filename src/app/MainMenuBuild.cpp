@@ -16,7 +16,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -25,7 +24,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -100,8 +98,7 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
 
     setMinimumSize(900, 620);
     resize(qMax(884, 900), qMax(561 + menuBar()->sizeHint().height(), 620));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 QAction *TMainMenuForm::makeAction(const char *name, const QString &text, const QString &category,

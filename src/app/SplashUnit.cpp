@@ -1,11 +1,10 @@
 #include "app/SplashUnit.h"
+#include "support/WindowParts.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 
 namespace {
 
@@ -70,8 +69,7 @@ TSplashForm::TSplashForm(QWidget *parent)
     system->setStyleSheet(QStringLiteral("color: #c8c8c8; font-weight: bold;"));
     system->setGeometry(150, 175, 233, 20);
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TSplashForm::mousePressEvent(QMouseEvent *event)

@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,7 +22,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
@@ -93,49 +91,41 @@ TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
 
     setMinimumSize(760, 480);
     resize(900, 600);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TDOSConsoleForm::buildActions()
 {
     using K = QKeySequence;
-    const auto make = [this](QAction *&a, const char *name, const QString &text, const K &key, auto slot) {
-        a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        addAction(a);
-        connect(a, &QAction::triggered, this, slot);
-    };
-    make(LoadAction, "LoadAction", QStringLiteral("Load results ..."), K(Qt::CTRL | Qt::Key_L),
+    LoadAction = WindowAction(this, "LoadAction", QStringLiteral("Load results ..."), K(Qt::CTRL | Qt::Key_L),
          [this] { LoadActionExecute(); });
-    make(SaveAction, "SaveAction", QStringLiteral("Save"), K(), [this] { SaveActionExecute(); });
-    make(ReportAction, "ReportAction", QStringLiteral("Report ... "), K(Qt::CTRL | Qt::Key_P), [this] {
+    SaveAction = WindowAction(this, "SaveAction", QStringLiteral("Save"), K(), [this] { SaveActionExecute(); });
+    ReportAction = WindowAction(this, "ReportAction", QStringLiteral("Report ... "), K(Qt::CTRL | Qt::Key_P), [this] {
         if (OpenReport)
             OpenReport();
     });
-    make(DOSConsoleAction, "DOSConsoleAction", QStringLiteral("Command prompt ... "), K(Qt::ALT | Qt::Key_C),
+    DOSConsoleAction = WindowAction(this, "DOSConsoleAction", QStringLiteral("Command prompt ... "), K(Qt::ALT | Qt::Key_C),
          [this] { m_controller->OpenInterpreter(CommandEdit->text()); });
-    make(RefreshAction, "RefreshAction", QStringLiteral("Refresh ... "), K(Qt::Key_F5),
+    RefreshAction = WindowAction(this, "RefreshAction", QStringLiteral("Refresh ... "), K(Qt::Key_F5),
          [this] { RefreshActionExecute(); });
-    make(CloseAction, "CloseAction", QStringLiteral("Close ... "), K(Qt::ALT | Qt::Key_X), [this] { reject(); });
-    make(ExecuteCommandsAction, "ExecuteCommandsAction", QStringLiteral("Execute command ... "), K(Qt::Key_F9),
+    CloseAction = WindowAction(this, "CloseAction", QStringLiteral("Close ... "), K(Qt::ALT | Qt::Key_X), [this] { reject(); });
+    ExecuteCommandsAction = WindowAction(this, "ExecuteCommandsAction", QStringLiteral("Execute command ... "), K(Qt::Key_F9),
          [this] { ExecuteCommandsActionExecute(); });
-    make(StopProcessAction, "StopProcessAction", QStringLiteral("Stop process ..."), K(Qt::Key_Escape),
+    StopProcessAction = WindowAction(this, "StopProcessAction", QStringLiteral("Stop process ..."), K(Qt::Key_Escape),
          [this] { m_controller->StopProcess(); });
-    make(SelectTextColorAction, "SelectTextColorAction", QStringLiteral("Text color ... "), K(Qt::ALT | Qt::Key_T),
+    SelectTextColorAction = WindowAction(this, "SelectTextColorAction", QStringLiteral("Text color ... "), K(Qt::ALT | Qt::Key_T),
          [this] {
              QColor color = ConsoleMemo->palette().color(QPalette::Text);
              if (PickColor(color))
                  SetTextColor(color);
          });
-    make(SelectBgAction, "SelectBgAction", QStringLiteral("Background color ... "), K(Qt::ALT | Qt::Key_B), [this] {
+    SelectBgAction = WindowAction(this, "SelectBgAction", QStringLiteral("Background color ... "), K(Qt::ALT | Qt::Key_B), [this] {
         QColor color = ConsoleMemo->palette().color(QPalette::Base);
         if (PickColor(color))
             SetBackgroundColor(color);
     });
-    make(PriorAction, "PriorAction", QStringLiteral("Prior"), K(), [this] { m_controller->Prior(); });
-    make(NextAction, "NextAction", QStringLiteral("Next"), K(), [this] { m_controller->Next(); });
+    PriorAction = WindowAction(this, "PriorAction", QStringLiteral("Prior"), K(), [this] { m_controller->Prior(); });
+    NextAction = WindowAction(this, "NextAction", QStringLiteral("Next"), K(), [this] { m_controller->Next(); });
 }
 
 void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)

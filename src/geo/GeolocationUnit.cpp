@@ -7,13 +7,13 @@
 #include "settings/ServiceSettings.h"
 #include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
+#include "support/WindowParts.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -97,8 +97,7 @@ bool TGeolocationForm::Execute()
         QApplication::restoreOverrideCursor();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_busyCursor = true;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
     const bool ok = exec() == QDialog::Accepted;
     if (m_busyCursor) {
         m_busyCursor = false;

@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,7 +21,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScreen>
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
@@ -87,8 +85,7 @@ TNetForm::TNetForm(QWidget *parent)
 
     setMinimumSize(900, 600);
     resize(1100, 720);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 bool TNetForm::IsConnected()
@@ -99,28 +96,21 @@ bool TNetForm::IsConnected()
 void TNetForm::buildActions()
 {
     using K = QKeySequence;
-    const auto make = [this](QAction *&a, const char *name, const QString &text, const K &key, auto slot) {
-        a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        addAction(a);
-        connect(a, &QAction::triggered, this, slot);
-    };
-    make(LoadAction, "LoadAction", QStringLiteral("Load results ... "), K(Qt::CTRL | Qt::Key_L),
+    LoadAction = WindowAction(this, "LoadAction", QStringLiteral("Load results ... "), K(Qt::CTRL | Qt::Key_L),
          [this] { LoadActionExecute(); });
-    make(SaveAction, "SaveAction", QStringLiteral("Save results ..."), K(Qt::CTRL | Qt::Key_S),
+    SaveAction = WindowAction(this, "SaveAction", QStringLiteral("Save results ..."), K(Qt::CTRL | Qt::Key_S),
          [this] { SaveActionExecute(); });
-    make(RefreshAction, "RefreshAction", QStringLiteral("Refresh ... "), K(Qt::Key_F5),
+    RefreshAction = WindowAction(this, "RefreshAction", QStringLiteral("Refresh ... "), K(Qt::Key_F5),
          [this] { m_controller->Refresh(); });
-    make(ReportAction, "ReportAction", QStringLiteral("Report ... "), K(Qt::CTRL | Qt::Key_P), [this] {
+    ReportAction = WindowAction(this, "ReportAction", QStringLiteral("Report ... "), K(Qt::CTRL | Qt::Key_P), [this] {
         if (OpenReport)
             OpenReport();
     });
-    make(ExitAction, "ExitAction", QStringLiteral("Exit ..."), K(Qt::CTRL | Qt::Key_X), [this] { reject(); });
-    make(StartMonitoringAction, "StartMonitoringAction", QStringLiteral("Start"), K(Qt::Key_F9),
+    ExitAction = WindowAction(this, "ExitAction", QStringLiteral("Exit ..."), K(Qt::CTRL | Qt::Key_X), [this] { reject(); });
+    StartMonitoringAction = WindowAction(this, "StartMonitoringAction", QStringLiteral("Start"), K(Qt::Key_F9),
          [this] { m_controller->ToggleMonitoring(); });
     // Stop runs the same toggle.
-    make(StopMonitoringAction, "StopMonitoringAction", QStringLiteral("Stop"), K(Qt::Key_Escape),
+    StopMonitoringAction = WindowAction(this, "StopMonitoringAction", QStringLiteral("Stop"), K(Qt::Key_Escape),
          [this] { m_controller->ToggleMonitoring(); });
 }
 
@@ -343,12 +333,7 @@ QWidget *TNetForm::buildStatusBar()
 {
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("StatusPanel"));
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(6, 2, 6, 2);
-    row->addWidget(new QLabel(QStringLiteral("Status:"), panel));
-    StatusLabel = new QLabel(QStringLiteral("N/A"), panel);
-    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    row->addWidget(StatusLabel, 1);
+    StatusRow(panel, StatusLabel);
     return panel;
 }
 

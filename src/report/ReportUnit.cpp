@@ -6,6 +6,7 @@
 #include "report/ReportPreview.h"
 #include "report/ReportTextExport.h"
 #include "support/BackgroundWorker.h"
+#include "support/WindowParts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -135,52 +136,43 @@ TReportForm::~TReportForm() = default;
 
 void TReportForm::buildActions()
 {
-    const auto make = [this](QAction *&a, const char *name, const QString &text, const QKeySequence &key,
-                             std::function<void()> slot) {
-        a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        addAction(a);
-        connect(a, &QAction::triggered, this, std::move(slot));
-    };
     using K = QKeySequence;
-    make(LoadAction, "LoadAction", QStringLiteral("Load ... "), K(Qt::CTRL | Qt::Key_L), [this] {
+    LoadAction = WindowAction(this, "LoadAction", QStringLiteral("Load ... "), K(Qt::CTRL | Qt::Key_L), [this] {
         const auto it = m_callers.constFind(ReportKey);
         if (it != m_callers.constEnd() && it->first)
             it->first();
         m_refreshSoon->start();
     });
-    make(SaveAction, "SaveAction", QStringLiteral("Save ... "), K(Qt::CTRL | Qt::Key_S), [this] {
+    SaveAction = WindowAction(this, "SaveAction", QStringLiteral("Save ... "), K(Qt::CTRL | Qt::Key_S), [this] {
         const auto it = m_callers.constFind(ReportKey);
         if (it != m_callers.constEnd() && it->second)
             it->second();
     });
-    make(PrintAction, "PrintAction", QStringLiteral("Print ... "), K(Qt::CTRL | Qt::Key_P), [this] {
+    PrintAction = WindowAction(this, "PrintAction", QStringLiteral("Print ... "), K(Qt::CTRL | Qt::Key_P), [this] {
         if (ReportPreview->PageCount() > 0 && !ReportPreview->Print())
             showError(QStringLiteral("The report could not be printed."));
     });
-    make(PrintSettingsAction, "PrintSettingsAction", QStringLiteral("Print settings ... "),
+    PrintSettingsAction = WindowAction(this, "PrintSettingsAction", QStringLiteral("Print settings ... "),
          K(Qt::CTRL | Qt::ALT | Qt::Key_P), [this] { ReportPreview->PageSetup(); });
-    make(ExitAction, "ExitAction", QStringLiteral("Exit ... "), K(Qt::CTRL | Qt::Key_X), [this] { close(); });
-    make(FindAction, "FindAction", QStringLiteral("Search ... "), K(Qt::CTRL | Qt::Key_F), [this] { FindActionExecute(); });
-    make(FindNextAction, "FindNextAction", QStringLiteral("Find next ... "), K(Qt::CTRL | Qt::ALT | Qt::Key_F),
+    ExitAction = WindowAction(this, "ExitAction", QStringLiteral("Exit ... "), K(Qt::CTRL | Qt::Key_X), [this] { close(); });
+    FindAction = WindowAction(this, "FindAction", QStringLiteral("Search ... "), K(Qt::CTRL | Qt::Key_F), [this] { FindActionExecute(); });
+    FindNextAction = WindowAction(this, "FindNextAction", QStringLiteral("Find next ... "), K(Qt::CTRL | Qt::ALT | Qt::Key_F),
          [this] { FindNextActionExecute(); });
-    make(RefreshAction, "RefreshAction", QStringLiteral("Initial state ... "), K(Qt::Key_F5),
+    RefreshAction = WindowAction(this, "RefreshAction", QStringLiteral("Initial state ... "), K(Qt::Key_F5),
          [this] { RefreshActionExecute(); });
-    make(PriorAction, "PriorAction", QStringLiteral("Previous page"), K(Qt::SHIFT | Qt::Key_Left),
+    PriorAction = WindowAction(this, "PriorAction", QStringLiteral("Previous page"), K(Qt::SHIFT | Qt::Key_Left),
          [this] { ReportPreview->Prior(); });
-    make(NextAction, "NextAction", QStringLiteral("Next page"), K(Qt::SHIFT | Qt::Key_Right),
+    NextAction = WindowAction(this, "NextAction", QStringLiteral("Next page"), K(Qt::SHIFT | Qt::Key_Right),
          [this] { ReportPreview->Next(); });
-    make(DeletePageAction, "DeletePageAction", QStringLiteral("Recycle Bin"), K(Qt::ALT | Qt::Key_Delete),
+    DeletePageAction = WindowAction(this, "DeletePageAction", QStringLiteral("Recycle Bin"), K(Qt::ALT | Qt::Key_Delete),
          [this] { DeletePageActionExecute(); });
-    make(ZoomUpAction, "ZoomUpAction", QStringLiteral("Zoom in"), K(Qt::CTRL | Qt::Key_Up), [this] { ZoomUpActionExecute(); });
-    make(ZoomDownAction, "ZoomDownAction", QStringLiteral("Zoom out"), K(Qt::CTRL | Qt::Key_Down),
+    ZoomUpAction = WindowAction(this, "ZoomUpAction", QStringLiteral("Zoom in"), K(Qt::CTRL | Qt::Key_Up), [this] { ZoomUpActionExecute(); });
+    ZoomDownAction = WindowAction(this, "ZoomDownAction", QStringLiteral("Zoom out"), K(Qt::CTRL | Qt::Key_Down),
          [this] { ZoomDownActionExecute(); });
-    make(ToPDFAction, "ToPDFAction", QStringLiteral("Convert to PDF"), K(), [this] { ExportData(5); });
-    make(ToHTMLAction, "ToHTMLAction", QStringLiteral("Convert to HTML"), K(), [this] { ExportData(6); });
-    make(ToRTFAction, "ToRTFAction", QStringLiteral("Convert to RTF"), K(), [this] { ExportData(7); });
-    make(ToTXTAction, "ToTXTAction", QStringLiteral("Convert to TXT"), K(), [this] { ExportData(8); });
+    ToPDFAction = WindowAction(this, "ToPDFAction", QStringLiteral("Convert to PDF"), K(), [this] { ExportData(5); });
+    ToHTMLAction = WindowAction(this, "ToHTMLAction", QStringLiteral("Convert to HTML"), K(), [this] { ExportData(6); });
+    ToRTFAction = WindowAction(this, "ToRTFAction", QStringLiteral("Convert to RTF"), K(), [this] { ExportData(7); });
+    ToTXTAction = WindowAction(this, "ToTXTAction", QStringLiteral("Convert to TXT"), K(), [this] { ExportData(8); });
 }
 
 QWidget *TReportForm::buildToolBar()

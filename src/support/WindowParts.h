@@ -5,8 +5,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QAction;
+class QHBoxLayout;
+class QKeySequence;
 class QIcon;
 class QToolButton;
 class QLabel;
@@ -23,6 +26,19 @@ void DarkWindowColors(QWidget *window);
 // The dark strip under a tool window's menu that holds its tool buttons,
 // laid out in a row.
 QWidget *ToolPanel(QWidget *parent, const QString &objectName = QStringLiteral("ToolPanel"));
+
+// Moves a window to the middle of the primary screen.
+void CentreOnScreen(QWidget *window);
+
+// An action of window, found by its object name, reached by its key (none
+// when empty) while the window has the focus, running slot when triggered.
+QAction *WindowAction(QWidget *window, const char *name, const QString &text, const QKeySequence &key,
+                      std::function<void()> slot);
+
+// The row of a tool window's status panel: "Status:" and the status label
+// ("StatusLabel", showing "N/A"), which takes the spare width. The caller adds
+// the rest of the row.
+QHBoxLayout *StatusRow(QWidget *panel, QLabel *&status);
 
 // The bold title bar above a pane or grid.
 QLabel *PaneHeader(const QString &text, QWidget *parent);

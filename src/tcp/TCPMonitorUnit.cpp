@@ -15,14 +15,12 @@
 #include <QKeyEvent>
 #include <QFocusEvent>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
@@ -67,8 +65,7 @@ TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
 
     setMinimumSize(940, 500);
     resize(1040, 640);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 TTCPMonitorForm::~TTCPMonitorForm() = default;
@@ -76,35 +73,28 @@ TTCPMonitorForm::~TTCPMonitorForm() = default;
 void TTCPMonitorForm::buildActions()
 {
     using K = QKeySequence;
-    const auto make = [this](QAction *&a, const char *name, const QString &text, const K &key, auto slot) {
-        a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        addAction(a);
-        connect(a, &QAction::triggered, this, slot);
-    };
-    make(LoadAction, "LoadAction", QStringLiteral("Load ... "), K(Qt::CTRL | Qt::Key_L), [this] { LoadActionExecute(); });
-    make(SaveAction, "SaveAction", QStringLiteral("Save ... "), K(Qt::CTRL | Qt::Key_S), [this] { SaveActionExecute(); });
-    make(RefreshAction, "RefreshAction", QStringLiteral("Refresh ... "), K(Qt::Key_F5),
+    LoadAction = WindowAction(this, "LoadAction", QStringLiteral("Load ... "), K(Qt::CTRL | Qt::Key_L), [this] { LoadActionExecute(); });
+    SaveAction = WindowAction(this, "SaveAction", QStringLiteral("Save ... "), K(Qt::CTRL | Qt::Key_S), [this] { SaveActionExecute(); });
+    RefreshAction = WindowAction(this, "RefreshAction", QStringLiteral("Refresh ... "), K(Qt::Key_F5),
          [this] { RefreshActionExecute(); });
-    make(ReportAction, "ReportAction", QStringLiteral("Report ... "), K(Qt::CTRL | Qt::Key_P),
+    ReportAction = WindowAction(this, "ReportAction", QStringLiteral("Report ... "), K(Qt::CTRL | Qt::Key_P),
          [this] { ReportActionExecute(); });
-    make(ExitAction, "ExitAction", QStringLiteral("Exit ... "), K(Qt::ALT | Qt::Key_X), [this] { reject(); });
-    make(CheckTCPPortAction, "CheckTCPPortAction", QStringLiteral("Check TCP port ... "), K(Qt::Key_F8),
+    ExitAction = WindowAction(this, "ExitAction", QStringLiteral("Exit ... "), K(Qt::ALT | Qt::Key_X), [this] { reject(); });
+    CheckTCPPortAction = WindowAction(this, "CheckTCPPortAction", QStringLiteral("Check TCP port ... "), K(Qt::Key_F8),
          [this] { CheckTCPPortActionExecute(); });
-    make(ScanTCPPortsAction, "ScanTCPPortsAction", QStringLiteral("Scan ports ... "), K(Qt::Key_F9),
+    ScanTCPPortsAction = WindowAction(this, "ScanTCPPortsAction", QStringLiteral("Scan ports ... "), K(Qt::Key_F9),
          [this] { ScanTCPPortsActionExecute(); });
-    make(StopProcessAction, "StopProcessAction", QStringLiteral("Stop scan ..."), K(Qt::Key_Escape),
+    StopProcessAction = WindowAction(this, "StopProcessAction", QStringLiteral("Stop scan ..."), K(Qt::Key_Escape),
          [this] { StopProcessActionExecute(); });
-    make(ConnectAction, "ConnectAction", QStringLiteral("Connect ... "), K(Qt::ALT | Qt::Key_C),
+    ConnectAction = WindowAction(this, "ConnectAction", QStringLiteral("Connect ... "), K(Qt::ALT | Qt::Key_C),
          [this] { ConnectActionExecute(); });
-    make(DisconnectAction, "DisconnectAction", QStringLiteral("Disconnect ... "), K(Qt::ALT | Qt::Key_D),
+    DisconnectAction = WindowAction(this, "DisconnectAction", QStringLiteral("Disconnect ... "), K(Qt::ALT | Qt::Key_D),
          [this] { DisconnectActionExecute(); });
-    make(SendCmdAction, "SendCmdAction", QStringLiteral("Send command ... "), K(Qt::ALT | Qt::Key_R),
+    SendCmdAction = WindowAction(this, "SendCmdAction", QStringLiteral("Send command ... "), K(Qt::ALT | Qt::Key_R),
          [this] { SendCmdActionExecute(); });
     // The two requests have no menu item or key of their own.
-    make(HtmlGetAction, "HtmlGetAction", QStringLiteral("GET"), K(), [this] { HtmlGetActionExecute(); });
-    make(HtmlPostAction, "HtmlPostAction", QStringLiteral("POST"), K(), [this] { HtmlPostActionExecute(); });
+    HtmlGetAction = WindowAction(this, "HtmlGetAction", QStringLiteral("GET"), K(), [this] { HtmlGetActionExecute(); });
+    HtmlPostAction = WindowAction(this, "HtmlPostAction", QStringLiteral("POST"), K(), [this] { HtmlPostActionExecute(); });
 }
 
 void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu *tools)
@@ -414,12 +404,7 @@ QWidget *TTCPMonitorForm::buildStatusBar()
 {
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("StatusPanel"));
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(6, 2, 6, 2);
-    row->addWidget(new QLabel(QStringLiteral("Status:"), panel));
-    StatusLabel = new QLabel(QStringLiteral("N/A"), panel);
-    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    row->addWidget(StatusLabel, 1);
+    QHBoxLayout *row = StatusRow(panel, StatusLabel);
     row->addWidget(new QLabel(QStringLiteral("Process status"), panel));
     TCPProgressBar = new QProgressBar(panel);
     TCPProgressBar->setObjectName(QStringLiteral("TCPProgressBar"));

@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,7 +25,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScreen>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStyle>
@@ -66,41 +64,33 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
 
     setMinimumSize(900, 600);
     resize(1000, 680);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    CentreOnScreen(this);
 }
 
 void TTraceAddressForm::buildActions()
 {
     using K = QKeySequence;
-    const auto make = [this](QAction *&a, const char *name, const QString &text, const K &key, auto slot) {
-        a = new QAction(text, this);
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        addAction(a);
-        connect(a, &QAction::triggered, this, slot);
-    };
-    make(LoadTraceResultsAction, "LoadTraceResultsAction", QStringLiteral("Load results ... "), K(Qt::CTRL | Qt::Key_L),
+    LoadTraceResultsAction = WindowAction(this, "LoadTraceResultsAction", QStringLiteral("Load results ... "), K(Qt::CTRL | Qt::Key_L),
          [this] { LoadTraceResultsActionExecute(); });
-    make(SaveResultsAction, "SaveResultsAction", QStringLiteral("Save results ... "), K(Qt::CTRL | Qt::Key_S),
+    SaveResultsAction = WindowAction(this, "SaveResultsAction", QStringLiteral("Save results ... "), K(Qt::CTRL | Qt::Key_S),
          [this] { SaveResultsActionExecute(); });
-    make(RefreshTraceAction, "RefreshTraceAction", QStringLiteral("Refresh ..."), K(Qt::Key_F5),
+    RefreshTraceAction = WindowAction(this, "RefreshTraceAction", QStringLiteral("Refresh ..."), K(Qt::Key_F5),
          [this] { Controller()->Refresh(); });
-    make(ReportAction, "ReportAction", QStringLiteral("Report"), K(Qt::CTRL | Qt::Key_P), [this] {
+    ReportAction = WindowAction(this, "ReportAction", QStringLiteral("Report"), K(Qt::CTRL | Qt::Key_P), [this] {
         if (OpenReport)
             OpenReport();
     });
-    make(ExitAction, "ExitAction", QStringLiteral("Exit ..."), K(Qt::ALT | Qt::Key_X), [this] { accept(); });
-    make(ClearAllAction, "ClearAllAction", QStringLiteral("Clear all"), K(Qt::CTRL | Qt::ALT | Qt::Key_Delete),
+    ExitAction = WindowAction(this, "ExitAction", QStringLiteral("Exit ..."), K(Qt::ALT | Qt::Key_X), [this] { accept(); });
+    ClearAllAction = WindowAction(this, "ClearAllAction", QStringLiteral("Clear all"), K(Qt::CTRL | Qt::ALT | Qt::Key_Delete),
          [this] { Controller()->ClearAll(); });
-    make(StartTraceAction, "StartTraceAction", QStringLiteral("Trace address ..."), K(Qt::Key_F9),
+    StartTraceAction = WindowAction(this, "StartTraceAction", QStringLiteral("Trace address ..."), K(Qt::Key_F9),
          [this] { StartTraceActionExecute(); });
-    make(StopTraceAction, "StopTraceAction", QStringLiteral("Stop "), K(Qt::Key_Escape),
+    StopTraceAction = WindowAction(this, "StopTraceAction", QStringLiteral("Stop "), K(Qt::Key_Escape),
          [this] { Controller()->StopTrace(); });
-    make(GetAddressInfoAction, "GetAddressInfoAction", QStringLiteral("Address info ... "), K(Qt::ALT | Qt::Key_I),
+    GetAddressInfoAction = WindowAction(this, "GetAddressInfoAction", QStringLiteral("Address info ... "), K(Qt::ALT | Qt::Key_I),
          [this] { GetAddressInfoActionExecute(); });
     GetAddressInfoAction->setToolTip(QStringLiteral("Address Information ... "));
-    make(AddressGeolocationAction, "AddressGeolocationAction", QStringLiteral("Address geolocation ... "),
+    AddressGeolocationAction = WindowAction(this, "AddressGeolocationAction", QStringLiteral("Address geolocation ... "),
          K(Qt::ALT | Qt::Key_G), [this] {
              // Made now if it was not: the map window opens itself once the
              // hops are located.
@@ -108,13 +98,13 @@ void TTraceAddressForm::buildActions()
              Controller()->LocateHops();
          });
     AddressGeolocationAction->setToolTip(QStringLiteral("Address Geolocation ... "));
-    make(PingAction, "PingAction", QStringLiteral("Ping address ... "), K(Qt::ALT | Qt::Key_P),
+    PingAction = WindowAction(this, "PingAction", QStringLiteral("Ping address ... "), K(Qt::ALT | Qt::Key_P),
          [this] { PingActionExecute(); });
     PingAction->setToolTip(QStringLiteral("Address Ping ... "));
-    make(SubnetAction, "SubnetAction", QStringLiteral("Address analysis ... "), K(Qt::ALT | Qt::Key_A),
+    SubnetAction = WindowAction(this, "SubnetAction", QStringLiteral("Address analysis ... "), K(Qt::ALT | Qt::Key_A),
          [this] { Controller()->AnalyseAddresses(); });
     SubnetAction->setToolTip(QStringLiteral("Address Analysis ... "));
-    make(PreviewAction, "PreviewAction", QStringLiteral("Preview"), K(Qt::ALT | Qt::Key_V),
+    PreviewAction = WindowAction(this, "PreviewAction", QStringLiteral("Preview"), K(Qt::ALT | Qt::Key_V),
          [this] { PreviewActionExecute(); });
 }
 
@@ -270,12 +260,7 @@ QWidget *TTraceAddressForm::buildStatusBar()
 {
     StatusPanel = new QWidget(this);
     StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
-    auto *row = new QHBoxLayout(StatusPanel);
-    row->setContentsMargins(6, 2, 6, 2);
-    row->addWidget(new QLabel(QStringLiteral("Status:"), StatusPanel));
-    StatusLabel = new QLabel(QStringLiteral("N/A"), StatusPanel);
-    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    row->addWidget(StatusLabel, 1);
+    QHBoxLayout *row = StatusRow(StatusPanel, StatusLabel);
     row->addWidget(new QLabel(QStringLiteral("Process"), StatusPanel));
     TraceProgressBar = new QProgressBar(StatusPanel);
     TraceProgressBar->setObjectName(QStringLiteral("TraceProgressBar"));

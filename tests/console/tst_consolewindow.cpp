@@ -1,6 +1,7 @@
 // The console window, offscreen: its controls, keys and panels, a run
 // through it, the preset list, colours and font, files and the report.
 #include "MultiTest.h"
+#include "WindowControl.h"
 
 #include "console/DOSConsoleController.h"
 #include "console/DOSConsoleUnit.h"
@@ -26,10 +27,7 @@ class TestConsoleWindow : public QObject {
     template <class T = QWidget>
     T *control(const char *name)
     {
-        T *w = m_form->findChild<T *>(QLatin1String(name));
-        if (!w)
-            qWarning("no control %s", name);
-        return w;
+        return FindControl<T>(m_form, name);
     }
     QAction *act(const char *name) { return control<QAction>(name); }
     QString memo() { return control<TPlainTextPane>("ConsoleMemo")->Text(); }

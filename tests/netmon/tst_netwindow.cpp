@@ -2,6 +2,7 @@
 // controls and actions, a run as the operator sees it, closing, files and
 // the report action.
 #include "MultiTest.h"
+#include "WindowControl.h"
 #include "NetTestSupport.h"
 
 #include "data/PingDataUnit.h"
@@ -34,10 +35,7 @@ TNetForm *F()
 template <class T = QWidget>
 T *control(const char *name)
 {
-    T *w = F()->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qWarning("no control %s", name);
-    return w;
+    return FindControl<T>(F(), name);
 }
 
 QXYSeries *series(const char *chart)

@@ -3,6 +3,7 @@
 // IMAP sessions against the lab's servers, Disconnect in the middle of a
 // login and of a reply, and the result record.
 #include "MultiTest.h"
+#include "WindowControl.h"
 
 #include "data/ResultTable.h"
 #include "support/IndicatorLamp.h"
@@ -40,10 +41,7 @@ TTCPMonitorForm *F()
 template <class T = QWidget>
 T *control(const char *name)
 {
-    T *w = F()->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qWarning("no control %s", name);
-    return w;
+    return FindControl<T>(F(), name);
 }
 
 QLineEdit *edit(const char *name)

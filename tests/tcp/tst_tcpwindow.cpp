@@ -2,6 +2,7 @@
 // lamps, edits), Refresh, the tabs, a check and a scan through it in the
 // port-scan lab, closing during a scan, and the result file round trip.
 #include "MultiTest.h"
+#include "WindowControl.h"
 #include "TcpTestSupport.h"
 
 #include "data/ResultTable.h"
@@ -33,10 +34,7 @@ TTCPMonitorForm *F()
 template <class T = QWidget>
 T *control(const char *name)
 {
-    T *w = F()->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qWarning("no control %s", name);
-    return w;
+    return FindControl<T>(F(), name);
 }
 
 QLineEdit *edit(const char *name)

@@ -2,6 +2,7 @@
 // and closing do, hop selection, result files, the browser preview, and, in
 // the routed lab, traces, pings and the address analysis through it.
 #include "MultiTest.h"
+#include "WindowControl.h"
 #include "TraceTestSupport.h"
 
 #include "data/TraceDataUnit.h"
@@ -38,10 +39,7 @@ TTraceAddressForm *F()
 template <class T = QWidget>
 T *control(const char *name)
 {
-    T *w = F()->findChild<T *>(QLatin1String(name));
-    if (!w)
-        qWarning("no control %s", name);
-    return w;
+    return FindControl<T>(F(), name);
 }
 
 QAction *act(const char *name)
