@@ -144,13 +144,38 @@ void TWhoisLookup::Cancel()
 
 void TWhoisLookup::Start(const QString &address, IRichPane *pane, TColor color)
 {
-    Cancel();
-    const std::optional<QByteArray> query = WhoisQueryLine(address);
-    if (!query) {
+    if (!Platform::isIPv4Address(address)) {
+        Cancel();
         emit Failure(QStringLiteral("There is no whois query for \"%1\": it is not an IPv4 address.").arg(address));
         emit Finished(false);
         return;
     }
+    run(address, QString(), pane, color);
+}
+
+void TWhoisLookup::StartForHost(const QString &host, const QString &replied, IRichPane *pane, TColor color)
+{
+    if (host.trimmed().isEmpty()) {
+        Cancel();
+        emit Failure(QStringLiteral("There is no whois query: the address box is empty."));
+        emit Finished(false);
+        return;
+    }
+    run(host.trimmed(), replied, pane, color);
+}
+
+namespace {
+
+struct TWhoisAnswer {
+    QString address; // the address asked; empty when the host did not resolve
+    Platform::WhoisReply reply;
+};
+
+} // namespace
+
+void TWhoisLookup::run(const QString &host, const QString &replied, IRichPane *pane, TColor color)
+{
+    Cancel();
     const TServiceSettings settings = LoadServiceSettings();
     const QString server = CurrentWhoisServer(settings);
     Platform::WhoisLimits limits;
@@ -159,22 +184,43 @@ void TWhoisLookup::Start(const QString &address, IRichPane *pane, TColor color)
     limits.maxAnswerBytes = settings.MaxAnswerSize;
     m_running = true;
     const auto exchange = Query;
-    m_worker->Run<Platform::WhoisReply>(
-        [exchange, server, query = *query, limits](const TWorkerJob &job) {
+    m_worker->Run<TWhoisAnswer>(
+        [exchange, server, host, replied, limits](const TWorkerJob &job) {
+            TWhoisAnswer a;
+            const QList<quint32> addresses = Platform::resolveIPv4(host);
+            if (addresses.isEmpty()) {
+                a.reply.error = QStringLiteral("There is no whois query for \"%1\": the name does not resolve to an IPv4 address.").arg(host);
+                return a;
+            }
+            const std::optional<quint32> answered = Platform::parseIPv4(replied);
+            a.address = Platform::ipv4ToText(answered && addresses.contains(*answered) ? *answered : addresses.first());
             Platform::WhoisLimits l = limits;
             l.cancel = job.CancelFlag();
-            return exchange(server, query, l);
+            a.reply = exchange(server, *WhoisQueryLine(a.address), l);
+            return a;
         },
-        [this, pane, color](Platform::WhoisReply reply) {
+        [this, pane, color, host, server, cap = limits.maxAnswerBytes](TWhoisAnswer a) {
             m_running = false;
-            if (!reply.ok) {
-                emit Failure(reply.error);
+            if (!a.reply.ok) {
+                emit Failure(a.reply.error);
                 emit Finished(false);
                 return;
             }
             pane->Clear();
-            for (const QString &line : WhoisSectionLines(ParseWhoisLines(WhoisAnswerLines(reply.answer))))
+            pane->AddLine(a.address == host ? QStringLiteral("Whois of %1 at %2").arg(a.address, server)
+                                            : QStringLiteral("Whois of %1 (%2) at %3").arg(a.address, host, server),
+                          color);
+            const QStringList answer = WhoisAnswerLines(a.reply.answer);
+            QStringList lines = WhoisSectionLines(ParseWhoisLines(answer));
+            // A cut answer may stop before its keyed lines: what came is shown as it is.
+            if (a.reply.truncated && lines.isEmpty())
+                lines = answer;
+            for (const QString &line : std::as_const(lines))
                 pane->AddLine(line, color);
+            if (a.reply.truncated)
+                pane->AddLine(QStringLiteral("The answer was cut at %1 bytes, the size limit of the whois service "
+                                             "settings; the rest was not read.").arg(cap),
+                              color);
             pane->ScrollToEnd();
             emit Finished(true);
         });

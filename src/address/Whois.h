@@ -74,10 +74,16 @@ public:
         Query = Platform::whoisQuery;
 
     // Looks address up at CurrentWhoisServer() with the limits of the
-    // service settings. On an answer the pane is cleared and the sections
-    // written in color; on a failure the pane is left alone and Failure
+    // service settings. On an answer the pane is cleared and written in
+    // color: a line naming the address asked and the server, the sections,
+    // and, when the answer was cut at the size limit, what came up to there
+    // and a line saying so. On a failure the pane is left alone and Failure
     // tells why. The pane must stay until Finished or Cancel.
     void Start(const QString &address, IRichPane *pane, TColor color);
+    // The same for host, a name or a dotted address, taken as it is now: a
+    // name is resolved on the worker, and when `replied` (the address that
+    // answered the last ping) is one of its addresses, that one is asked.
+    void StartForHost(const QString &host, const QString &replied, IRichPane *pane, TColor color);
     // Drops the lookup that runs; nothing more is written.
     void Cancel();
     bool Running() const { return m_running; }
@@ -88,6 +94,8 @@ signals:
     void Finished(bool ok);
 
 private:
+    void run(const QString &host, const QString &replied, IRichPane *pane, TColor color);
+
     TBackgroundWorker *m_worker;
     bool m_running = false;
 };

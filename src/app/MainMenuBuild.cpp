@@ -138,8 +138,7 @@ void TMainMenuForm::buildActions()
     SaveTextAction = makeAction("SaveTextAction", QStringLiteral("Save resultas ... "), CatFiles, ctrlAlt(Qt::Key_S), &F::SaveTextActionExecute);
     // "Refresh ..." does what the "Refresh" button does.
     RefreshAction = makeAction("RefreshAction", QStringLiteral("Refresh ..."), CatFiles, K(Qt::Key_F5), &F::NewPingActionExecute);
-    // Opens the report window once reports exist.
-    CreateReportAction = makeAction("CreateReportAction", QStringLiteral("Create report ... "), CatFiles, K(Qt::CTRL | Qt::Key_P));
+    CreateReportAction = makeAction("CreateReportAction", QStringLiteral("Create report ... "), CatFiles, K(Qt::CTRL | Qt::Key_P), &F::CreateReportActionExecute);
     CloseApplicationAction = makeAction("CloseApplicationAction", QStringLiteral("Close application ..."), CatFiles, K(Qt::ALT | Qt::Key_X), &F::CloseApplicationActionExecute);
     ProcessAction = makeAction("ProcessAction", QStringLiteral("Process"), CatPing, ctrlAlt(Qt::Key_P), &F::ProcessActionExecute);
     StopProcessAction = makeAction("StopProcessAction", QStringLiteral("Stop"), CatPing, K(Qt::Key_Escape), &F::StopProcessActionExecute);
@@ -337,8 +336,7 @@ QWidget *TMainMenuForm::buildToolBar()
 
     row->addWidget(button("LoadPackageButton", QStringLiteral("Load"), QString(), QStyle::SP_DialogOpenButton, LoadResultsAddressesAction, false));
     row->addWidget(button("SaveMessageButton", QStringLiteral("Save"), QString(), QStyle::SP_DialogSaveButton, SaveResultsAction, false));
-    // Opens the report window once reports exist.
-    row->addWidget(button("RzBmpButton1", QStringLiteral("Report"), QString(), QStyle::SP_FileDialogDetailedView, nullptr, false));
+    row->addWidget(button("RzBmpButton1", QStringLiteral("Report"), QString(), QStyle::SP_FileDialogDetailedView, CreateReportAction, false));
     row->addSpacing(8);
     pair(button("RzBmpButton3", QString(), QString(), QStyle::SP_FileDialogListView, AddressesListPingAction, true),
          button("RzBmpButton8", QString(), QString(), QStyle::SP_MediaPlay, StandardPingAction, true));

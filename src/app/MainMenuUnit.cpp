@@ -22,6 +22,7 @@
 #include "support/Orvik_File.h"
 #include "support/Orvik_Net.h"
 #include "report/PaneRtf.h"
+#include "report/ReportUnit.h"
 #include "report/RtfWriter.h"
 #include "support/RichTextPane.h"
 #include "support/WindowParts.h"
@@ -431,8 +432,8 @@ void TMainMenuForm::PreviewAddressesActionExecute()
     });
 }
 
-// Whois of the current address: the region dialog, a ping that settles
-// ResultIPv4, then the lookup, whose sections replace the pane's lines.
+// Whois of the address box: the region dialog, a ping, then the lookup of
+// the box's host, whose lines replace the pane's.
 void TMainMenuForm::AddressInformationButtonClick()
 {
     if (!m_session->Idle() || m_session->PingOut())
@@ -458,7 +459,10 @@ void TMainMenuForm::AddressInformationButtonClick()
         if (std::exchange(*done, true))
             return;
         waiting->deleteLater();
-        m_whois->Start(m_session->Fields.ResultIPv4, DebugMemo, Orvik_Edit::InfoFontColor);
+        // The address box as it is now: the last reply may have come from
+        // another host, or none may have come.
+        m_whois->StartForHost(StripScheme(AddressEdit->text()), m_session->Fields.ResultIPv4, DebugMemo,
+                              Orvik_Edit::InfoFontColor);
     };
     connect(m_session, &TPingSession::PingApplied, waiting, lookUp);
     connect(m_session, &TPingSession::Failure, waiting, lookUp);
@@ -468,6 +472,13 @@ void TMainMenuForm::AddressInformationButtonClick()
 void TMainMenuForm::NetworkCalculatorActionExecute()
 {
     AddressCheckForm->Execute();
+}
+
+// Report 1: the address table of the ping runs.
+void TMainMenuForm::CreateReportActionExecute()
+{
+    ReportForm->ReportKey = 1;
+    ReportForm->Execute();
 }
 
 // The trace route window opens on the address box's text.

@@ -76,6 +76,7 @@ private:
     void PreviewAddressesActionExecute();
     void AddressInformationButtonClick();
     void NetworkCalculatorActionExecute();
+    void CreateReportActionExecute();
     void TraceAddressActionExecute();
     void NetConsoleActionExecute();
     void PortScanerActionExecute();

@@ -106,8 +106,6 @@ QList<QObject *> CreateWindowSet()
             2, [] { TraceAddressForm->LoadTraceResultsActionExecute(); },
             [] { TraceAddressForm->SaveResultsActionExecute(); });
     });
-    QObject::connect(MainMenuForm->findChild<QAction *>(QStringLiteral("CreateReportAction")), &QAction::triggered,
-                     MainMenuForm, [] { openReport(1); });
     window<TNetForm>(NetForm, [](TNetForm *form) {
         form->SetHelpActions(mainHelpActions());
         form->OpenReport = [form] {

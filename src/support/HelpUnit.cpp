@@ -1,7 +1,9 @@
 #include "support/HelpUnit.h"
 
 #include "settings/ServiceSettings.h"
+#include "support/WindowParts.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -24,6 +26,7 @@ THelpForm::THelpForm(QWidget *parent)
     setObjectName(QStringLiteral("HelpForm"));
     setWindowTitle(QStringLiteral("Help"));
     resize(820, 600);
+    CentreOnScreen(this);
     m_onlineTimer->setSingleShot(true);
     connect(m_onlineTimer, &QTimer::timeout, this, &THelpForm::fallBack);
 
@@ -58,6 +61,16 @@ THelpForm::THelpForm(QWidget *parent)
     m_notice->setObjectName(QStringLiteral("NoticeLabel"));
     bar->addSpacing(12);
     bar->addWidget(m_notice, 1);
+    // Esc closes the window also while the page has the keyboard.
+    QAction *close = WindowAction(this, "CloseAction", QStringLiteral("Close"), QKeySequence(Qt::Key_Escape),
+                                  [this] { reject(); });
+    close->setShortcutContext(Qt::WindowShortcut);
+    auto *closeButton = new QToolButton(this);
+    closeButton->setObjectName(QStringLiteral("CloseButton"));
+    closeButton->setText(QStringLiteral("Close"));
+    closeButton->setToolTip(QStringLiteral("Close Help ..."));
+    connect(closeButton, &QToolButton::clicked, this, &QDialog::reject);
+    bar->addWidget(closeButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

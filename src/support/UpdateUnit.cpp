@@ -112,9 +112,11 @@ void TUpgradeForm::hideEvent(QHideEvent *event)
 
 void TUpgradeForm::CheckForUpdate()
 {
-    // Each showing starts from the window as designed.
+    // Each showing starts from the window as designed, saying that the
+    // answer is still to come.
     m_version->clear();
-    setLines(QLatin1String(InitialLine1), QLatin1String(InitialLine2), PanelTextColor);
+    setLines(QStringLiteral("Checking ..."), QStringLiteral("Asking the update server for the latest version."),
+             PanelTextColor);
     m_updatePanel->hide();
     m_cancelPanel->show();
 
@@ -151,6 +153,7 @@ void TUpgradeForm::apply(const TUpdateOutcome &outcome)
                  QColor(128, 128, 128));
         break;
     case TUpdateOutcome::Current:
+        setLines(QLatin1String(InitialLine1), QLatin1String(InitialLine2), PanelTextColor);
         break;
     case TUpdateOutcome::NewVersion:
         m_version->setText(outcome.VersionLabel);

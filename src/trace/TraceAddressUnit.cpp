@@ -433,13 +433,19 @@ void TTraceAddressForm::SaveResultsActionExecute()
         TraceDataModule->SaveTraceResults(file);
 }
 
-// Whois of the selected hop's address, written into the results pane in its
-// current text colour; a lookup still running is dropped first.
+// Whois of the hop selected in the grid, written into the results pane in
+// its current text colour; a lookup still running is dropped first.
 void TTraceAddressForm::GetAddressInfoActionExecute()
 {
     TResultTable *hops = TraceDataModule->TraceData;
-    if (hops->RecordCount() == 0)
+    const int hop = currentHop();
+    if (hops->RecordCount() == 0 || hop < 0 || hop >= hops->RecordCount()) {
+        DebugMemo->AddLine(hops->RecordCount() == 0
+                               ? QStringLiteral("There is no hop to look up: the hop table is empty.")
+                               : QStringLiteral("Select the hop to look up in the hop table first."),
+                           Orvik_Net::ErrorFontColor);
         return;
+    }
     if (ChooseRegion)
         ChooseRegion();
     if (!m_whois) {
@@ -448,6 +454,6 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
             DebugMemo->AddLine(message, Orvik_Net::ErrorFontColor);
         });
     }
-    m_whois->Cancel();
-    m_whois->Start(hops->AsString(QStringLiteral("ResultIPv4")), DebugMemo, toTColor(DebugMemo->textColor()));
+    const int field = hops->FieldIndex(QStringLiteral("ResultIPv4"));
+    m_whois->Start(hops->Row(hop).at(field).toString(), DebugMemo, toTColor(DebugMemo->textColor()));
 }

@@ -243,7 +243,8 @@ void TestWhois::registries()
         got << l.text;
         QCOMPARE(l.color, Info);
     }
-    QCOMPARE(got, lines);
+    // The address asked and the server come first.
+    QCOMPARE(got, QStringList{QStringLiteral("Whois of 192.0.2.10 at ") + stub.Server()} + lines);
     QCOMPARE(stub.Queries(), QList<QByteArray>{"192.0.2.10 -B\r\n"});
 }
 
@@ -293,7 +294,8 @@ void TestWhois::failures()
     QVERIFY(!lookup.Running());
 }
 
-// 10 MiB come in; reading stops at the cap of 1 MiB and the rest is parsed.
+// 10 MiB come in; reading stops at the cap of 1 MiB. What came is shown
+// (it carries no key, so as it is) and a last line says it was cut.
 void TestWhois::oversizedAnswerIsCapped()
 {
     TWhoisStub stub;
@@ -310,7 +312,10 @@ void TestWhois::oversizedAnswerIsCapped()
     TWhoisLookup lookup;
     TLinePane pane;
     QCOMPARE(lookUp(lookup, QStringLiteral("192.0.2.1"), pane), QString());
-    QVERIFY(pane.lines.isEmpty()); // the flood's lines carry no key
+    QCOMPARE(pane.lines.first().text, QStringLiteral("Whois of 192.0.2.1 at ") + stub.Server());
+    QCOMPARE(pane.lines.at(1).text, QStringLiteral("remarks:        flooding line of a very long record"));
+    QVERIFY2(pane.lines.last().text.contains(QStringLiteral("cut at 1048576 bytes")), qPrintable(pane.lines.last().text));
+    QCOMPARE(pane.lines.size(), 2 + (1048576 + 51) / 52);
 }
 
 // A lookup started while one waits replaces it: only the second's lines
@@ -334,7 +339,7 @@ void TestWhois::secondLookupReplacesFirst()
     QTest::qWait(200);
     QCOMPARE(finished.size(), 1);
     QVERIFY(failure.isEmpty());
-    QCOMPARE(pane.Text(), RipeLines.join('\n'));
+    QCOMPARE(pane.Text(), (QStringList{QStringLiteral("Whois of 192.0.2.2 at ") + answering.Server()} + RipeLines).join('\n'));
     QCOMPARE(answering.Queries(), QList<QByteArray>{"192.0.2.2 -B\r\n"});
 }
 

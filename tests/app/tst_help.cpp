@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -164,6 +165,29 @@ private slots:
         QCOMPARE(pageScript(QStringLiteral("document.title")).toString(), QStringLiteral("Trace route"));
         HelpForm->findChild<QToolButton *>(QStringLiteral("PreviousButton"))->click();
         QVERIFY(shows(THelpForm::ShippedIndex()));
+    }
+
+    // The window opens in the middle of the screen; Esc, with the page
+    // holding the keyboard, and "Close" close it.
+    void placedAndClosed()
+    {
+        QVERIFY(SaveServiceSettings(TServiceSettings()));
+        HelpForm->HelpIndex = 1;
+        HelpForm->show();
+        QVERIFY(shows(THelpForm::ShippedIndex()));
+        const QPoint middle = QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY2((HelpForm->geometry().center() - middle).manhattanLength() < 40,
+                 qPrintable(QStringLiteral("at %1,%2").arg(HelpForm->x()).arg(HelpForm->y())));
+        QWidget *view = browser()->findChild<QWidget *>(QStringLiteral("WebBrowserView"));
+        QWidget *input = view->focusProxy() ? view->focusProxy() : view;
+        HelpForm->activateWindow();
+        input->setFocus();
+        QTest::keyClick(input, Qt::Key_Escape);
+        QTRY_VERIFY(!HelpForm->isVisible());
+
+        HelpForm->show();
+        QTest::mouseClick(HelpForm->findChild<QToolButton *>(QStringLiteral("CloseButton")), Qt::LeftButton);
+        QVERIFY(!HelpForm->isVisible());
     }
 
     // "Print ... " shows the page in a print preview.

@@ -7,6 +7,8 @@
 #include "app/WindowSet.h"
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
+#include "report/ReportPreview.h"
+#include "report/ReportUnit.h"
 #include "report/RtfWriter.h"
 #include "settings/PingSettingsStore.h"
 #include "support/IndicatorLamp.h"
@@ -41,6 +43,7 @@
 #include <QTextList>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QValueAxis>
 #include <QScatterSeries>
 
@@ -894,6 +897,46 @@ private slots:
         QTest::qWait(200);
         const QString file = qEnvironmentVariable("ORVIK_PICTURE", QStringLiteral("/tmp/workbench.png"));
         QVERIFY(M()->grab().save(file));
+    }
+
+    // Report 1 after a monitoring: Ctrl+P and the tool bar's "Report" button
+    // open the report window on the address table, whose row the preview
+    // prints.
+    void reportAfterMonitoring()
+    {
+        monitor(QStringLiteral("lab-host.orvik.test"), 2);
+        stopAndWait();
+        const struct {
+            const char *how;
+            std::function<void()> press;
+        } ways[] = {
+            {"Ctrl+P", [this] { QTest::keyClick(M(), Qt::Key_P, Qt::ControlModifier); }},
+            {"Report button", [this] { QTest::mouseClick(w<QToolButton>("RzBmpButton1"), Qt::LeftButton); }},
+        };
+        for (const auto &way : ways) {
+            // Offscreen, a hidden dialog can stay the active window; the
+            // keys go to the main window as they do on a desktop.
+            QApplication::setActiveWindow(M());
+            QCOMPARE(QApplication::activeWindow(), M());
+            QStringList texts;
+            int key = 0;
+            // The window prepares the report on showing; look once it is done.
+            QTimer::singleShot(0, this, [&] {
+                const bool prepared = QTest::qWaitFor(
+                    [] { return !ReportForm->Busy() && ReportForm->Preview()->PageCount() > 0; }, 10000);
+                key = prepared && ReportForm->isVisible() ? ReportForm->ReportKey : -1;
+                for (const TPreparedPage &page : ReportForm->Preview()->Report().Pages)
+                    for (const TPreparedItem &item : page.Items)
+                        texts << item.Lines;
+                if (const QString file = qEnvironmentVariable("ORVIK_REPORT_PICTURE"); !file.isEmpty())
+                    ReportForm->grab().save(file);
+                ReportForm->reject();
+            });
+            way.press();
+            QTRY_VERIFY2(key == 1, qPrintable(QString::number(key)));
+            QVERIFY2(texts.contains(QStringLiteral("ADDRESS ANALYSIS RESULTS")), way.how);
+            QVERIFY2(texts.contains(QStringLiteral("192.0.2.10")), qPrintable(texts.join(QLatin1Char('|'))));
+        }
     }
 
     // Closing during monitoring ends it without a summary.

@@ -77,7 +77,8 @@ private slots:
         useServer(stub.Server());
         M()->findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(QStringLiteral("192.0.2.10"));
         lookUp();
-        QTRY_VERIFY_WITH_TIMEOUT(debugMemo()->Text().startsWith(QStringLiteral("NET INFORMATION:")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(debugMemo()->Text().contains(QStringLiteral("NET INFORMATION:")), 10000);
+        QVERIFY(debugMemo()->Text().startsWith(QStringLiteral("Whois of 192.0.2.10 at ") + stub.Server()));
         QCOMPARE(stub.Queries(), QList<QByteArray>{"192.0.2.10 -B\r\n"});
         QVERIFY(debugMemo()->Text().contains(QStringLiteral("\nEXAMPLE-LAB-NET\n")));
         QVERIFY(debugMemo()->Text().contains(QStringLiteral("PERSON INFORMATION:")));
@@ -93,6 +94,65 @@ private slots:
         QTRY_VERIFY(!M()->Session()->PingOut());
     }
 
+    // The address box is what is asked about, resolved at the moment of the
+    // lookup, whether its host answered the ping or not; a name that does
+    // not resolve is told.
+    void addressBoxIsAsked_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("heading");
+        QTest::newRow("a name that answers") << "http://lab-host.orvik.test" << QByteArray("192.0.2.10 -B\r\n")
+                                             << "Whois of 192.0.2.10 (lab-host.orvik.test) at ";
+        QTest::newRow("a name that does not answer") << "dest.orvik.test" << QByteArray("203.0.113.10 -B\r\n")
+                                                     << "Whois of 203.0.113.10 (dest.orvik.test) at ";
+        QTest::newRow("an address that does not answer") << "198.51.100.99" << QByteArray("198.51.100.99 -B\r\n")
+                                                         << "Whois of 198.51.100.99 at ";
+        QTest::newRow("a name that does not resolve") << "nowhere.orvik.test" << QByteArray() << QString();
+    }
+
+    void addressBoxIsAsked()
+    {
+        if (qEnvironmentVariableIsEmpty("ORVIK_TESTNET"))
+            QSKIP("needs the test network's name server (scripts/testnet.sh)");
+        QFETCH(QString, box);
+        QFETCH(QByteArray, query);
+        QFETCH(QString, heading);
+        TWhoisStub stub;
+        QVERIFY(stub.Start(QStringLiteral("answer"), QStringLiteral(ORVIK_ADDRESS_TEST_DATA "/ripe.txt")));
+        useServer(stub.Server());
+        // The last reply came from 192.0.2.10; only lab-host answers now.
+        QLineEdit *edit = M()->findChild<QLineEdit *>(QStringLiteral("AddressEdit"));
+        edit->setText(QStringLiteral("192.0.2.10"));
+        M()->findChild<QAction *>(QStringLiteral("PingAction"))->trigger();
+        QTRY_COMPARE(M()->Session()->Fields.ResultIPv4, QStringLiteral("192.0.2.10"));
+        QTRY_VERIFY(!M()->Session()->PingOut());
+        const auto answering = M()->Session()->Pinger;
+        M()->Session()->Pinger = [answering](const TPingRequest &rq) {
+            if (rq.Address.contains(QLatin1String("lab-host")))
+                return answering(rq);
+            TPingAnswer a;
+            a.Address = rq.Address;
+            a.LastError = 11010;
+            a.ErrorString = QStringLiteral("Request Timed Out");
+            return a;
+        };
+        m_messages.clear();
+        edit->setText(box);
+        lookUp();
+        if (query.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);
+            QVERIFY2(m_messages.first().contains(QStringLiteral("nowhere.orvik.test")), qPrintable(m_messages.first()));
+            QVERIFY(stub.Queries().isEmpty());
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(debugMemo()->Text().contains(QStringLiteral("NET INFORMATION:")), 10000);
+            QCOMPARE(stub.Queries(), QList<QByteArray>{query});
+            QVERIFY2(debugMemo()->Text().startsWith(heading + stub.Server()), qPrintable(debugMemo()->Text()));
+        }
+        M()->Session()->Pinger = answering;
+        QTRY_VERIFY(!M()->Session()->PingOut());
+    }
+
     // A server that refuses: the operator is told, the pane keeps the ping's report.
     void refusedServerIsTold()
     {
@@ -101,6 +161,7 @@ private slots:
         const QString server = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
         probe.close();
         useServer(server);
+        M()->findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(QStringLiteral("192.0.2.10"));
         m_messages.clear();
         lookUp();
         QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 10000);

@@ -159,8 +159,10 @@ private slots:
         TUpgradeForm form;
         QSignalSpy finished(&form, &TUpgradeForm::CheckFinished);
         form.show();
-        // The wait runs off the window's thread: it is still out when show returns.
+        // The wait runs off the window's thread: it is still out when show
+        // returns, and the window says so rather than a verdict.
         QVERIFY(form.Checking());
+        QCOMPARE(form.findChild<QLabel *>(QStringLiteral("InformationLabel_1"))->text(), QStringLiteral("Checking ..."));
         QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
                  Qt::WaitCursor);
         QVERIFY(finished.wait(10000));

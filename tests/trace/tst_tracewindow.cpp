@@ -4,7 +4,9 @@
 #include "MultiTest.h"
 #include "WindowControl.h"
 #include "TraceTestSupport.h"
+#include "WhoisStub.h"
 
+#include "address/Whois.h"
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationDataUnit.h"
 #include "settings/ServiceSettings.h"
@@ -380,6 +382,29 @@ private slots:
         act("SubnetAction")->trigger();
         QTest::qWait(100);
         QVERIFY(results().isEmpty());
+    }
+
+    // Alt+I asks about the hop selected in the grid, not the last one
+    // written; with no hop, the pane says so.
+    void whoisOfTheSelectedHop()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(F()));
+        QTest::keyClick(F(), Qt::Key_I, Qt::AltModifier);
+        QVERIFY2(results().contains(QStringLiteral("the hop table is empty")), qPrintable(results()));
+
+        TWhoisStub stub;
+        QVERIFY(stub.Start(QStringLiteral("answer"), QStringLiteral(ORVIK_ADDRESS_TEST_DATA "/ripe.txt")));
+        WhoIsServer = stub.Server();
+        addHop("r1", "198.51.100.2", 1, 1, 1);
+        addHop("r2", "198.51.100.10", 2, 2, 2);
+        addHop("dest", "203.0.113.10", 3, 3, 3);
+        auto *grid = control<QTableView>("AddressDBGrid");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(1, 0)).center());
+        QTest::keyClick(F(), Qt::Key_I, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(results().contains(QStringLiteral("NET INFORMATION:")), 10000);
+        QCOMPARE(stub.Queries(), QList<QByteArray>{"198.51.100.10 -B\r\n"});
+        QVERIFY(results().startsWith(QStringLiteral("Whois of 198.51.100.10 at ")));
+        WhoIsServer.clear();
     }
 
     // The geolocation of the hops ends when the window closes. The services
