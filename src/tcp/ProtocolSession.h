@@ -39,7 +39,7 @@ struct TSessionSettings {
     TProtocol Protocol = TProtocol::None;
     QString Host;
     quint16 Port = 0;
-    QString User;
+    QString User; // DICT: the client's name
     QString Password;
     TTlsMode Tls = TTlsMode::None;
     TMailAuth Auth = TMailAuth::Default;

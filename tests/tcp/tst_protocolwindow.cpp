@@ -258,6 +258,9 @@ private slots:
         QCOMPARE(lamp->isDimmed(), !open);
         QCOMPARE(control<QLabel>("TestResultsLabel")->text(), caption);
         QCOMPARE(text("ConsoleMemo").contains("SERVER HTTP PROTOCOL GET RESULT"), open);
+        const QString pictures = qEnvironmentVariable("ORVIK_PICTURES");
+        if (!pictures.isEmpty() && !open)
+            F()->grab().save(pictures + "/tcp-protocol-http-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png");
     }
 
     void smtpSession_data()
@@ -545,7 +548,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("250-part 3 of 600"), 5000);
         QVERIFY(F()->Controller()->Protocols()->Busy());
         edit("CommandEdit")->setText("NOOP");
-        F()->SendCmdActionExecute(); // queued behind the reply
+        QTest::keyClick(edit("CommandEdit"), Qt::Key_Return); // queued behind the reply
 
         F()->DisconnectActionExecute();
         QVERIFY(text("DebugMemo").contains("Not sent, the connection was ended: NOOP"));
