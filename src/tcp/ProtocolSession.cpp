@@ -261,11 +261,18 @@ struct TProtocolSession::Private {
     QByteArray url, user, password, caFile, loginOptions;
     int tag = 0;
     bool connected = false;
+    bool messageText = false; // SMTP: between DATA's 354 and the line holding only "."
 
     QString buildUrl(const QString &path = {});
     QString waitSocket(bool forWrite, QElapsedTimer &clock, const std::atomic_bool *cancel);
     bool replyComplete(const QByteArray &reply, const QString &command, const QByteArray &tagText) const;
-    QString dictRequest(const QString &path, const TLineSink &sink, const std::atomic_bool *cancel);
+    // Sends out, and reads the whole reply to it unless readReply is false
+    // (nothing is sent when out is empty: the server's greeting is read).
+    // Both directions go to the console log as they pass.
+    QString exchange(const QByteArray &out, const QString &command, const QByteArray &tagText, bool readReply,
+                     QByteArray *reply, const std::atomic_bool *cancel);
+    QString clearTextLogin(const std::atomic_bool *cancel);
+    QString dictGreeting(const std::atomic_bool *cancel);
     void close()
     {
         // The sink belongs to the call that set it; the goodbye the library
@@ -334,17 +341,14 @@ QString TProtocolSession::Connect(const TLineSink &sink, const std::atomic_bool 
     d->log.sink = &sink;
     d->log.inAuth = false;
     d->log.raw = false;
-    if (d->s.Protocol == TProtocol::DICT) {
-        const QString error = d->dictRequest(QStringLiteral("/show:server"), sink, cancel);
-        d->connected = error.isEmpty();
-        return error;
-    }
+    d->messageText = false;
     if (const QString error = d->buildUrl(); !error.isEmpty())
         return error;
     d->h = curl_easy_init();
     if (!d->h)
         return QStringLiteral("The client could not be created.");
-    if (!d->s.VerifyPeer)
+    const TProtocol p = d->s.Protocol;
+    if (!d->s.VerifyPeer && p != TProtocol::DICT)
         sink(warningLine());
     CURL *h = d->h;
     d->errorBuffer[0] = 0;
@@ -352,35 +356,107 @@ QString TProtocolSession::Connect(const TLineSink &sink, const std::atomic_bool 
               d->errorBuffer);
     curl_easy_setopt(h, CURLOPT_URL, d->url.constData());
     curl_easy_setopt(h, CURLOPT_CONNECT_ONLY, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp,ftps,smtp,smtps,pop3,pop3s,imap,imaps");
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "ftp,ftps,smtp,smtps,pop3,pop3s,imap,imaps,dict");
     if (d->s.Tls == TTlsMode::Explicit)
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     else if (d->s.Tls == TTlsMode::Require)
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    const bool login = !(d->s.Protocol == TProtocol::SMTP && (d->s.Auth == TMailAuth::None || d->s.User.isEmpty()));
-    if (login) {
+
+    // The login type chosen: libcurl logs in by a SASL mechanism, by APOP,
+    // or (FTP) by USER/PASS. libcurl 7.88 has no option for the clear-text
+    // login of POP3 (USER/PASS) and IMAP (LOGIN) when the server offers
+    // SASL, so that one is made here once libcurl has connected.
+    const TMailAuth auth = d->s.Auth;
+    const bool hasUser = !d->s.User.isEmpty();
+    const bool ownLogin = hasUser && auth == TMailAuth::UserPassword && (p == TProtocol::POP3 || p == TProtocol::IMAP);
+    const bool curlLogin = hasUser && !ownLogin && p != TProtocol::DICT
+                           && !(p == TProtocol::SMTP && auth == TMailAuth::None);
+    d->loginOptions.clear();
+    if (curlLogin && p != TProtocol::FTP) {
+        if (auth == TMailAuth::Sasl)
+            d->loginOptions = "AUTH=*"; // the strongest mechanism both sides know
+        else if (auth == TMailAuth::Apop && p == TProtocol::POP3)
+            d->loginOptions = "AUTH=+APOP";
+        else if (auth == TMailAuth::Default && p == TProtocol::SMTP)
+            d->loginOptions = "AUTH=LOGIN"; // SMTP's customary user name and password login
+    }
+    if (curlLogin) {
         curl_easy_setopt(h, CURLOPT_USERNAME, d->user.constData());
         curl_easy_setopt(h, CURLOPT_PASSWORD, d->password.constData());
     }
-    // libcurl 7.88 takes a SASL mechanism or POP3's APOP here; with no
-    // option it logs in by SASL when the server offers it, else by the
-    // protocol's clear-text login (IMAP LOGIN, POP3 USER/PASS).
-    d->loginOptions.clear();
-    if (d->s.Auth == TMailAuth::Sasl)
-        d->loginOptions = "AUTH=*";
-    else if (d->s.Auth == TMailAuth::Apop && d->s.Protocol == TProtocol::POP3)
-        d->loginOptions = "AUTH=+APOP";
-    if (!d->loginOptions.isEmpty() && d->s.Protocol != TProtocol::FTP)
+    if (!d->loginOptions.isEmpty())
         curl_easy_setopt(h, CURLOPT_LOGIN_OPTIONS, d->loginOptions.constData());
 
     const CURLcode code = curl_easy_perform(h);
     d->log.endTransfer();
-    if (code != CURLE_OK) {
-        const QString error = failure(code, d->errorBuffer, cancel);
+    QString error = code == CURLE_OK ? QString() : failure(code, d->errorBuffer, cancel);
+    if (error.isEmpty() && ownLogin)
+        error = d->clearTextLogin(cancel);
+    else if (error.isEmpty() && p == TProtocol::DICT)
+        error = d->dictGreeting(cancel);
+    if (!error.isEmpty()) {
         d->close();
         return error;
     }
     d->connected = true;
+    return {};
+}
+
+// POP3 USER and PASS, or IMAP LOGIN with both names quoted.
+QString TProtocolSession::Private::clearTextLogin(const std::atomic_bool *cancel)
+{
+    QByteArray reply;
+    const auto refused = [&reply] {
+        return QStringLiteral("Login refused: ") + decode(reply).section(QLatin1Char('\n'), -1).left(200);
+    };
+    if (user.contains('\r') || user.contains('\n') || password.contains('\r') || password.contains('\n'))
+        return QStringLiteral("A user name or password with a line break cannot be sent.");
+    if (s.Protocol == TProtocol::POP3) {
+        for (const QByteArray &line : {"USER " + user, "PASS " + password}) {
+            if (const QString e = exchange(line + "\r\n", QString::fromUtf8(line), {}, true, &reply, cancel); !e.isEmpty())
+                return e;
+            if (!reply.startsWith("+OK"))
+                return refused();
+        }
+        return {};
+    }
+    const auto quoted = [](QByteArray text) {
+        text.replace('\\', "\\\\").replace('"', "\\\"");
+        return '"' + text + '"';
+    };
+    const QByteArray tagText = "L1";
+    const QByteArray line = tagText + " LOGIN " + quoted(user) + ' ' + quoted(password);
+    if (const QString e = exchange(line + "\r\n", QStringLiteral("LOGIN"), tagText, true, &reply, cancel); !e.isEmpty())
+        return e;
+    const QByteArray last = reply.trimmed().split('\n').last().trimmed();
+    return last.startsWith(tagText + " OK") ? QString() : refused();
+}
+
+// DICT: the server's greeting, the client's name (CLIENT), and the
+// server's description of itself (SHOW SERVER).
+QString TProtocolSession::Private::dictGreeting(const std::atomic_bool *cancel)
+{
+    QByteArray reply;
+    const auto status = [&reply] {
+        // The last line of a DICT reply is its final status.
+        return reply.trimmed().split('\n').last().trimmed();
+    };
+    if (const QString e = exchange({}, QString(), {}, true, &reply, cancel); !e.isEmpty())
+        return e;
+    if (!status().startsWith("220"))
+        return QStringLiteral("The server refused the connection: ") + QString::fromUtf8(status()).left(200);
+    const QByteArray name = s.User.trimmed().toUtf8();
+    if (!name.isEmpty()) {
+        if (name.contains('\r') || name.contains('\n'))
+            return QStringLiteral("A client name is one line.");
+        if (const QString e = exchange("CLIENT " + name + "\r\n", QStringLiteral("CLIENT"), {}, true, &reply, cancel);
+            !e.isEmpty())
+            return e;
+    }
+    if (const QString e = exchange("SHOW SERVER\r\n", QStringLiteral("SHOW SERVER"), {}, true, &reply, cancel); !e.isEmpty())
+        return e;
+    if (!status().startsWith('2'))
+        return QStringLiteral("The server did not describe itself: ") + QString::fromUtf8(status()).left(200);
     return {};
 }
 
@@ -430,7 +506,27 @@ bool TProtocolSession::Private::replyComplete(const QByteArray &reply, const QSt
     }
     case TProtocol::IMAP:
         return last.startsWith(tagText + ' ') || last == "+" || last.startsWith("+ ");
-    case TProtocol::DICT:
+    case TProtocol::DICT: {
+        // Status lines until a final one (2xx to 5xx); a 1xx status that
+        // announces text is followed by that text, ended by a lone ".".
+        static const QList<int> textFollows{110, 111, 112, 113, 114, 151, 152};
+        bool inText = false;
+        for (const QByteArray &raw : lines) {
+            const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
+            if (inText) {
+                inText = line != ".";
+                continue;
+            }
+            bool isCode = false;
+            const int code = line.left(3).toInt(&isCode);
+            if (!isCode || (line.size() > 3 && line.at(3) != ' '))
+                continue;
+            if (code >= 200)
+                return true;
+            inText = textFollows.contains(code);
+        }
+        return false;
+    }
     case TProtocol::None:
         return true;
     }
@@ -440,21 +536,22 @@ bool TProtocolSession::Private::replyComplete(const QByteArray &reply, const QSt
 QString TProtocolSession::SendCommand(const QString &command, const TLineSink &sink, const std::atomic_bool *cancel)
 {
     d->log.sink = &sink;
-    d->log.raw = false;
+    d->log.raw = true;
+    const bool lineBreak = command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n'));
+    QByteArray tagText, out = command.toUtf8() + "\r\n";
+    QString name = command; // what the reply is read for
     if (d->s.Protocol == TProtocol::DICT) {
         // A database name that could add words or lines to the request is refused.
         const QString db = command.trimmed();
-        if (db.isEmpty() || db.contains(QLatin1Char(':')) || db.contains(QLatin1Char('\r'))
-            || db.contains(QLatin1Char('\n')) || db.contains(QLatin1Char(' ')))
+        if (db.isEmpty() || lineBreak || db.contains(QLatin1Char(':')) || db.contains(QLatin1Char(' ')))
             return QStringLiteral("Not a database name: ") + db.left(100);
-        return d->dictRequest(QStringLiteral("/show:info:") + db, sink, cancel);
+        out = "SHOW INFO " + db.toUtf8() + "\r\n";
+        name = QStringLiteral("SHOW INFO");
+    } else if (lineBreak) {
+        return QStringLiteral("A command is one line.");
     }
     if (!d->connected || !d->h)
         return QStringLiteral("Not connected.");
-    if (command.contains(QLatin1Char('\r')) || command.contains(QLatin1Char('\n')))
-        return QStringLiteral("A command is one line.");
-    d->log.raw = true;
-    QByteArray tagText, out = command.toUtf8() + "\r\n";
     if (d->s.Protocol == TProtocol::IMAP) {
         // A line that starts with a command gets a tag of its own; otherwise
         // its first word is the operator's tag, as the server reads it too.
@@ -466,75 +563,69 @@ QString TProtocolSession::SendCommand(const QString &command, const TLineSink &s
             tagText = words.first().toUtf8();
         }
     }
+    // The lines of an SMTP message go out unanswered: the server answers
+    // once, after the line holding only ".".
+    const bool messageLine = d->messageText && command != QLatin1String(".");
+    QByteArray reply;
+    const QString error = d->exchange(out, name, tagText, !messageLine, &reply, cancel);
+    if (d->s.Protocol == TProtocol::SMTP && !messageLine)
+        d->messageText = error.isEmpty() && reply.startsWith("354")
+                         && command.trimmed().compare(QLatin1String("DATA"), Qt::CaseInsensitive) == 0;
+    return error;
+}
 
+QString TProtocolSession::Private::exchange(const QByteArray &out, const QString &command, const QByteArray &tagText,
+                                            bool readReply, QByteArray *reply, const std::atomic_bool *cancel)
+{
+    reply->clear();
     QElapsedTimer clock;
     clock.start();
     qsizetype done = 0;
     while (done < out.size()) {
         size_t n = 0;
-        const CURLcode code = curl_easy_send(d->h, out.constData() + done, size_t(out.size() - done), &n);
+        const CURLcode code = curl_easy_send(h, out.constData() + done, size_t(out.size() - done), &n);
         if (code == CURLE_AGAIN) {
-            if (const QString e = d->waitSocket(true, clock, cancel); !e.isEmpty())
+            if (const QString e = waitSocket(true, clock, cancel); !e.isEmpty())
                 return e;
             continue;
         }
         if (code != CURLE_OK) {
-            d->close();
+            close();
             return failure(code, nullptr, cancel);
         }
         done += qsizetype(n);
     }
-    d->log.bytes(-1, out);
-    d->log.flush();
+    if (!out.isEmpty()) {
+        log.bytes(-1, out);
+        log.flush();
+    }
+    if (!readReply)
+        return {};
 
-    QByteArray reply;
     char buffer[16384];
-    while (!d->replyComplete(reply, command, tagText)) {
+    while (!replyComplete(*reply, command, tagText)) {
         if (cancel && cancel->load())
             return QStringLiteral("Cancelled."); // a reply that keeps coming never waits on the socket
         size_t n = 0;
-        const CURLcode code = curl_easy_recv(d->h, buffer, sizeof buffer, &n);
+        const CURLcode code = curl_easy_recv(h, buffer, sizeof buffer, &n);
         if (code == CURLE_AGAIN) {
-            if (const QString e = d->waitSocket(false, clock, cancel); !e.isEmpty())
+            if (const QString e = waitSocket(false, clock, cancel); !e.isEmpty())
                 return e;
             continue;
         }
         if (code != CURLE_OK || n == 0) {
-            d->close();
+            close();
             return code == CURLE_OK ? QStringLiteral("The server closed the connection.") : failure(code, nullptr, cancel);
         }
-        reply.append(buffer, qsizetype(n));
+        reply->append(buffer, qsizetype(n));
         // Each piece is shown as it arrives: a long reply is seen while it
         // comes, and what came stays shown when it is cut short.
-        d->log.bytes(1, QByteArray(buffer, qsizetype(n)));
-        d->log.flush();
-        if (reply.size() > (64 << 20))
+        log.bytes(1, QByteArray(buffer, qsizetype(n)));
+        log.flush();
+        if (reply->size() > (64 << 20))
             return QStringLiteral("The reply is longer than 64 MiB; the rest was not read.");
     }
     return {};
-}
-
-QString TProtocolSession::Private::dictRequest(const QString &path, const TLineSink &sink,
-                                               const std::atomic_bool *cancel)
-{
-    if (const QString error = buildUrl(path); !error.isEmpty())
-        return error;
-    CURL *dh = curl_easy_init();
-    if (!dh)
-        return QStringLiteral("The client could not be created.");
-    errorBuffer[0] = 0;
-    log.sink = &sink;
-    log.dataBudget = 1 << 20;
-    setCommon(dh, &log, cancel, s.VerifyPeer, caFile, s.ConnectTimeoutMs, s.ReplyTimeoutMs, errorBuffer);
-    curl_easy_setopt(dh, CURLOPT_URL, url.constData());
-    curl_easy_setopt(dh, CURLOPT_PROTOCOLS_STR, "dict");
-    // The answer is seen through the console log only.
-    curl_easy_setopt(dh, CURLOPT_WRITEFUNCTION, +[](char *, size_t size, size_t count, void *) { return size * count; });
-    const CURLcode code = curl_easy_perform(dh);
-    log.endTransfer();
-    const QString error = code == CURLE_OK ? QString() : failure(code, errorBuffer, cancel);
-    curl_easy_cleanup(dh);
-    return error;
 }
 
 QString TProtocolSession::List(bool machineReadable, QStringList *lines, QString *folder, const TLineSink &sink,

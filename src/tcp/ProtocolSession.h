@@ -39,7 +39,7 @@ struct TSessionSettings {
     TProtocol Protocol = TProtocol::None;
     QString Host;
     quint16 Port = 0;
-    QString User;
+    QString User; // DICT: the client's name
     QString Password;
     TTlsMode Tls = TTlsMode::None;
     TMailAuth Auth = TMailAuth::Default;
@@ -74,13 +74,17 @@ public:
     const TSessionSettings &Settings() const;
     bool Connected() const;
 
-    // Connects and logs in (DICT: asks the server to describe itself). Empty
-    // on success, else why not; the connection is closed again on failure.
+    // Connects and logs in by the login type of the settings (DICT: gives
+    // the user name as the client's name and asks the server to describe
+    // itself). Empty on success, else why not; the connection is closed
+    // again on failure.
     QString Connect(const TLineSink &sink, const std::atomic_bool *cancel);
     // Sends one command line and reads its whole reply, each piece handed
     // to the sink as it arrives (IMAP: a line that starts with a command
     // name gets a tag of its own; else its first word is the tag). DICT:
     // the command is a database name, whose information is asked for.
+    // SMTP: after DATA was answered 354, the lines of the message are sent
+    // without waiting, up to the line holding only ".", whose reply is read.
     QString SendCommand(const QString &command, const TLineSink &sink, const std::atomic_bool *cancel);
     // FTP: the detailed listing of the working folder (MLSD when asked for,
     // else LIST) and the folder's name.

@@ -186,6 +186,7 @@ void TProtocolTester::connected(const QString &error, const QString &host)
         if (!verdict.isEmpty())
             debug(verdict, VerdictBadColor);
         empty();
+        runQueued(); // not connected: what was typed meanwhile is not sent, and says so
         retire(m_worker, std::move(m_session));
         emit LampChanged(TTcpLamp::Process, false);
         if (p == TProtocol::SMTP || p == TProtocol::POP3) {
@@ -220,6 +221,7 @@ void TProtocolTester::connected(const QString &error, const QString &host)
     emit ConnectedChanged(true);
     emit LampChanged(TTcpLamp::Connect, true);
     emit LampChanged(TTcpLamp::Process, false);
+    runQueued();
 }
 
 void TProtocolTester::Disconnect(const QString &hostText)
@@ -231,6 +233,7 @@ void TProtocolTester::Disconnect(const QString &hostText)
                   QStringLiteral("\n>> Connection ended by Disconnect; the rest of the reply was not read."),
                   VerdictBadColor);
     }
+    dropQueued(QStringLiteral("the connection was ended"));
     retire(m_worker, std::move(m_session));
     m_connected = false;
     setBusy(false);
@@ -245,7 +248,42 @@ void TProtocolTester::Disconnect(const QString &hostText)
 
 void TProtocolTester::SendCommand(const QString &command)
 {
-    if (m_busy || !m_session || !m_connected || ProtocolKey == TProtocol::None)
+    if (!m_busy) {
+        startCommand(command);
+        return;
+    }
+    // Nothing typed is lost: the command goes out when the operation under way ends.
+    m_queued << command;
+    const QString password = m_session ? m_session->Settings().Password : QString();
+    const TTcpLine l = ProtocolLog::Debug(QStringLiteral("Queued until the operation under way ends: ")
+                                          + ProtocolLog::Masked(command, password));
+    emit Line(TTcpPane::Debug, l.Text, l.Color);
+}
+
+void TProtocolTester::runQueued()
+{
+    if (m_busy || m_queued.isEmpty())
+        return;
+    if (!m_connected)
+        return dropQueued(QStringLiteral("not connected"));
+    startCommand(m_queued.takeFirst());
+}
+
+void TProtocolTester::dropQueued(const QString &why)
+{
+    const QString password = m_session ? m_session->Settings().Password : QString();
+    for (const QString &command : std::as_const(m_queued)) {
+        const TTcpLine l = ProtocolLog::Debug(QStringLiteral("Not sent, %1: ").arg(why)
+                                              + ProtocolLog::Masked(command, password), VerdictBadColor);
+        emit Line(TTcpPane::Debug, l.Text, l.Color);
+    }
+    m_queued.clear();
+}
+
+void TProtocolTester::startCommand(const QString &command)
+{
+    emit CommandStarting();
+    if (!m_session || !m_connected || ProtocolKey == TProtocol::None)
         return;
     static const QStringList listings{QStringLiteral("list"), QStringLiteral("ls"), QStringLiteral("mlsd"),
                                       QStringLiteral("NLST"), QStringLiteral("dir")};
@@ -272,8 +310,10 @@ void TProtocolTester::SendCommand(const QString &command)
             },
             [this, failed](TListing l) {
                 setBusy(false);
-                if (!l.error.isEmpty())
-                    return failed(l.error);
+                if (!l.error.isEmpty()) {
+                    failed(l.error);
+                    return runQueued();
+                }
                 const auto put = [this](const QString &t, TColor c) { emit Line(TTcpPane::Console, t, c); };
                 put(QString(), ConsoleReceivedColor);
                 put(l.folder + QStringLiteral(" list of files ... "), ConsoleReceivedColor);
@@ -290,6 +330,7 @@ void TProtocolTester::SendCommand(const QString &command)
                 put(QString(), ConsoleReceivedColor);
                 put(QStringLiteral("End list of files and directories ... "), ConsoleReceivedColor);
                 put(QString(), ConsoleReceivedColor);
+                runQueued();
             });
         return;
     }
@@ -300,6 +341,7 @@ void TProtocolTester::SendCommand(const QString &command)
         [this, failed](QString error) {
             setBusy(false);
             failed(error);
+            runQueued();
         });
 }
 
@@ -339,18 +381,26 @@ void TProtocolTester::request(THttpExchangeRequest r, const QString &title)
     r.MaxBodyShown = MaxBodyShown;
     setBusy(true);
     emit LampChanged(TTcpLamp::Process, true);
+    emit TestResultChanged(TTestResult::Dark);
+    emit TestCaptionChanged(QStringLiteral("Test result"));
     m_worker->Run<THttpExchangeAnswer>(
         [r, this](const TWorkerJob &job) { return HttpExchange(r, poster(job, this), job.CancelFlag()); },
         [this, title](THttpExchangeAnswer a) {
             setBusy(false);
             emit LampChanged(TTcpLamp::Process, false);
+            // The verdict, where the window shows those of the connections too.
             if (!a.Error.isEmpty()) {
                 const TTcpLine l = ProtocolLog::Debug(a.Error, VerdictBadColor);
                 emit Line(TTcpPane::Debug, l.Text, l.Color);
-                emit RequestFailed(a.Error);
-                return;
+                emit StatusChanged(QStringLiteral("Request failed: ") + a.Error);
+                emit TestResultChanged(TTestResult::Closed);
+                emit TestCaptionChanged(QStringLiteral("HTTP Error"));
+            } else {
+                emit StatusChanged(QStringLiteral("HTTP %1 from %2").arg(a.Status).arg(a.FinalUrl));
+                emit TestResultChanged(TTestResult::Open);
+                writeBody(a.Body, a.BodySize, title);
             }
-            writeBody(a.Body, a.BodySize, title);
+            runQueued();
         });
 }
 
@@ -395,6 +445,7 @@ void TProtocolTester::WindowClosed()
         emit LampChanged(TTcpLamp::Process, false);
     }
     setBusy(false);
+    m_queued.clear();
     m_body.clear();
     ++m_bodyRun;
 }

@@ -5,8 +5,9 @@
 //
 // Every connection step and request is a job of the background worker;
 // jobs never overlap, and an operation asked for while one runs is not
-// started. Disconnect (and the window closing) acts at once: the running
-// job is cancelled and the connection closed behind it.
+// started, except a command: that one waits its turn in a queue. Disconnect
+// (and the window closing) acts at once: the running job is cancelled and
+// the connection closed behind it.
 #include "tcp/ProtocolSession.h"
 #include "tcp/TCPMonitorController.h"
 
@@ -56,7 +57,8 @@ public:
     // Ends the connection (and any operation under way) at once.
     void Disconnect(const QString &hostText);
     // One command line (FTP "list", "ls", "mlsd", "NLST", "dir": a listing;
-    // DICT: a database name whose information is asked for).
+    // DICT: a database name whose information is asked for). Typed while
+    // an operation runs, it is queued and sent when its turn comes.
     void SendCommand(const QString &command);
     // HTTP GET of url and POST of the form lines to url.
     void HttpGet(const QString &url, const QString &portText);
@@ -76,14 +78,18 @@ signals:
     void ConnectedChanged(bool connected);
     // An operation is under way (the hourglass).
     void BusyChanged(bool busy);
-    // An HTTP request ended with an error; the text says which.
-    void RequestFailed(const QString &error);
+    // A command is about to go out (the window may clear its console).
+    void CommandStarting();
 
 private:
     TSessionSettings sessionSettings(const QString &host, quint16 port, const QString &user,
                                      const QString &password) const;
     void setBusy(bool busy);
     void connected(const QString &error, const QString &host);
+    void startCommand(const QString &command);
+    // The operation under way ended: the next queued command goes out.
+    void runQueued();
+    void dropQueued(const QString &why);
     void writeBody(const QByteArray &body, qint64 fullSize, const QString &title);
     void drainBody();
     void request(THttpExchangeRequest r, const QString &title);
@@ -92,6 +98,7 @@ private:
     std::shared_ptr<TProtocolSession> m_session;
     bool m_busy = false;
     bool m_connected = false;
+    QStringList m_queued; // commands typed while an operation ran, oldest first
     QStringList m_body; // result lines still to be written, a slice per turn
     quint64 m_bodyRun = 0;
 };

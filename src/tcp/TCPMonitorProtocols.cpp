@@ -163,6 +163,12 @@ void TTCPMonitorForm::wireProtocols()
         DisconnectButton->setVisible(connected);
         ConnectedLabel->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
     });
+    connect(t, &TProtocolTester::CommandStarting, this, [this] {
+        if (ClearTCPResults->isChecked()) {
+            flushLines();
+            ConsoleMemo->Clear();
+        }
+    });
     connect(t, &TProtocolTester::BusyChanged, this, [this](bool busy) {
         if (busy)
             setCursor(Qt::WaitCursor);
@@ -278,14 +284,7 @@ void TTCPMonitorForm::DisconnectActionExecute()
 
 void TTCPMonitorForm::SendCmdActionExecute()
 {
-    TProtocolTester *t = m_controller->Protocols();
-    if (t->Busy())
-        return;
-    if (ClearTCPResults->isChecked()) {
-        flushLines();
-        ConsoleMemo->Clear();
-    }
-    t->SendCommand(CommandEdit->text());
+    m_controller->Protocols()->SendCommand(CommandEdit->text());
 }
 
 void TTCPMonitorForm::HtmlGetActionExecute()

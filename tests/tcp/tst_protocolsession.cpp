@@ -429,17 +429,19 @@ private slots:
         s.Protocol = TProtocol::DICT;
         s.Host = QStringLiteral("127.0.0.1");
         s.Port = quint16(labPort(11));
+        s.User = QStringLiteral("Orvik Project"); // the client's name
         TProtocolSession session(s);
         TLines lines;
         QCOMPARE(session.Connect(lines.sink, nullptr), QString());
-        QVERIFY2(lines.text(TTcpPane::Console).contains(QRegularExpression("<< SERVER RECEIVED ...\n220 [^\n]*\n250 ok\n114 server information\n")),
+        QVERIFY2(lines.text(TTcpPane::Console).contains(QRegularExpression(
+                     "<< SERVER RECEIVED ...\n220 [^\n]*\n>> CLIENT SEND ... CLIENT Orvik Project\n\n<< SERVER RECEIVED ...\n"
+                     "250 ok\n>> CLIENT SEND ... SHOW SERVER\n\n<< SERVER RECEIVED ...\n114 server information\n[\\s\\S]*\n250 ok$")),
                  qPrintable(lines.everything()));
         lines.all.clear();
         QCOMPARE(session.SendCommand(QStringLiteral("lab"), lines.sink, nullptr), QString());
         const QString console = lines.text(TTcpPane::Console);
-        QVERIFY2(console.contains(QRegularExpression(">> CLIENT SEND ... CLIENT libcurl [^\n]+\nshow info lab\n")),
+        QVERIFY2(console.startsWith(">> CLIENT SEND ... SHOW INFO lab\n\n<< SERVER RECEIVED ...\n112 information for lab"),
                  qPrintable(console));
-        QVERIFY(console.contains("112 information for lab"));
         lines.all.clear();
         session.SendCommand(QStringLiteral("nosuchdb"), lines.sink, nullptr);
         QVERIFY(lines.text(TTcpPane::Console).contains("\n550 invalid database"));

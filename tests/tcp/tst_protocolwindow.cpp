@@ -1,7 +1,8 @@
 // The protocol tester through the TCP monitor window, offscreen: the mode
-// menu and its panels, HTTP GET and POST into the console, SMTP, POP3 and
-// IMAP sessions against the lab's servers, Disconnect in the middle of a
-// login and of a reply, and the result record.
+// menu and its panels, HTTP GET and POST into the console and their
+// verdicts, SMTP, POP3, IMAP and DICT sessions against the lab's servers
+// (login types, an SMTP message, commands typed while one runs), Disconnect
+// in the middle of a login and of a reply, and the result record.
 #include "MultiTest.h"
 #include "WindowControl.h"
 
@@ -72,6 +73,25 @@ QStringList checkedItems()
 QString lab(int offset)
 {
     return QString::number(qEnvironmentVariableIntValue("ORVIK_PROTO_PORT") + offset);
+}
+
+// An entry of a list chosen with the arrow keys, as the operator does (the
+// list is moved off the entry first, so that choosing it always counts).
+void pick(const char *list, int index)
+{
+    auto *c = control<QComboBox>(list);
+    const int away = index > 0 ? index - 1 : index + 1;
+    while (c->currentIndex() > away)
+        QTest::keyClick(c, Qt::Key_Up);
+    while (c->currentIndex() < away)
+        QTest::keyClick(c, Qt::Key_Down);
+    QTest::keyClick(c, index > away ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(c->currentIndex(), index);
+}
+
+void click(const char *button)
+{
+    QTest::mouseClick(control<QToolButton>(button), Qt::LeftButton);
 }
 
 // The colour of the first line holding text in the memo.
@@ -202,6 +222,45 @@ private slots:
         F()->HtmlGetActionExecute();
         QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("more bytes of the answer not shown"), 20000);
         QVERIFY(text("ConsoleMemo").contains("SERVER HTTP PROTOCOL GET RESULT"));
+    }
+
+    void httpVerdict_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("status"); // StatusLabel, a pattern
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("not found") << "http://127.0.0.1:" + lab(0) + "/missing"
+                                   << "^Request failed: HTTP error 404 from http://127.0.0.1:\\d+/missing$" << false << "HTTP Error";
+        QTest::newRow("unknown authority") << "https://127.0.0.1:" + lab(2) + "/page.html"
+                                           << "^Request failed: .*SSL certificate problem: unable to get local issuer certificate"
+                                           << false << "HTTP Error";
+        QTest::newRow("found, after a redirect") << "https://127.0.0.1:" + lab(1) + "/hop/1"
+                                                 << "^HTTP 200 from https://127.0.0.1:\\d+/page.html$" << true << "Test result";
+    }
+    void httpVerdict()
+    {
+        // The outcome of a request shows where those of the connections do:
+        // the status line, the "Test result" lamp and its caption.
+        PROTO_REQUIRE("https");
+        QFETCH(QString, url);
+        QFETCH(QString, status);
+        QFETCH(bool, open);
+        QFETCH(QString, caption);
+        choose("HTTPprotocolGET");
+        edit("AddressEdit")->setText(url);
+        click("HtmlGetButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        const QString shown = control<QLabel>("StatusLabel")->text();
+        QVERIFY2(shown.contains(QRegularExpression(status)), qPrintable(shown));
+        auto *lamp = control<TIndicatorLamp>("TestResult");
+        QVERIFY(lamp->isLit());
+        QCOMPARE(lamp->isDimmed(), !open);
+        QCOMPARE(control<QLabel>("TestResultsLabel")->text(), caption);
+        QCOMPARE(text("ConsoleMemo").contains("SERVER HTTP PROTOCOL GET RESULT"), open);
+        const QString pictures = qEnvironmentVariable("ORVIK_PICTURES");
+        if (!pictures.isEmpty() && !open)
+            F()->grab().save(pictures + "/tcp-protocol-http-" + QString(QTest::currentDataTag()).replace(' ', '-') + ".png");
     }
 
     void smtpSession_data()
@@ -362,6 +421,116 @@ private slots:
             QVERIFY(!where.contains(password));
     }
 
+    void loginType_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("entry");     // of the authentication list
+        QTest::addColumn<QString>("login"); // the login the byte log shows, a pattern
+        QTest::addColumn<QString>("other"); // what it must not show
+        const QString sent = QStringLiteral(">> CLIENT SEND ... ");
+        QTest::newRow("pop3s, user password") << "pop3" << "POP3protocol" << 10 << 2
+                                              << sent + "USER tester\n[\\s\\S]*" + sent + "PASS \\*{4}\n" << sent + "(AUTH|APOP)";
+        QTest::newRow("pop3s, SASL") << "pop3" << "POP3protocol" << 10 << 1 << sent + "AUTH PLAIN" << sent + "(USER|PASS|APOP)";
+        QTest::newRow("pop3s, APOP") << "pop3" << "POP3protocol" << 10 << 0 << sent + "APOP tester \\*{4}\n" << sent + "(AUTH|USER|PASS)";
+        QTest::newRow("imaps, user password") << "imap" << "IMAPprotocol" << 8 << 1 << sent + "L1 LOGIN \"tester\" \\*{4}\n"
+                                              << sent + "\\S+ AUTHENTICATE";
+        QTest::newRow("imaps, SASL") << "imap" << "IMAPprotocol" << 8 << 0 << sent + "A\\d+ AUTHENTICATE PLAIN" << sent + "\\S+ LOGIN ";
+        QTest::newRow("smtps, default") << "smtp" << "SMTPprotocol" << 5 << 0 << sent + "AUTH LOGIN" << sent + "AUTH PLAIN";
+        QTest::newRow("smtps, none") << "smtp" << "SMTPprotocol" << 5 << 1 << sent + "EHLO " << sent + "AUTH";
+        QTest::newRow("smtps, SASL") << "smtp" << "SMTPprotocol" << 5 << 2 << sent + "AUTH PLAIN" << sent + "AUTH LOGIN";
+    }
+    void loginType()
+    {
+        // The login type chosen in the list is the one the client uses.
+        QFETCH(QString, server);
+        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
+            if (qgetenv("CI") == "true")
+                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
+            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
+        }
+        QFETCH(QString, item);
+        QFETCH(int, port);
+        QFETCH(int, entry);
+        QFETCH(QString, login);
+        QFETCH(QString, other);
+        QCOMPARE(qEnvironmentVariable("ORVIK_PROTO_USER"), QStringLiteral("tester"));
+        choose(qPrintable(item));
+        pick("POP3AuthType", entry);
+        control<QCheckBox>("ClearTCPResults")->setChecked(true);
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(port));
+        edit("ConsoleUserEdit")->setText("tester");
+        edit("ConsolePasswordEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_PASSWORD"));
+        click("ConnectButton");
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        const QString console = text("ConsoleMemo");
+        QVERIFY2(control("DisconnectButton")->isVisible(), qPrintable(text("DebugMemo")));
+        QVERIFY2(console.contains(QRegularExpression(login)), qPrintable(console));
+        QVERIFY2(!console.contains(QRegularExpression(other)), qPrintable(console));
+        QVERIFY(!console.contains(qEnvironmentVariable("ORVIK_PROTO_PASSWORD")));
+    }
+
+    void dictClientName()
+    {
+        // The client name edit goes to the server in the CLIENT command, then
+        // the server describes itself; a database name asks for its information.
+        PROTO_REQUIRE("dict");
+        choose("DICTprotocol");
+        QCOMPARE(edit("ConsoleUserEdit")->text(), QStringLiteral("Orvik Project"));
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(11));
+        edit("ConsoleUserEdit")->setText("Orvik Lab Desk");
+        click("ConnectButton");
+        QTRY_VERIFY_WITH_TIMEOUT(control("DisconnectButton")->isVisible(), 10000);
+        QCOMPARE(control<QLabel>("TestResultsLabel")->text(), QStringLiteral("DICT server"));
+        QString console = text("ConsoleMemo");
+        QVERIFY2(console.contains(QRegularExpression("<< SERVER RECEIVED ...\n220 [^\n]*\n>> CLIENT SEND ... CLIENT Orvik Lab Desk\n"
+                                                     "\n<< SERVER RECEIVED ...\n250 ok[^\n]*\n>> CLIENT SEND ... SHOW SERVER\n"
+                                                     "\n<< SERVER RECEIVED ...\n114 server information\n")),
+                 qPrintable(console));
+        edit("CommandEdit")->setText("lab");
+        QTest::keyClick(edit("CommandEdit"), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 10000);
+        console = text("ConsoleMemo");
+        QVERIFY2(console.contains(">> CLIENT SEND ... SHOW INFO lab\n\n<< SERVER RECEIVED ...\n112 information for lab"),
+                 qPrintable(console));
+        QVERIFY(!console.contains("libcurl"));
+    }
+
+    void smtpMessage()
+    {
+        // After DATA's 354 the message lines go out unanswered and the one
+        // reply comes after "."; typed all at once while the first command
+        // still runs, every line goes out, in order.
+        PROTO_REQUIRE("smtp");
+        choose("SMTPprotocol");
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(lab(5));
+        edit("ConsoleUserEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_USER"));
+        edit("ConsolePasswordEdit")->setText(qEnvironmentVariable("ORVIK_PROTO_PASSWORD"));
+        click("ConnectButton");
+        QTRY_VERIFY_WITH_TIMEOUT(control("DisconnectButton")->isVisible(), 10000);
+        for (const char *line : {"MAIL FROM:<desk@orvik.test>", "RCPT TO:<lab@orvik.test>", "DATA", "Subject: lab note", "",
+                                 "first line", "second line", "."}) {
+            edit("CommandEdit")->setText(line);
+            QTest::keyClick(edit("CommandEdit"), Qt::Key_Return);
+        }
+        QVERIFY(text("DebugMemo").contains("Queued until the operation under way ends: RCPT TO:<lab@orvik.test>"));
+        // Well inside the reply time-out (5 s here) that each line used to wait out.
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 4000);
+        const QString console = text("ConsoleMemo");
+        const QRegularExpression dialogue(
+            ">> CLIENT SEND ... MAIL FROM:<desk@orvik.test>\n\n<< SERVER RECEIVED ...\n250 OK\n"
+            ">> CLIENT SEND ... RCPT TO:<lab@orvik.test>\n\n<< SERVER RECEIVED ...\n250 OK\n"
+            ">> CLIENT SEND ... DATA\n\n<< SERVER RECEIVED ...\n354 [^\n]*\n"
+            ">> CLIENT SEND ... Subject: lab note\n>> CLIENT SEND ... \n>> CLIENT SEND ... first line\n"
+            ">> CLIENT SEND ... second line\n>> CLIENT SEND ... \\.\n\n<< SERVER RECEIVED ...\n250 OK$");
+        QVERIFY2(console.contains(dialogue), qPrintable(console));
+        QVERIFY(!text("DebugMemo").contains("No answer from the server"));
+    }
+
     void disconnectDuringReply()
     {
         // The server sends a long reply slowly: its lines show as they come,
@@ -378,8 +547,11 @@ private slots:
         F()->SendCmdActionExecute();
         QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("250-part 3 of 600"), 5000);
         QVERIFY(F()->Controller()->Protocols()->Busy());
+        edit("CommandEdit")->setText("NOOP");
+        QTest::keyClick(edit("CommandEdit"), Qt::Key_Return); // queued behind the reply
 
         F()->DisconnectActionExecute();
+        QVERIFY(text("DebugMemo").contains("Not sent, the connection was ended: NOOP"));
         QVERIFY(!F()->Controller()->Protocols()->Busy());
         QVERIFY(control("ConnectButton")->isVisible());
         QVERIFY(!control<TIndicatorLamp>("ConnectIndicator")->isLit());
