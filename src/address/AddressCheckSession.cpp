@@ -622,10 +622,14 @@ bool TAddressCheckSession::Load(const QString &fileName)
 {
     if (Busy())
         return false;
-    const bool loaded = ResultFile::Load(*IPDataSet, fileName);
+    QString error;
+    if (!ResultFile::Load(*IPDataSet, fileName, &error)) {
+        emit Message(fileName + QStringLiteral(": ") + error);
+        return false;
+    }
     const int rows = IPDataSet->RecordCount();
     if (rows == 0)
-        return loaded;
+        return true;
     const int ipField = IPDataSet->FieldIndex(QStringLiteral("IPv4"));
     // The last row gives the end of the range, then the first its start; a
     // text that is not an address stops there.
@@ -635,7 +639,7 @@ bool TAddressCheckSession::Load(const QString &fileName)
         QString message;
         if (!value.SetAsString(text, &message)) {
             emit Message(message);
-            return loaded;
+            return true;
         }
         Result.ResultIPv4 = text;
         IPv4ToIPV6(Result, value);
@@ -643,7 +647,7 @@ bool TAddressCheckSession::Load(const QString &fileName)
             StartIP = value.AsDoubleWord();
         setRangeFields(value.AsDoubleWord(), start);
     }
-    return loaded;
+    return true;
 }
 
 bool TAddressCheckSession::Save(const QString &fileName, QString *error) const

@@ -118,7 +118,9 @@ public:
     void PreviewRow(int row);
     // Refresh: panel, range fields, charts, grid and panes back to their start.
     void Refresh();
-    // The grid's table from / to a result file; loading fills the range fields.
+    // The grid's table from / to a result file; loading fills the range
+    // fields. A file that cannot be loaded leaves the table as it was and
+    // is told as a Message.
     bool Load(const QString &fileName);
     bool Save(const QString &fileName, QString *error = nullptr) const;
 

@@ -92,9 +92,11 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     AddExportMenu(file, this,
                   {{QStringLiteral("Address results"), QStringLiteral("ExportAddresses"),
                     [this] { return ResultFile::TableData(*m_session->IPDataSet); }}},
-                  [this](const QString &error) {
-                      if (ShowMessage)
-                          ShowMessage(error);
+                  [this](const QString &text, bool failed) {
+                      if (!failed)
+                          StatusLabel->setText(text);
+                      else if (ShowMessage)
+                          ShowMessage(text);
                   });
     file->addActions({RefreshAction, ReportAction});
     file->addSeparator();

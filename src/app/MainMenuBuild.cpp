@@ -201,9 +201,9 @@ void TMainMenuForm::buildMenus()
                     [] { return ResultFile::TableData(*PingDataModule->PingDataSet); }},
                    {QStringLiteral("Address results"), QStringLiteral("ExportAddresses"),
                     [] { return ResultFile::TableData(*PingDataModule->AddressDataSet); }}},
-                  [this](const QString &error) {
+                  [this](const QString &text, bool failed) {
                       if (ShowMessage)
-                          ShowMessage(QMessageBox::Critical, error);
+                          ShowMessage(failed ? QMessageBox::Critical : QMessageBox::Information, text);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);

@@ -407,8 +407,8 @@ void TPingSession::LoadResults(const QString &fileName)
         },
         [this](TResultFiles files) {
             const QString error = files.Error;
-            PingDataModule->ApplyPingResults(std::move(files));
-            ReplayChart();
+            if (PingDataModule->ApplyPingResults(std::move(files)))
+                ReplayChart();
             finishFiles(error);
         });
 }

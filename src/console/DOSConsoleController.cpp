@@ -204,14 +204,17 @@ bool TDOSConsoleController::SaveResults(const QString &fileName)
 
 bool TDOSConsoleController::LoadResults(const QString &fileName)
 {
-    const TFieldDefs fields = CmdFields();
-    const bool loaded = ResultFile::Load(*m_table, fileName, nullptr, &fields);
+    QString error;
+    if (!ResultFile::Load(*m_table, fileName, &error)) {
+        writeLine(fileName + QStringLiteral(": ") + error, Orvik_Net::ErrorFontColor);
+        return false;
+    }
     if (!m_table->IsEmpty()) {
         m_table->First();
         clearPane();
         writeLine(QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray()), TextColor);
     }
-    return loaded;
+    return true;
 }
 
 void TDOSConsoleController::OpenInterpreter(const QString &commandText)

@@ -68,8 +68,9 @@ public:
     void Next();
     // Pane cleared, output colour back to teal, table emptied.
     void Refresh();
-    // The table to and from a ".cri" file; errors are swallowed (false). A
-    // loaded table's first row is put into the pane.
+    // The table to and from a ".cri" file; false when it failed. A loaded
+    // table's first row is put into the pane; a file that cannot be loaded
+    // leaves the table as it was and says why in the pane.
     bool SaveResults(const QString &fileName);
     bool LoadResults(const QString &fileName);
     // Opens a terminal emulator (x-terminal-emulator, else xterm) in the home

@@ -133,8 +133,11 @@ void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
     file->addAction(LoadAction);
     AddExportMenu(file, this,
                   {{QStringLiteral("Cmd results"), QStringLiteral("ExportCmd"),
-                    [this] { return ResultFile::TableData(*m_controller->Results()); }}},
-                  [this](const QString &error) { ConsoleMemo->AddLine(error, Orvik_Net::ErrorFontColor); });
+                    [this] { return ResultFile::TableData(*m_controller->Results()); },
+                    {{QStringLiteral("Results"), Utf8BlobText}}}},
+                  [this](const QString &text, bool failed) {
+                      ConsoleMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                  });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);

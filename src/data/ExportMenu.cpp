@@ -8,7 +8,7 @@
 #include <QMenu>
 
 QMenu *AddExportMenu(QMenu *file, QWidget *window, const QList<TExportSource> &sources,
-                     std::function<void(const QString &error)> showError)
+                     std::function<void(const QString &text, bool failed)> tell)
 {
     QMenu *menu = file->addMenu(QStringLiteral("Export ..."));
     menu->setObjectName(QStringLiteral("ExportMenu"));
@@ -26,20 +26,24 @@ QMenu *AddExportMenu(QMenu *file, QWidget *window, const QList<TExportSource> &s
             a->setObjectName(source.ActionName + QLatin1String(f.name) + QStringLiteral("Action"));
             const TExportFormat format = f.format;
             const int kind = f.kind;
-            QObject::connect(a, &QAction::triggered, window, [worker, source, format, kind, showError] {
+            QObject::connect(a, &QAction::triggered, window, [worker, source, format, kind, tell] {
                 const QString fileName = AskFileName(kind);
                 if (fileName.isEmpty())
                     return;
                 const ResultFile::TTableData data = source.Table();
                 worker->Run<QString>(
-                    [data, fileName, format] {
+                    [data, fileName, format, texts = source.Texts] {
                         QString error;
-                        ExportTable(data, fileName, format, &error);
+                        ExportTable(data, fileName, format, &error, nullptr, texts);
                         return error;
                     },
-                    [showError](QString error) {
-                        if (!error.isEmpty() && showError)
-                            showError(error);
+                    [tell, caption = source.Caption, fileName](QString error) {
+                        if (!tell)
+                            return;
+                        if (error.isEmpty())
+                            tell(QStringLiteral("%1 written to %2").arg(caption, fileName), false);
+                        else
+                            tell(error, true);
                     });
             });
         }

@@ -3,6 +3,7 @@
 // for a CSV or JSON file name (its kinds 17 and 18) and writes a result table
 // there off the window thread (data/TableExport.h).
 #include "data/ResultFile.h"
+#include "data/TableExport.h"
 
 #include <QList>
 #include <QString>
@@ -15,8 +16,10 @@ struct TExportSource {
     QString Caption;    // "Ping results": the entries read "Ping results to CSV ..."
     QString ActionName; // "ExportPings": the entries are ExportPingsCsvAction, ExportPingsJsonAction
     std::function<ResultFile::TTableData()> Table; // the table as it is when asked
+    TBlobTexts Texts;   // its blob fields that hold texts
 };
 
-// Adds the submenu to file; a failed export is told through showError.
+// Adds the submenu to file. How each export ended is told through tell:
+// where the file was written, or why it was not (failed).
 QMenu *AddExportMenu(QMenu *file, QWidget *window, const QList<TExportSource> &sources,
-                     std::function<void(const QString &error)> showError);
+                     std::function<void(const QString &text, bool failed)> tell);

@@ -3,6 +3,7 @@
 #include "data/ResultFile.h"
 #include "settings/ServiceSettings.h"
 
+#include <QFileInfo>
 #include <QUrl>
 
 TFirstUse<TPingDataModule> PingDataModule;
@@ -187,9 +188,12 @@ TResultFiles readPair(const QString &fileName, const TFieldDefs &firstFields, co
     TResultFiles files;
     QString why;
     files.FirstOk = ResultFile::Read(fileName, &files.First, &why, &firstFields, {}, progress, cancel);
-    if (!files.FirstOk)
+    if (!files.FirstOk) {
         addError(&files.Error, fileName, why);
+        return files;
+    }
     const QString companion = ResultFile::CompanionFileName(fileName, companionExtension);
+    files.SecondMissing = !QFileInfo::exists(companion);
     files.SecondOk = ResultFile::Read(companion, &files.Second, &why, &secondFields, {},
                                       offset(progress, files.First.Rows.size()), cancel);
     if (!files.SecondOk)
@@ -197,27 +201,29 @@ TResultFiles readPair(const QString &fileName, const TFieldDefs &firstFields, co
     return files;
 }
 
-// A table takes what was read, or stays empty with its own fields.
-void applyOne(TResultTable &table, const TFieldDefs &fields, bool ok, ResultFile::TTableData data)
+// The tables take what was read (a missing companion empties the second),
+// or, when it is not loadable, stay as they were.
+bool applyPair(TResultTable &first, TResultTable &second, TResultFiles files)
 {
-    if (ok)
-        table.Replace(data.Fields, std::move(data.Rows));
+    if (!files.Loadable())
+        return false;
+    first.Replace(files.First.Fields, std::move(files.First.Rows));
+    if (files.SecondOk)
+        second.Replace(files.Second.Fields, std::move(files.Second.Rows));
     else
-        table.CreateDataSet(fields);
+        second.EmptyDataSet();
+    return true;
 }
 
-bool loadPair(TResultTable &first, TResultTable &second, const TFieldDefs &firstFields,
-              const TFieldDefs &secondFields, const QString &fileName, const QString &companionExtension,
-              QString *error)
+bool loadPair(TResultTable &first, TResultTable &second, const QString &fileName,
+              const QString &companionExtension, QString *error)
 {
     if (fileName.isEmpty())
         return false;
-    TResultFiles files = readPair(fileName, firstFields, secondFields, companionExtension, {}, nullptr);
-    applyOne(first, firstFields, files.FirstOk, std::move(files.First));
-    applyOne(second, secondFields, files.SecondOk, std::move(files.Second));
+    TResultFiles files = readPair(fileName, first.FieldDefs(), second.FieldDefs(), companionExtension, {}, nullptr);
     if (error)
         *error = files.Error;
-    return files.FirstOk && files.SecondOk;
+    return applyPair(first, second, std::move(files));
 }
 
 } // namespace
@@ -242,10 +248,9 @@ TResultFiles TPingDataModule::ReadPingResults(const QString &fileName, const Res
     return readPair(fileName, PingFields(), AddressFields(), QStringLiteral(".pra"), progress, cancel);
 }
 
-void TPingDataModule::ApplyPingResults(TResultFiles files)
+bool TPingDataModule::ApplyPingResults(TResultFiles files)
 {
-    applyOne(*PingDataSet, PingFields(), files.FirstOk, std::move(files.First));
-    applyOne(*AddressDataSet, AddressFields(), files.SecondOk, std::move(files.Second));
+    return applyPair(*PingDataSet, *AddressDataSet, std::move(files));
 }
 
 bool TPingDataModule::SavePingResults(const QString &fileName, QString *error)
@@ -255,8 +260,7 @@ bool TPingDataModule::SavePingResults(const QString &fileName, QString *error)
 
 bool TPingDataModule::LoadPingResults(const QString &fileName, QString *error)
 {
-    return loadPair(*PingDataSet, *AddressDataSet, PingFields(), AddressFields(), fileName, QStringLiteral(".pra"),
-                    error);
+    return loadPair(*PingDataSet, *AddressDataSet, fileName, QStringLiteral(".pra"), error);
 }
 
 bool TPingDataModule::SaveNetResults(const QString &fileName, QString *error)
@@ -269,8 +273,7 @@ bool TPingDataModule::SaveNetResults(const QString &fileName, QString *error)
 
 bool TPingDataModule::LoadNetResults(const QString &fileName, QString *error)
 {
-    return loadPair(*NetDataSet, *InterfaceDataSet, NetFields(), InterfaceFields(), fileName, QStringLiteral(".idi"),
-                    error);
+    return loadPair(*NetDataSet, *InterfaceDataSet, fileName, QStringLiteral(".idi"), error);
 }
 
 namespace {

@@ -20,11 +20,18 @@ using TGeoAnswer = TXmlAnswer;
 struct TResultFiles {
     ResultFile::TTableData First;
     ResultFile::TTableData Second;
-    // After a read: which of the two files was read, and the reasons
-    // ("<file>: <why>" lines) of those that were not.
+    // After a read: which of the two files was read, whether the companion
+    // is missing, and the reasons ("<file>: <why>" lines) of those that were
+    // not read.
     bool FirstOk = false;
     bool SecondOk = false;
+    bool SecondMissing = false;
     QString Error;
+    // Whether the tables may take what was read: the file was read, and its
+    // companion too or it is missing (its table is then emptied). A file
+    // refused (another kind of table, damaged, not a result file) leaves
+    // both tables as they were.
+    bool Loadable() const { return FirstOk && (SecondOk || SecondMissing); }
 };
 
 // Data module of the ping workbench: the ping, address, traffic and interface
@@ -57,9 +64,11 @@ public:
     QString GetIPV6(const QString &IPv4) const;
 
     // Ping results: the ping table to fileName (".prd") and the address table
-    // to its ".pra" companion. Each step runs even when the other fails; true
-    // only when both succeeded, the reasons in *error. An empty name does
-    // nothing. A file holding another kind of table loads as an empty table.
+    // to its ".pra" companion. A save writes both even when one fails; true
+    // only when both succeeded. A load is true when the tables took the
+    // files, which TResultFiles::Loadable decides (a missing companion still
+    // loads). The reasons of what failed are in *error. An empty name does
+    // nothing.
     bool SavePingResults(const QString &fileName, QString *error = nullptr);
     bool LoadPingResults(const QString &fileName, QString *error = nullptr);
     // Traffic results: the traffic table (".ita") and the interface table
@@ -83,9 +92,9 @@ public:
                                  const std::atomic_bool *cancel = nullptr);
     static TResultFiles ReadPingResults(const QString &fileName, const ResultFile::TProgress &progress = {},
                                         const std::atomic_bool *cancel = nullptr);
-    // The ping and address tables take what was read; a file that was not
-    // read leaves its table empty with its own fields.
-    void ApplyPingResults(TResultFiles files);
+    // The ping and address tables take what was read when it is Loadable
+    // (true); otherwise both stay as they were (false).
+    bool ApplyPingResults(TResultFiles files);
 
     // Keyed geolocation. The result fields keep their values from one
     // request to the next; only a request's own values overwrite them.

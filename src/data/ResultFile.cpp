@@ -434,7 +434,7 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
     if (q.lastError().isValid() || fields.size() != fieldCount)
         return fail(error, QStringLiteral("bad field list"));
     if (expected && fields != *expected)
-        return fail(error, QStringLiteral("the file holds another kind of table"));
+        return fail(error, QStringLiteral("the file holds another kind of table and was not loaded"));
     if (rowsSql != rowsTableSql(layout, fields))
         return fail(error, QStringLiteral("unexpected schema"));
 
@@ -545,14 +545,11 @@ bool Save(const TResultTable &table, const QString &fileName, QString *error)
     return Write(TableData(table), fileName, error);
 }
 
-bool Load(TResultTable &table, const QString &fileName, QString *error, const TFieldDefs *expected,
-          const TLimits &limits)
+bool Load(TResultTable &table, const QString &fileName, QString *error, const TLimits &limits)
 {
     TTableData data;
-    if (!Read(fileName, &data, error, expected, limits)) {
-        table.Replace(table.FieldDefs(), {});
+    if (!Read(fileName, &data, error, &table.FieldDefs(), limits))
         return false;
-    }
     table.Replace(data.Fields, std::move(data.Rows));
     return true;
 }

@@ -68,10 +68,11 @@ bool Read(const QString &fileName, TTableData *data, QString *error = nullptr, c
 
 // Write of the table's contents.
 bool Save(const TResultTable &table, const QString &fileName, QString *error = nullptr);
-// Read into the table, replacing its fields and rows. On any failure the
-// table keeps its fields, is left empty, and false is returned.
+// Read into the table against the table's own field list: a file of another
+// kind of table is refused. On success the table's rows are the file's; on
+// any failure the table is left as it was and false is returned.
 bool Load(TResultTable &table, const QString &fileName, QString *error = nullptr,
-          const TFieldDefs *expected = nullptr, const TLimits &limits = TLimits());
+          const TLimits &limits = TLimits());
 
 // The companion file of a chosen file: same folder and base name, the
 // companion extension (".pra", ".idi") in place of the chosen file's last

@@ -21,15 +21,32 @@ bool isNumber(TFieldType type)
     }
 }
 
-// A value as text, the way both formats write it (numbers plain, moments in
-// ISO 8601, bytes in base64).
-QByteArray valueText(const TFieldDef &field, const QVariant &value)
+// How each field is written: its definition and, for a blob that holds a
+// text, how to get the text.
+struct TColumn {
+    TFieldDef Field;
+    TBlobText Text;
+};
+using TColumns = QList<TColumn>;
+
+TColumns columnsOf(const TFieldDefs &fields, const TBlobTexts &texts)
 {
-    if (isNumber(field.Type))
+    TColumns columns;
+    for (const TFieldDef &f : fields)
+        columns.append({f, f.Type == TFieldType::Blob ? texts.value(f.Name) : TBlobText()});
+    return columns;
+}
+
+// A value as text, the way both formats write it (numbers plain, moments in
+// ISO 8601, texts in UTF-8, bytes in base64).
+QByteArray valueText(const TColumn &column, const QVariant &value)
+{
+    if (isNumber(column.Field.Type))
         return QByteArray::number(value.toLongLong());
-    switch (field.Type) {
+    switch (column.Field.Type) {
     case TFieldType::DateTime: return value.toDateTime().toString(Qt::ISODateWithMs).toUtf8();
-    case TFieldType::Blob: return value.toByteArray().toBase64();
+    case TFieldType::Blob:
+        return column.Text ? column.Text(value.toByteArray()).toUtf8() : value.toByteArray().toBase64();
     default: return value.toString().toUtf8();
     }
 }
@@ -74,32 +91,32 @@ void jsonString(QByteArray &out, const QByteArray &utf8)
     out += '"';
 }
 
-void csvHeader(QByteArray &out, const TFieldDefs &fields)
+void csvHeader(QByteArray &out, const TColumns &columns)
 {
-    for (int f = 0; f < fields.size(); ++f) {
+    for (int f = 0; f < columns.size(); ++f) {
         if (f > 0)
             out += ',';
-        csvField(out, fields.at(f).Name.toUtf8());
+        csvField(out, columns.at(f).Field.Name.toUtf8());
     }
     out += "\r\n";
 }
 
-void csvRow(QByteArray &out, const TFieldDefs &fields, const TRecord &row)
+void csvRow(QByteArray &out, const TColumns &columns, const TRecord &row)
 {
-    for (int f = 0; f < fields.size(); ++f) {
+    for (int f = 0; f < columns.size(); ++f) {
         if (f > 0)
             out += ',';
         const QVariant value = f < row.size() ? row.at(f) : QVariant();
         if (!value.isNull())
-            csvField(out, valueText(fields.at(f), value));
+            csvField(out, valueText(columns.at(f), value));
     }
     out += "\r\n";
 }
 
-void jsonRow(QByteArray &out, const TFieldDefs &fields, const QList<QByteArray> &keys, const TRecord &row)
+void jsonRow(QByteArray &out, const TColumns &columns, const QList<QByteArray> &keys, const TRecord &row)
 {
     out += '{';
-    for (int f = 0; f < fields.size(); ++f) {
+    for (int f = 0; f < columns.size(); ++f) {
         if (f > 0)
             out += ',';
         out += keys.at(f);
@@ -107,10 +124,10 @@ void jsonRow(QByteArray &out, const TFieldDefs &fields, const QList<QByteArray> 
         const QVariant value = f < row.size() ? row.at(f) : QVariant();
         if (value.isNull())
             out += "null";
-        else if (isNumber(fields.at(f).Type))
-            out += valueText(fields.at(f), value);
+        else if (isNumber(columns.at(f).Field.Type))
+            out += valueText(columns.at(f), value);
         else
-            jsonString(out, valueText(fields.at(f), value));
+            jsonString(out, valueText(columns.at(f), value));
     }
     out += '}';
 }
@@ -118,13 +135,15 @@ void jsonRow(QByteArray &out, const TFieldDefs &fields, const QList<QByteArray> 
 // Encodes the table, handing the bytes to sink in pieces; false when sink
 // refuses a piece or cancel is raised.
 template <class Sink>
-bool encode(const ResultFile::TTableData &data, TExportFormat format, Sink sink, const std::atomic_bool *cancel)
+bool encode(const ResultFile::TTableData &data, TExportFormat format, const TBlobTexts &texts, Sink sink,
+            const std::atomic_bool *cancel)
 {
+    const TColumns columns = columnsOf(data.Fields, texts);
     QByteArray out;
     out.reserve(FlushBytes + 4096);
     QList<QByteArray> keys;
     if (format == TExportFormat::Csv) {
-        csvHeader(out, data.Fields);
+        csvHeader(out, columns);
     } else {
         for (const TFieldDef &field : data.Fields) {
             QByteArray key;
@@ -135,10 +154,10 @@ bool encode(const ResultFile::TTableData &data, TExportFormat format, Sink sink,
     }
     for (qsizetype r = 0; r < data.Rows.size(); ++r) {
         if (format == TExportFormat::Csv) {
-            csvRow(out, data.Fields, data.Rows.at(r));
+            csvRow(out, columns, data.Rows.at(r));
         } else {
             out += r > 0 ? ",\n" : "\n";
-            jsonRow(out, data.Fields, keys, data.Rows.at(r));
+            jsonRow(out, columns, keys, data.Rows.at(r));
         }
         if (out.size() >= FlushBytes) {
             if ((cancel && cancel->load()) || !sink(out))
@@ -151,10 +170,10 @@ bool encode(const ResultFile::TTableData &data, TExportFormat format, Sink sink,
     return !(cancel && cancel->load()) && sink(out);
 }
 
-QByteArray encodeAll(const ResultFile::TTableData &data, TExportFormat format)
+QByteArray encodeAll(const ResultFile::TTableData &data, TExportFormat format, const TBlobTexts &texts)
 {
     QByteArray all;
-    encode(data, format, [&all](const QByteArray &piece) { all += piece; return true; }, nullptr);
+    encode(data, format, texts, [&all](const QByteArray &piece) { all += piece; return true; }, nullptr);
     return all;
 }
 
@@ -169,18 +188,23 @@ std::optional<TExportFormat> ExportFormatOf(const QString &fileName)
     return std::nullopt;
 }
 
-QByteArray TableToCsv(const ResultFile::TTableData &data)
+QString Utf8BlobText(const QByteArray &bytes)
 {
-    return encodeAll(data, TExportFormat::Csv);
+    return QString::fromUtf8(bytes);
 }
 
-QByteArray TableToJson(const ResultFile::TTableData &data)
+QByteArray TableToCsv(const ResultFile::TTableData &data, const TBlobTexts &texts)
 {
-    return encodeAll(data, TExportFormat::Json);
+    return encodeAll(data, TExportFormat::Csv, texts);
+}
+
+QByteArray TableToJson(const ResultFile::TTableData &data, const TBlobTexts &texts)
+{
+    return encodeAll(data, TExportFormat::Json, texts);
 }
 
 bool ExportTable(const ResultFile::TTableData &data, const QString &fileName, TExportFormat format, QString *error,
-                 const std::atomic_bool *cancel)
+                 const std::atomic_bool *cancel, const TBlobTexts &texts)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -188,7 +212,7 @@ bool ExportTable(const ResultFile::TTableData &data, const QString &fileName, TE
             *error = fileName + QStringLiteral(": ") + file.errorString();
         return false;
     }
-    const bool written = encode(data, format, [&file](const QByteArray &piece) {
+    const bool written = encode(data, format, texts, [&file](const QByteArray &piece) {
         return file.write(piece) == piece.size();
     }, cancel);
     if (!written || !file.commit()) {

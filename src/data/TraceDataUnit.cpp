@@ -58,7 +58,5 @@ bool TTraceDataModule::SaveTraceResults(const QString &fileName, QString *error)
 
 bool TTraceDataModule::LoadTraceResults(const QString &fileName, QString *error)
 {
-    const TFieldDefs fields = TraceFields();
-    TraceData->CreateDataSet(fields);
-    return ResultFile::Load(*TraceData, fileName, error, &fields);
+    return ResultFile::Load(*TraceData, fileName, error);
 }

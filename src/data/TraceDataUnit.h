@@ -17,8 +17,8 @@ public:
     // Creates and opens the hop table empty with its field list.
     void CreateDataSets();
 
-    // The hop table to / from a ".trd" file. A file holding another kind of
-    // table loads as an empty table.
+    // The hop table to / from a ".trd" file. A file that cannot be loaded
+    // (another kind of table among others) leaves the table as it was.
     bool SaveTraceResults(const QString &fileName, QString *error = nullptr);
     bool LoadTraceResults(const QString &fileName, QString *error = nullptr);
 

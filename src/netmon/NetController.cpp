@@ -299,7 +299,12 @@ void TNetController::Load(const QString &fileName)
 {
     if (fileName.isEmpty())
         return;
-    m_data->LoadNetResults(fileName);
+    QString error;
+    const bool loaded = m_data->LoadNetResults(fileName, &error);
+    if (!error.isEmpty())
+        emit Line(error, Orvik_Net::ErrorFontColor);
+    if (!loaded)
+        return;
     PositionX = 0;
     emit SeriesCleared();
     TResultTable *t = Results();

@@ -78,7 +78,9 @@ public:
     void Refresh();
     // Both tables to the file and its ".idi" companion; errors are dropped.
     void Save(const QString &fileName);
-    // Both tables from the file and its companion, then drawn from the start.
+    // Both tables from the file and its companion, then drawn from the start;
+    // a file refused leaves tables and charts as they were. What failed is
+    // told as an error line.
     void Load(const QString &fileName);
     // The window closed: the timer stops without the closing lines, the log is emptied.
     void WindowClosed();

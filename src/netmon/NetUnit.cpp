@@ -123,7 +123,9 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
                     [] { return ResultFile::TableData(*PingDataModule->NetDataSet); }},
                    {QStringLiteral("Interface results"), QStringLiteral("ExportInterfaces"),
                     [] { return ResultFile::TableData(*PingDataModule->InterfaceDataSet); }}},
-                  [this](const QString &error) { DebugMemo->AddLine(error, Orvik_Net::ErrorFontColor); });
+                  [this](const QString &text, bool failed) {
+                      DebugMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                  });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);

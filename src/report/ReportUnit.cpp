@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +27,20 @@
 #include <cmath>
 
 TFirstUse<TReportForm> ReportForm;
+
+namespace {
+
+bool openInDesktop(const QString &fileName, QString *why)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(fileName)))
+        return true;
+    *why = QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()
+               ? QStringLiteral("no program for opening files was found (xdg-open is not installed)")
+               : QStringLiteral("the desktop has no program for this kind of file, or could not start it");
+    return false;
+}
+
+} // namespace
 
 struct TReportForm::TJobAnswer {
     TPrepareResult Prepared;
@@ -37,7 +52,7 @@ struct TReportForm::TJobAnswer {
 
 TReportForm::TReportForm(QWidget *parent)
     : TModalForm(parent), ChooseFile(AskFileName),
-      OpenFile([](const QString &f) { QDesktopServices::openUrl(QUrl::fromLocalFile(f)); }),
+      OpenFile(openInDesktop),
       m_worker(new TBackgroundWorker(this)), m_refreshSoon(new QTimer(this))
 {
     // A load that replaces a table of the report shown (some callers load
@@ -109,7 +124,6 @@ TReportForm::TReportForm(QWidget *parent)
     statusRow->setContentsMargins(6, 0, 6, 2);
     StatusLabel = new QLabel(status);
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    StatusLabel->setStyleSheet(QStringLiteral("color: rgb(255, 96, 96);"));
     StatusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ProgressBar = new QProgressBar(status);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -381,13 +395,25 @@ void TReportForm::apply(TJobAnswer a)
         emit Finished(false, a.Error);
         return;
     }
-    if (a.ExportKind && a.ExportKind != 8 && OpenFile)
-        OpenFile(a.FileName);
+    if (a.ExportKind) {
+        QString why;
+        if (a.ExportKind == 8 || !OpenFile || OpenFile(a.FileName, &why))
+            showInfo(QStringLiteral("The report was written to %1").arg(a.FileName));
+        else
+            showError(QStringLiteral("The report was written to %1 but could not be opened: %2").arg(a.FileName, why));
+    }
     emit Finished(true, QString());
 }
 
 void TReportForm::showError(const QString &text)
 {
+    StatusLabel->setStyleSheet(QStringLiteral("color: rgb(255, 96, 96);"));
+    StatusLabel->setText(text);
+}
+
+void TReportForm::showInfo(const QString &text)
+{
+    StatusLabel->setStyleSheet(QString());
     StatusLabel->setText(text);
 }
 

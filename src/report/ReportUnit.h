@@ -44,8 +44,10 @@ public:
     // Asks the file window for a name of the kind (FunctionIndex); empty
     // when none was chosen. Tests replace it.
     std::function<QString(int FunctionIndex)> ChooseFile;
-    // Opens an exported file in the program the desktop associates with it.
-    std::function<void(const QString &fileName)> OpenFile;
+    // Opens an exported file in the program the desktop associates with it;
+    // false with the reason in *why when none could be started. Tests
+    // replace it.
+    std::function<bool(const QString &fileName, QString *why)> OpenFile;
     // Asks for the text to search; empty when cancelled. Tests replace it.
     std::function<QString()> AskSearchText;
 
@@ -79,6 +81,7 @@ private:
     void FindNextActionExecute();
     void DeletePageActionExecute();
     void showError(const QString &text);
+    void showInfo(const QString &text);
 
     QHash<QString, QPointer<TResultTable>> m_sources;
     QHash<int, std::pair<std::function<void()>, std::function<void()>>> m_callers;

@@ -1,6 +1,7 @@
 #include "report/RtfWriter.h"
 
 #include <QSaveFile>
+#include <QStringList>
 #include <cctype>
 
 void TRtfWriter::AddLine(const QString &text, TColor color, bool bullet)
@@ -311,4 +312,16 @@ QList<TRtfLine> ReadRtfLines(const QByteArray &document, bool *ok)
     bool dummy = false;
     TRtfReader reader(document);
     return reader.read(ok ? ok : &dummy);
+}
+
+QString RtfPlainText(const QByteArray &document)
+{
+    bool ok = false;
+    const QList<TRtfLine> lines = ReadRtfLines(document, &ok);
+    if (!ok)
+        return QString::fromUtf8(document);
+    QStringList texts;
+    for (const TRtfLine &line : lines)
+        texts << line.Text;
+    return texts.join(QLatin1Char('\n'));
 }

@@ -50,3 +50,7 @@ private:
 // Groups the writer does not make (pictures, fields, other destinations) are
 // skipped. *ok is false when the bytes are not an RTF document.
 QList<TRtfLine> ReadRtfLines(const QByteArray &document, bool *ok = nullptr);
+
+// The text a reader of the document sees: its lines joined by line breaks.
+// Bytes that are not an RTF document are taken as UTF-8 text.
+QString RtfPlainText(const QByteArray &document);

@@ -376,9 +376,10 @@ bool TTCPMonitorController::SaveResults(const QString &fileName) const
     return ResultFile::Save(*m_table, fileName);
 }
 
-bool TTCPMonitorController::LoadResults(const QString &fileName, QString *consoleText, QByteArray *debugRtf)
+bool TTCPMonitorController::LoadResults(const QString &fileName, QString *consoleText, QByteArray *debugRtf,
+                                        QString *error)
 {
-    if (!ResultFile::Load(*m_table, fileName, nullptr, &recordFields()) || m_table->IsEmpty())
+    if (!ResultFile::Load(*m_table, fileName, error) || m_table->IsEmpty())
         return false;
     m_table->First();
     *consoleText = QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray());

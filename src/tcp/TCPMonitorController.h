@@ -106,8 +106,9 @@ public:
     // Saves the table; false when it was not written.
     bool SaveResults(const QString &fileName) const;
     // Loads a saved table and gives its texts; false (and nothing given)
-    // when the file is not a TCP result file.
-    bool LoadResults(const QString &fileName, QString *consoleText, QByteArray *debugRtf);
+    // when it holds no row or cannot be loaded: a file that is not a TCP
+    // result file leaves the table as it was, the reason in *error.
+    bool LoadResults(const QString &fileName, QString *consoleText, QByteArray *debugRtf, QString *error = nullptr);
 
 signals:
     void Line(TTcpPane pane, const QString &text, TColor color);

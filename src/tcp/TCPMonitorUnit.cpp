@@ -103,8 +103,11 @@ void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu
     file->addAction(SaveAction);
     AddExportMenu(file, this,
                   {{QStringLiteral("TCP results"), QStringLiteral("ExportTcp"),
-                    [this] { return ResultFile::TableData(*m_controller->Results()); }}},
-                  [this](const QString &error) { DebugMemo->AddLine(error, Orvik_Net::ErrorFontColor); });
+                    [this] { return ResultFile::TableData(*m_controller->Results()); },
+                    {{QStringLiteral("Results"), Utf8BlobText}, {QStringLiteral("DebugInfo"), RtfPlainText}}}},
+                  [this](const QString &text, bool failed) {
+                      DebugMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                  });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);
@@ -603,10 +606,15 @@ void TTCPMonitorForm::SaveActionExecute()
 void TTCPMonitorForm::LoadActionExecute()
 {
     const QString file = ChooseFile(15);
-    QString console;
+    QString console, error;
     QByteArray rtf;
-    if (file.isEmpty() || !m_controller->LoadResults(file, &console, &rtf))
+    if (file.isEmpty())
         return;
+    if (!m_controller->LoadResults(file, &console, &rtf, &error)) {
+        if (!error.isEmpty())
+            DebugMemo->AddLine(file + QStringLiteral(": ") + error, Orvik_Net::ErrorFontColor);
+        return;
+    }
     flushLines();
     ConsoleMemo->setPlainText(console);
     LoadRichPaneRtf(*DebugMemo, rtf);

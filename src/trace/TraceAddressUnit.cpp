@@ -115,7 +115,9 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
     AddExportMenu(file, this,
                   {{QStringLiteral("Trace results"), QStringLiteral("ExportTrace"),
                     [] { return ResultFile::TableData(*TraceDataModule->TraceData); }}},
-                  [this](const QString &error) { DebugMemo->AddLine(error, Orvik_Net::ErrorFontColor); });
+                  [this](const QString &text, bool failed) {
+                      DebugMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                  });
     file->addSeparator();
     file->addAction(RefreshTraceAction);
     file->addAction(ReportAction);
@@ -422,8 +424,11 @@ void TTraceAddressForm::PreviewActionExecute()
 void TTraceAddressForm::LoadTraceResultsActionExecute()
 {
     const QString file = ChooseFile(3);
-    if (!file.isEmpty())
-        TraceDataModule->LoadTraceResults(file);
+    QString error;
+    if (file.isEmpty() || TraceDataModule->LoadTraceResults(file, &error))
+        return;
+    DebugMemo->AddLine(file + QStringLiteral(": ") + error, Orvik_Net::ErrorFontColor);
+    DebugMemo->ScrollToEnd();
 }
 
 void TTraceAddressForm::SaveResultsActionExecute()

@@ -611,7 +611,8 @@ private slots:
         QVERIFY(!line(QStringLiteral("Send Packets:\t1")).Bullet);
     }
 
-    // A result file that is not one of ours loads nothing and says why.
+    // A result file that is not one of ours loads nothing, leaves the tables
+    // as they were and says why.
     void unreadableResultFile()
     {
         QFile junk(m_files.filePath(QStringLiteral("junk.prd")));
@@ -623,7 +624,7 @@ private slots:
         answerFileWindow(QStringLiteral("junk.prd"));
         act("LoadResultsAddressesAction")->trigger();
         QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
-        QCOMPARE(pings()->RecordCount(), 0);
+        QCOMPARE(pings()->RecordCount(), 1);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(QLatin1String("junk.prd")), qPrintable(m_messages[0]));
     }

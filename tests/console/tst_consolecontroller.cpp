@@ -255,14 +255,14 @@ private slots:
         QCOMPARE(field(1, "Command"), QStringLiteral("echo second é"));
         QCOMPARE(m_pane.Text(), first);
 
-        // Not a result file: nothing loads, nothing breaks.
+        // Not a result file: nothing loads, the table stays, the pane says why.
         QFile junk(m_dir.filePath(QStringLiteral("junk.cri")));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a result file");
         junk.close();
         QVERIFY(!m_c->LoadResults(junk.fileName()));
-        QCOMPARE(m_c->Results()->RecordCount(), 0);
-        QCOMPARE(m_pane.Text(), first);
+        QCOMPARE(m_c->Results()->RecordCount(), 2);
+        QCOMPARE(m_pane.Text(), first + QLatin1Char('\n') + junk.fileName() + QStringLiteral(": not a result file"));
     }
 
     void interpreter_data()

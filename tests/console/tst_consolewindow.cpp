@@ -1,5 +1,7 @@
 // The console window, offscreen: its controls, keys and panels, a run
 // through it, the preset list, colours and font, files and the report.
+#include "ExportReadBack.h"
+#include "FileWindowAnswer.h"
 #include "MultiTest.h"
 #include "WindowControl.h"
 
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QJsonArray>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,6 +214,38 @@ private slots:
         m_form->OpenReport = [&reports] { ++reports; };
         act("ReportAction")->trigger();
         QCOMPARE(reports, 1);
+    }
+
+    // The exports of the File menu hold the command output as the text a
+    // reader sees, non-ASCII included (not base64), and the console says
+    // where each file was written.
+    void exportsHoldPlainText()
+    {
+        UseFileWindow();
+        const QString words = QStringLiteral("Größe 東京 ✓, done");
+        control<QLineEdit>("CommandEdit")->setText(QStringLiteral("echo ") + words);
+        act("ExecuteCommandsAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_form->Controller()->Running(), 10000);
+        TResultTable *t = m_form->Controller()->Results();
+        QCOMPARE(t->RecordCount(), 1);
+        const QString output = QString::fromUtf8(t->Value(0, t->FieldIndex(QStringLiteral("Results"))).toByteArray());
+        QVERIFY2(output.contains(words + QLatin1Char('\n')), qPrintable(output));
+
+        for (const char *kind : {"Csv", "Json"}) {
+            const QString name = QStringLiteral("cmd.") + QString::fromLatin1(kind).toLower();
+            AnswerFileWindow(m_dir.path(), name);
+            act(qPrintable(QStringLiteral("ExportCmd%1Action").arg(QLatin1String(kind))))->trigger();
+            const QString told = QStringLiteral("Cmd results written to ") + m_dir.filePath(name);
+            QTRY_VERIFY2(memo().contains(told), qPrintable(memo()));
+        }
+        const QJsonObject back = ReadExportsBack(m_dir.filePath(QStringLiteral("cmd.csv")), m_dir.filePath(QStringLiteral("cmd.json")));
+        QVERIFY(!back.isEmpty());
+        const QJsonArray csv = back.value(QStringLiteral("csv")).toArray();
+        QCOMPARE(csv.size(), 2);
+        QCOMPARE(csv.at(0).toArray().at(2).toString(), QStringLiteral("Results"));
+        QCOMPARE(csv.at(1).toArray().at(2).toString(), output);
+        QCOMPARE(back.value(QStringLiteral("json")).toArray().at(0).toObject().value(QStringLiteral("Results")).toString(),
+                 output);
     }
 
     // Esc stops the run and leaves the window open; closing the window ends

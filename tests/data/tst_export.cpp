@@ -1,3 +1,4 @@
+#include "ExportReadBack.h"
 #include "MultiTest.h"
 #include "data/TableExport.h"
 
@@ -28,17 +29,6 @@ ResultFile::TTableData awkwardTable()
     return d;
 }
 
-// Reads both files back with Python's csv and json modules and prints one
-// JSON document: {"csv": [[...], ...], "json": [...]}.
-const char *ReadBack = R"(
-import csv, json, sys
-with open(sys.argv[1], newline='', encoding='utf-8') as f:
-    rows = list(csv.reader(f))
-with open(sys.argv[2], encoding='utf-8') as f:
-    objs = json.load(f)
-json.dump({'csv': rows, 'json': objs}, sys.stdout)
-)";
-
 } // namespace
 
 class TestTableExport : public QObject {
@@ -54,11 +44,8 @@ private slots:
         QVERIFY2(ExportTable(data, csvName, TExportFormat::Csv, &error), qPrintable(error));
         QVERIFY2(ExportTable(data, jsonName, TExportFormat::Json, &error), qPrintable(error));
 
-        QProcess python;
-        python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(ReadBack), csvName, jsonName});
-        QVERIFY(python.waitForFinished(30000));
-        QCOMPARE(python.exitCode(), 0);
-        const QJsonObject back = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        const QJsonObject back = ReadExportsBack(csvName, jsonName);
+        QVERIFY(!back.isEmpty());
 
         const QJsonArray csv = back.value(QStringLiteral("csv")).toArray();
         QCOMPARE(csv.size(), 4);
@@ -79,6 +66,27 @@ private slots:
         QCOMPARE(json.at(1).toObject().value(QStringLiteral("Big")).toInt(), -5);
         QVERIFY(json.at(1).toObject().value(QStringLiteral("When")).isNull());
         QVERIFY(json.at(2).toObject().value(QStringLiteral("Big")).isNull());
+    }
+
+    // A blob named as holding a text is exported as that text; any other
+    // blob stays bytes in base64.
+    void blobTexts()
+    {
+        ResultFile::TTableData d;
+        d.Fields = {{"Output", TFieldType::Blob, 0}, {"Shouted", TFieldType::Blob, 0}, {"Raw", TFieldType::Blob, 0}};
+        const QString text = QStringLiteral("Größe, 東京\nline two");
+        d.Rows = {{text.toUtf8(), text.toUtf8(), QByteArray("\x00\xff", 2)}};
+        const TBlobTexts texts{{QStringLiteral("Output"), Utf8BlobText},
+                               {QStringLiteral("Shouted"), [](const QByteArray &b) { return QString::fromUtf8(b).toUpper(); }}};
+        const QJsonObject row = QJsonDocument::fromJson(TableToJson(d, texts)).array().at(0).toObject();
+        QCOMPARE(row.value(QStringLiteral("Output")).toString(), text);
+        QCOMPARE(row.value(QStringLiteral("Shouted")).toString(), text.toUpper());
+        QCOMPARE(row.value(QStringLiteral("Raw")).toString(), QStringLiteral("AP8="));
+        QCOMPARE(TableToCsv(d, texts), "Output,Shouted,Raw\r\n\"" + text.toUtf8() + "\",\"" + text.toUpper().toUtf8()
+                                          + "\",AP8=\r\n");
+        // Without texts every blob is bytes.
+        QCOMPARE(QJsonDocument::fromJson(TableToJson(d)).array().at(0).toObject().value(QStringLiteral("Output")).toString(),
+                 QString::fromLatin1(text.toUtf8().toBase64()));
     }
 
     void emptyTable()

@@ -209,8 +209,8 @@ void TestResultFile::roundTrip()
     QString error;
     QVERIFY2(ResultFile::Save(saved, file, &error), qPrintable(error));
 
-    TResultTable loaded(QStringLiteral("loaded"), {{"Old", TFieldType::Integer, 0}});
-    loaded.AppendRow({1});
+    TResultTable loaded(QStringLiteral("loaded"), fields);
+    loaded.AppendRow({});
     QVERIFY2(ResultFile::Load(loaded, file, &error), qPrintable(error));
     QVERIFY(sameTable(saved, loaded));
 
@@ -283,7 +283,7 @@ void TestResultFile::missingCompanion()
     TPingDataModule loading;
     fill(*loading.AddressDataSet, 2);
     QString error;
-    QVERIFY(!loading.LoadPingResults(prd, &error));
+    QVERIFY(loading.LoadPingResults(prd, &error));
     QVERIFY(error.contains(QStringLiteral("x.pra")));
     QCOMPARE(loading.PingDataSet->RecordCount(), 5);
     QVERIFY(loading.AddressDataSet->IsEmpty());
@@ -321,8 +321,9 @@ void TestResultFile::neverWrittenFieldsReadBackEmpty()
     QCOMPARE(l->AsString(QStringLiteral("URL")), QStringLiteral("v"));
 }
 
-// A file of ours holding another table (a trace file named ".prd") does not
-// replace the ping table's fields: later pings could not be recorded.
+// A file of ours holding another table (a trace file named ".prd") is
+// refused: the tables keep their fields (later pings could not be recorded
+// otherwise) and their rows.
 void TestResultFile::otherKindOfTable()
 {
     TTraceDataModule trace;
@@ -332,14 +333,35 @@ void TestResultFile::otherKindOfTable()
 
     TPingDataModule ping;
     fill(*ping.PingDataSet, 2);
-    QVERIFY(!ping.LoadPingResults(prd));
-    QVERIFY(ping.PingDataSet->IsEmpty());
+    QString error;
+    QVERIFY(!ping.LoadPingResults(prd, &error));
+    QVERIFY2(error.contains(QStringLiteral("another kind of table")), qPrintable(error));
+    QCOMPARE(ping.PingDataSet->RecordCount(), 2);
     QCOMPARE(ping.PingDataSet->FieldDefs(), TPingDataModule::PingFields());
 
-    // The plain table load takes whatever table the file holds.
-    TResultTable any;
-    QVERIFY(ResultFile::Load(any, prd));
-    QCOMPARE(any.FieldDefs(), TTraceDataModule::TraceFields());
+    // A foreign companion refuses the pair: neither table changes.
+    TPingDataModule saving;
+    fill(*saving.PingDataSet, 5);
+    const QString pair = fDir.filePath(QStringLiteral("foreign-companion.prd"));
+    QVERIFY(saving.SavePingResults(pair));
+    QVERIFY(trace.SaveTraceResults(fDir.filePath(QStringLiteral("foreign-companion.pra"))));
+    fill(*ping.AddressDataSet, 1);
+    QVERIFY(!ping.LoadPingResults(pair, &error));
+    QVERIFY2(error.contains(QStringLiteral("foreign-companion.pra: the file holds another kind of table")),
+             qPrintable(error));
+    QCOMPARE(ping.PingDataSet->RecordCount(), 2);
+    QCOMPARE(ping.AddressDataSet->RecordCount(), 1);
+
+    // A table is loaded against its own fields.
+    TResultTable other(QStringLiteral("other"), TPingDataModule::PingFields());
+    fill(other, 1);
+    QVERIFY(!ResultFile::Load(other, prd, &error));
+    QCOMPARE(other.RecordCount(), 1);
+
+    // The plain read takes whatever table the file holds.
+    ResultFile::TTableData any;
+    QVERIFY(ResultFile::Read(prd, &any));
+    QCOMPARE(any.Fields, TTraceDataModule::TraceFields());
 }
 
 enum Hostile {
@@ -446,12 +468,12 @@ void TestResultFile::hostileFiles()
     TResultTable t(QStringLiteral("t"), own);
     fill(t, 3);
     QString error;
-    QVERIFY(!ResultFile::Load(t, file, &error, nullptr, limits));
+    QVERIFY(!ResultFile::Load(t, file, &error, limits));
     QVERIFY(!error.isEmpty());
-    QVERIFY(t.IsEmpty());
+    QCOMPARE(t.RecordCount(), 3);
     QCOMPARE(t.FieldDefs(), own);
     QVERIFY(t.AppendRow({1}));
-    QCOMPARE(t.RecordCount(), 1);
+    QCOMPARE(t.RecordCount(), 4);
     // Loading never writes beside the file (no journal left behind).
     QVERIFY(!QFile::exists(file + QStringLiteral("-journal")));
 }
@@ -502,7 +524,7 @@ void TestResultFile::failedSaveKeepsPrevious()
     QVERIFY(!ResultFile::Save(next, file, &error));
     QVERIFY(!error.isEmpty());
 
-    TResultTable check;
+    TResultTable check(QStringLiteral("check"), previous.FieldDefs());
     QVERIFY(ResultFile::Load(check, file, &error));
     QVERIFY(sameTable(previous, check));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.prd"});
@@ -537,10 +559,9 @@ void TestResultFile::firstFormatStillLoads()
                            "CREATE TABLE orvik_rows(c0, c1)",
                            "INSERT INTO orvik_fields VALUES (0, 'No', 'integer', 0), (1, 'URL', 'text', 200)",
                            "INSERT INTO orvik_rows VALUES (1, 'dest.orvik.test'), (2, NULL)"}));
-    TResultTable t;
+    TResultTable t(QStringLiteral("t"), {{"No", TFieldType::Integer, 0}, {"URL", TFieldType::String, 200}});
     QString error;
     QVERIFY2(ResultFile::Load(t, file, &error), qPrintable(error));
-    QCOMPARE(t.FieldDefs(), (TFieldDefs{{"No", TFieldType::Integer, 0}, {"URL", TFieldType::String, 200}}));
     QCOMPARE(t.RecordCount(), 2);
     QCOMPARE(t.Value(0, 1).toString(), QStringLiteral("dest.orvik.test"));
     QVERIFY(t.Value(1, 1).isNull());
@@ -640,7 +661,7 @@ void TestResultFile::progressAndCancel()
     fill(other, 9000);
     QVERIFY(!ResultFile::Write(ResultFile::TableData(other), file, &error, cancelLater, &cancel));
     QCOMPARE(error, QStringLiteral("cancelled"));
-    TResultTable check;
+    TResultTable check(QStringLiteral("check"), table.FieldDefs());
     QVERIFY(ResultFile::Load(check, file));
     QVERIFY(sameTable(table, check));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.prd"});

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -45,6 +46,7 @@ class TestReportWindow : public QObject {
     QTemporaryDir dir;
     QString chosen;
     QStringList opened;
+    QString openFails; // why the desktop cannot open a file; empty: it can
 
     QLabel *label(const char *name) { return form->findChild<QLabel *>(QLatin1String(name)); }
     QString zoom() { return form->findChild<QLineEdit *>(QStringLiteral("ZoomPercent"))->text(); }
@@ -78,8 +80,13 @@ private slots:
         tables = std::make_unique<QObject>();
         form = std::make_unique<TReportForm>();
         form->ChooseFile = [this](int) { return chosen; };
-        form->OpenFile = [this](const QString &f) { opened << f; };
+        form->OpenFile = [this](const QString &f, QString *why) {
+            opened << f;
+            *why = openFails;
+            return openFails.isEmpty();
+        };
         opened.clear();
+        openFails.clear();
     }
     void cleanup()
     {
@@ -265,6 +272,47 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), s.Expected.join('\n') + '\n');
         QVERIFY(opened.isEmpty());
+    }
+
+    // A finished export says in the status line where it wrote the file;
+    // when the desktop cannot open it afterwards, where it is and why.
+    void exportsTellWhereTheyWrote_data()
+    {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("openFailure");
+        QTest::addColumn<bool>("opened");
+        QTest::addRow("PDF") << QByteArray("PDFButton") << "told.pdf" << "" << true;
+        QTest::addRow("PDF, no opener") << QByteArray("PDFButton") << "told.pdf" << "no opener here" << true;
+        QTest::addRow("HTML, no opener") << QByteArray("HTMLButton") << "told.html" << "no opener here" << true;
+        QTest::addRow("RTF") << QByteArray("RTFButton") << "told.rtf" << "" << true;
+        QTest::addRow("TXT, never opened") << QByteArray("TXTButton") << "told.txt" << "no opener here" << false;
+    }
+    void exportsTellWhereTheyWrote()
+    {
+        QFETCH(QByteArray, button);
+        QFETCH(QString, name);
+        QFETCH(QString, openFailure);
+        QFETCH(bool, opened);
+        bind(4, 2);
+        form->show();
+        QTRY_VERIFY(!form->Busy());
+        chosen = dir.filePath(name);
+        QFile::remove(chosen);
+        openFails = openFailure;
+        QSignalSpy done(form.get(), &TReportForm::Finished);
+        auto *b = form->findChild<QAbstractButton *>(QLatin1String(button));
+        QVERIFY(b && b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        QVERIFY(done.wait(30000));
+        QVERIFY(done.first().at(0).toBool());
+        QVERIFY(QFile::exists(chosen));
+        QCOMPARE(this->opened, opened ? QStringList{chosen} : QStringList{});
+        const QString status = label("StatusLabel")->text();
+        if (opened && !openFailure.isEmpty())
+            QCOMPARE(status, QStringLiteral("The report was written to %1 but could not be opened: no opener here").arg(chosen));
+        else
+            QCOMPARE(status, QStringLiteral("The report was written to %1").arg(chosen));
     }
 
     // No name from the file window, or the window closed while the export

@@ -1,6 +1,8 @@
 // The TCP monitor window, offscreen: its frame (caption, actions, keys,
 // lamps, edits), Refresh, the tabs, a check and a scan through it in the
 // port-scan lab, closing during a scan, and the result file round trip.
+#include "ExportReadBack.h"
+#include "FileWindowAnswer.h"
 #include "MultiTest.h"
 #include "WindowControl.h"
 #include "TcpTestSupport.h"
@@ -13,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -256,6 +259,40 @@ private slots:
         m_answer.clear();
         F()->findChild<QAction *>("LoadAction")->trigger();
         QCOMPARE(lines("DebugMemo"), debug);
+    }
+
+    // The exports of the File menu hold the console text and the debug pane
+    // as the plain text a reader sees, non-ASCII included (neither base64
+    // nor RTF), and the debug pane says where each file was written.
+    void exportsHoldPlainText()
+    {
+        UseFileWindow();
+        F()->findChild<QAction *>("RefreshAction")->trigger();
+        const QString console = QStringLiteral("220 Größe 東京 ready\nQUIT, \"bye\"");
+        control<QTextEdit>("ConsoleMemo")->setPlainText(console);
+        memo("DebugMemo")->AddLine(QStringLiteral("Connected to dest.orvik.test — ✓"), TColor(0, 128, 128));
+        memo("DebugMemo")->AddLine(QStringLiteral("Ångström\tµs"), TColor(160, 160, 164));
+        const QString debug = QStringLiteral("Connected to dest.orvik.test — ✓\nÅngström\tµs");
+        F()->findChild<QAction *>("ReportAction")->trigger(); // makes the record
+        QCOMPARE(F()->Controller()->Results()->RecordCount(), 1);
+
+        for (const char *kind : {"Csv", "Json"}) {
+            const QString name = QStringLiteral("tcp.") + QString::fromLatin1(kind).toLower();
+            AnswerFileWindow(m_dir.path(), name);
+            F()->findChild<QAction *>(QStringLiteral("ExportTcp%1Action").arg(QLatin1String(kind)))->trigger();
+            const QString told = QStringLiteral("TCP results written to ") + m_dir.filePath(name);
+            QTRY_VERIFY2(lines("DebugMemo").contains(told), qPrintable(lines("DebugMemo").join('\n')));
+        }
+        const QJsonObject back = ReadExportsBack(m_dir.filePath(QStringLiteral("tcp.csv")), m_dir.filePath(QStringLiteral("tcp.json")));
+        QVERIFY(!back.isEmpty());
+        const QJsonArray csv = back.value(QStringLiteral("csv")).toArray();
+        QCOMPARE(csv.size(), 2);
+        QCOMPARE(csv.at(0).toArray().at(3).toString(), QStringLiteral("Results"));
+        QCOMPARE(csv.at(1).toArray().at(3).toString(), console);
+        QCOMPARE(csv.at(1).toArray().at(4).toString(), debug);
+        const QJsonObject row = back.value(QStringLiteral("json")).toArray().at(0).toObject();
+        QCOMPARE(row.value(QStringLiteral("Results")).toString(), console);
+        QCOMPARE(row.value(QStringLiteral("DebugInfo")).toString(), debug);
     }
 
     // Report makes the record, then opens the report window.
