@@ -83,7 +83,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     TReportForm form;
-    form.OpenFile = [](const QString &) {};
+    form.OpenFile = [](const QString &, QString *) { return true; };
     TResultTable trace(QStringLiteral("TraceData"), TTraceDataModule::TraceFields());
     form.SetDataSource(QStringLiteral("TracertDB"), &trace);
 
