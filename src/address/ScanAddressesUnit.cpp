@@ -142,6 +142,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     toolRow->addWidget(CheckedCurrentAddress);
     ProcessIndicator = new TIndicatorLamp(QStringLiteral("Process"), this);
     ProcessIndicator->setObjectName(QStringLiteral("ProcessIndicator"));
+    ProcessIndicator->setLit(false);
     ConnectIndicator = new TIndicatorLamp(QStringLiteral("Connect"), this);
     ConnectIndicator->setObjectName(QStringLiteral("ConnectIndicator"));
     toolRow->addWidget(ProcessIndicator);
