@@ -432,20 +432,22 @@ void TestAddressCheck::processLampDarkUntilRun()
 void TestAddressCheck::columnsFitNewRows_data()
 {
     QTest::addColumn<QString>("fieldName");
-    QTest::newRow("No: 1 to 20") << "No";
-    QTest::newRow("IPv4: 10.0.0.1 to 10.0.0.20") << "IPv4";
+    QTest::addColumn<int>("rows");
+    QTest::newRow("No: 1 to 1000, wider than its title") << "No" << 1000;
+    QTest::newRow("IPv4: 10.0.0.1 to 10.0.0.20") << "IPv4" << 20;
 }
 
-// After a scan of 20 rows whose values grow wider than the first row's, a
-// column is as wide as its widest cell.
+// After a scan whose values grow wider than the first row's, a column is as
+// wide as its widest cell.
 void TestAddressCheck::columnsFitNewRows()
 {
     QFETCH(QString, fieldName);
+    QFETCH(int, rows);
     TAddressCheckForm form;
     standIns(*form.Session());
     form.show();
-    startScan(form, QStringLiteral("10.0.0.1"), QStringLiteral("20"));
-    QTRY_VERIFY(!form.Session()->Busy());
+    startScan(form, QStringLiteral("10.0.0.1"), QString::number(rows));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Session()->Busy(), 20000);
     QTest::qWait(50); // the grid settles its new rows after they came
     auto *grid = FindControl<QTableView>(&form, "RzDBGrid1");
     const int column = form.Session()->IPDataSource->Model()->ColumnOf(fieldName);
@@ -457,7 +459,7 @@ void TestAddressCheck::columnsFitNewRows()
         const QModelIndex index = grid->model()->index(row, column);
         widest = std::max(widest, grid->itemDelegateForIndex(index)->sizeHint(option, index).width());
     }
-    QCOMPARE(grid->model()->rowCount(), 20);
+    QCOMPARE(grid->model()->rowCount(), rows);
     QVERIFY2(grid->columnWidth(column) >= widest,
              qPrintable(QStringLiteral("column %1 px, widest cell %2 px").arg(grid->columnWidth(column)).arg(widest)));
 }
