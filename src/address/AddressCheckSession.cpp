@@ -22,11 +22,12 @@ namespace {
 
 constexpr quint32 TimeOutCode = 11010;
 constexpr qint64 LastAddress = 0xFFFFFFFFLL;
-// Quick scan: addresses per worker job, jobs out at once, and the time one
-// frame's apply may take before the window gets its input and paint.
+// Quick scan: addresses per worker job, jobs out at once, the time one
+// frame spends on address steps (laying out their lines comes on top, about
+// as much again) before the window gets its input and paint, and the frame.
 constexpr qint64 LookupBatch = 64;
 constexpr int BatchesAhead = 2;
-constexpr qint64 FrameBudgetMs = 8;
+constexpr qint64 FrameBudgetMs = 4;
 constexpr int FrameMs = 16;
 
 QString dateText(const QDateTime &t)
@@ -431,6 +432,10 @@ void TAddressCheckSession::applyLooked()
 {
     QElapsedTimer clock;
     clock.start();
+    const QList<IRichPane *> panes = {DebugPane, ListPane};
+    for (IRichPane *pane : panes)
+        if (pane)
+            pane->BeginUpdate();
     while (!m_looked.empty() && clock.elapsed() < FrameBudgetMs) {
         addressStep(m_looked.front(), false);
         appendRow(m_looked.front());
@@ -438,9 +443,12 @@ void TAddressCheckSession::applyLooked()
         ++IPCounter;
     }
     emit ConvertChanged();
-    for (IRichPane *pane : {DebugPane, ListPane})
-        if (pane)
+    for (IRichPane *pane : panes) {
+        if (pane) {
+            pane->EndUpdate();
             pane->ScrollToEnd();
+        }
+    }
     emit ProgressChanged(int(std::lround(double(IPCounter) / double(TotalIP) * 100)));
     if (IPCounter >= TotalIP) {
         CurrentIP = StartIP;

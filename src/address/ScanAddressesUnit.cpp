@@ -30,6 +30,7 @@
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -170,6 +171,9 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     IPList = new TRichTextPane(panes);
     IPList->setObjectName(QStringLiteral("IPList"));
     IPList->setReadOnly(true);
+    // Output only: a scan writes thousands of lines, none of them to undo.
+    for (TRichTextPane *p : {IPDebugMemo, IPList})
+        p->document()->setUndoRedoEnabled(false);
     panes->addTab(IPDebugMemo, QStringLiteral("Debug Information"));
     panes->addTab(IPList, QStringLiteral("List of URL Addreses"));
     for (TRichTextPane *p : {IPDebugMemo, IPList})
