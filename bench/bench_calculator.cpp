@@ -2,7 +2,8 @@
 // addresses (10.2.0.0 on, reverse names from the rig's resolver) while a
 // 10 ms timer measures how late the event loop runs it. Prints the scan's
 // rows and time and, last, the largest stall. With a file name, a picture of
-// the window after the scan is saved there. Run inside the test rig:
+// the window after the scan is saved there; BENCH_COUNT=N scans N addresses
+// instead (up to 65536). Run inside the test rig:
 //   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_calculator [picture.png]
 #include "BenchCommon.h"
 #include "address/AddressCheckSession.h"
@@ -23,7 +24,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString picture = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    const int Count = qEnvironmentVariableIntValue("BENCH_COUNT") > 0 ? qEnvironmentVariableIntValue("BENCH_COUNT") : 20000;
+    const int asked = qEnvironmentVariableIntValue("BENCH_COUNT");
+    const int Count = asked > 0 ? asked : 20000;
     TAddressCheckForm form;
     form.ShowMessage = [](const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
     form.show();

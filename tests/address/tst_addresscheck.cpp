@@ -22,8 +22,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <QValueAxis>
 #include <QToolButton>
+#include <QValueAxis>
 #include <atomic>
 
 namespace {
@@ -50,11 +50,11 @@ void standIns(TAddressCheckSession &s, std::shared_ptr<std::atomic_int> rtt = st
     };
 }
 
-// A window with stand-ins whose scan of count addresses from start was
-// started as the operator does: the address and count typed, Enter.
+// Starts a scan of count addresses from start as the operator does: the
+// count and the address typed, Enter.
 void startScan(TAddressCheckForm &form, const QString &start, const QString &count)
 {
-    form.findChild<QLineEdit *>(QStringLiteral("AddressNoEdit"))->setText(count);
+    FindControl<QLineEdit>(&form, "AddressNoEdit")->setText(count);
     auto *address = FindControl<QLineEdit>(&form, "AddressEdit");
     address->setText(start);
     QTest::keyClick(address, Qt::Key_Return);
