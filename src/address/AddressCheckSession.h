@@ -105,7 +105,8 @@ public:
     bool Busy() const { return m_operation != TOperation::None; }
 
     // The operations; each does nothing while another one runs.
-    // Scan of countText addresses from addressText (nothing when it is empty).
+    // Scan of countText addresses from addressText (nothing when it is
+    // empty; a count outside 1 to MaxScanAddresses is refused with a Message).
     void ScanSubnet(const QString &addressText, const QString &countText);
     void StartPingRun();
     // Three pings of a grid row's address with their statistics.
