@@ -10,6 +10,7 @@
 #include "support/Orvik_Net.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTimer>
 #include <cmath>
@@ -21,6 +22,13 @@ namespace {
 
 constexpr quint32 TimeOutCode = 11010;
 constexpr qint64 LastAddress = 0xFFFFFFFFLL;
+// Quick scan: addresses per worker job, jobs out at once, the time one
+// frame spends on address steps (laying out their lines comes on top, about
+// as much again) before the window gets its input and paint, and the frame.
+constexpr qint64 LookupBatch = 64;
+constexpr int BatchesAhead = 2;
+constexpr qint64 FrameBudgetMs = 4;
+constexpr int FrameMs = 16;
 
 QString dateText(const QDateTime &t)
 {
@@ -48,19 +56,11 @@ QList<TFieldDef> AddressCheckFields()
     };
 }
 
-// What the worker finds out about one address: its classification with the
-// reverse name, and the reverse name itself.
-struct TAddressCheckSession::TLook {
-    quint32 Value = 0;
-    TClassificationResult Result;
-    QString Host;
-};
-
 TAddressCheckSession::TAddressCheckSession(QObject *parent)
     : QObject(parent), IPDataSet(new TResultTable(QStringLiteral("IPDataSet"), AddressCheckFields(), this)),
       IPDataSource(new TDataSource(QStringLiteral("IPDataSource"), IPDataSet, this)),
       ResolveName(Orvik_Net::GetIP), ReverseName(Orvik_Net::GetHost), m_worker(new TBackgroundWorker(this)),
-      m_agregateTimer(new QTimer(this)), m_ipTimer(new QTimer(this))
+      m_agregateTimer(new QTimer(this)), m_ipTimer(new QTimer(this)), m_frameTimer(new QTimer(this))
 {
     QList<TGridColumn> columns;
     const QStringList titles = {"No", "Network Class", "Routable", "Address URL", "IPv4", "IPv6", "Byte 1",
@@ -78,17 +78,21 @@ TAddressCheckSession::TAddressCheckSession(QObject *parent)
     m_ipTimer->setObjectName(QStringLiteral("IPTimer"));
     connect(m_agregateTimer, &QTimer::timeout, this, &TAddressCheckSession::agregateTick);
     connect(m_ipTimer, &QTimer::timeout, this, &TAddressCheckSession::ipTick);
+    m_frameTimer->setSingleShot(true);
+    m_frameTimer->setInterval(FrameMs);
+    connect(m_frameTimer, &QTimer::timeout, this, &TAddressCheckSession::applyLooked);
 }
 
 TAddressCheckSession::~TAddressCheckSession() = default;
 
-void TAddressCheckSession::lines(IRichPane *pane, const QList<TLinePane::Line> &l)
+void TAddressCheckSession::lines(IRichPane *pane, const QList<TLinePane::Line> &l, bool scroll)
 {
     if (!pane)
         return;
     for (const TLinePane::Line &line : l)
         pane->AddLine(line.text, line.color);
-    pane->ScrollToEnd();
+    if (scroll)
+        pane->ScrollToEnd();
 }
 
 void TAddressCheckSession::begin(TOperation operation)
@@ -102,6 +106,9 @@ void TAddressCheckSession::end(const QString &status)
     m_operation = TOperation::None;
     m_agregateTimer->stop();
     m_ipTimer->stop();
+    m_frameTimer->stop();
+    m_looked.clear();
+    m_batchesOut = 0;
     if (!status.isNull())
         emit StatusChanged(status);
     emit BusyChanged(false);
@@ -119,26 +126,29 @@ void TAddressCheckSession::setRangeFields(quint32 value, bool start)
     emit RangeChanged();
 }
 
+TAddressCheckSession::TLook TAddressCheckSession::look(const std::function<QString(const QString &)> &reverse,
+                                                       quint32 value)
+{
+    TLook look;
+    look.Value = value;
+    look.Result.ResultIPv4 = TIPv4Address(value).AsString();
+    look.Host = reverse(look.Result.ResultIPv4);
+    TIPv4Address v;
+    // The reverse name is asked once and used for every test of it.
+    GetIPV6(look.Result, v, [&look](const QString &) { return look.Host; });
+    return look;
+}
+
 void TAddressCheckSession::lookUp(quint32 value, std::function<void(const TLook &)> next)
 {
     const auto reverse = ReverseName;
-    m_worker->Run<TLook>(
-        [reverse, value] {
-            TLook look;
-            look.Value = value;
-            look.Result.ResultIPv4 = TIPv4Address(value).AsString();
-            look.Host = reverse(look.Result.ResultIPv4);
-            TIPv4Address v;
-            // The reverse name is asked once and used for every test of it.
-            GetIPV6(look.Result, v, [&look](const QString &) { return look.Host; });
-            return look;
-        },
-        [next = std::move(next)](TLook look) { next(look); });
+    m_worker->Run<TLook>([reverse, value] { return look(reverse, value); },
+                         [next = std::move(next)](TLook look) { next(look); });
 }
 
 // Steps 1 to 4 of an address: classification, address report, convert
 // panel, the list of named addresses.
-void TAddressCheckSession::addressStep(const TLook &look)
+void TAddressCheckSession::addressStep(const TLook &look, bool shown)
 {
     Result = look.Result;
     const TColor c = Orvik_Net::DebugFontColor;
@@ -155,7 +165,8 @@ void TAddressCheckSession::addressStep(const TLook &look)
                       {QStringLiteral("End address") + tab + r.EndAddress, c},
                       {QStringLiteral("Subnet mask") + tab + r.SubnetMask, c},
                       {QStringLiteral("CIDR notation") + tab + r.CIDRNotation, c},
-                      {QString(), c}});
+                      {QString(), c}},
+          shown);
 
     const TIPv4Address a(look.Value);
     Convert.Octets = {QString::number(a.Byte1()), QString::number(a.Byte2()), QString::number(a.Byte3()),
@@ -164,10 +175,11 @@ void TAddressCheckSession::addressStep(const TLook &look)
     Convert.IPv6 = r.ResultIPv6;
     Convert.DoubleWord = QString::number(a.AsDoubleWord());
     Convert.Binary = a.AsBinaryString();
-    emit ConvertChanged();
+    if (shown)
+        emit ConvertChanged();
 
     if (look.Host != QLatin1String("Local or wrong IP"))
-        lines(ListPane, {{QStringLiteral("[ ") + r.ResultIPv4 + QStringLiteral(" ]\t") + r.ResultDomain, c}});
+        lines(ListPane, {{QStringLiteral("[ ") + r.ResultIPv4 + QStringLiteral(" ]\t") + r.ResultDomain, c}}, shown);
 }
 
 // Step 6: the address's row.
@@ -337,8 +349,9 @@ void TAddressCheckSession::ScanSubnet(const QString &addressText, const QString 
     bool isNumber = false;
     const qint64 asked = countText.trimmed().toLongLong(&isNumber);
     const qint64 count = isNumber ? asked : 100;
-    if (count < 1) {
-        emit Message(QStringLiteral("The number of addresses to scan must be 1 or more."));
+    if (count < 1 || count > MaxScanAddresses) {
+        emit Message(QStringLiteral("The number of addresses to scan must be from 1 to %1 (a /16).")
+                         .arg(MaxScanAddresses));
         return;
     }
     begin(TOperation::Scan);
@@ -374,8 +387,8 @@ void TAddressCheckSession::ScanSubnet(const QString &addressText, const QString 
         IPCounter = 0;
         CurrentIP = StartIP;
         if (Options.QuickAgregation) {
-            for (qint64 ip = StartIP; ip <= EndIP; ++ip)
-                quickStep(ip);
+            m_nextLookup = StartIP;
+            queueLookups();
         } else {
             emit StatusChanged(QStringLiteral("Process complete ..."));
             m_agregateTimer->start();
@@ -383,20 +396,69 @@ void TAddressCheckSession::ScanSubnet(const QString &addressText, const QString 
     });
 }
 
-// One address of the quick scan: looked up in order with the others, no ping.
-void TAddressCheckSession::quickStep(qint64 ip)
+// Quick scan: hands the worker the next batches of addresses while it is
+// less than BatchesAhead batches ahead and the window keeps up with it. A
+// batch stops at its next address once Stop cancelled it.
+void TAddressCheckSession::queueLookups()
 {
-    lookUp(quint32(ip), [this, ip](const TLook &look) {
-        addressStep(look);
-        appendRow(look);
+    const auto reverse = ReverseName;
+    while (m_operation == TOperation::Scan && m_nextLookup <= EndIP && m_batchesOut < BatchesAhead
+           && qint64(m_looked.size()) < LookupBatch * BatchesAhead) {
+        const qint64 first = m_nextLookup;
+        const qint64 last = std::min(EndIP, first + LookupBatch - 1);
+        m_nextLookup = last + 1;
+        ++m_batchesOut;
+        m_worker->Run<QList<TLook>>(
+            [reverse, first, last](const TWorkerJob &job) {
+                QList<TLook> looks;
+                for (qint64 ip = first; ip <= last && !job.Cancelled(); ++ip)
+                    looks << look(reverse, quint32(ip));
+                return looks;
+            },
+            [this](QList<TLook> looks) {
+                --m_batchesOut;
+                m_looked.insert(m_looked.end(), looks.begin(), looks.end());
+                if (!m_frameTimer->isActive())
+                    m_frameTimer->start();
+                queueLookups();
+            });
+    }
+}
+
+// One frame of the quick scan: the addresses looked up so far, in order, for
+// at most the frame's budget; the convert panel, the panes' scrolling and the
+// progress once at the end.
+void TAddressCheckSession::applyLooked()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QList<IRichPane *> panes = {DebugPane, ListPane};
+    for (IRichPane *pane : panes)
+        if (pane)
+            pane->BeginUpdate();
+    while (!m_looked.empty() && clock.elapsed() < FrameBudgetMs) {
+        addressStep(m_looked.front(), false);
+        appendRow(m_looked.front());
+        m_looked.pop_front();
         ++IPCounter;
-        emit ProgressChanged(int(std::lround(double(IPCounter) / double(TotalIP) * 100)));
-        if (ip == EndIP) {
-            CurrentIP = StartIP;
-            emit ProgressChanged(0);
-            end(QStringLiteral("Process complete ..."));
+    }
+    emit ConvertChanged();
+    for (IRichPane *pane : panes) {
+        if (pane) {
+            pane->EndUpdate();
+            pane->ScrollToEnd();
         }
-    });
+    }
+    emit ProgressChanged(int(std::lround(double(IPCounter) / double(TotalIP) * 100)));
+    if (IPCounter >= TotalIP) {
+        CurrentIP = StartIP;
+        emit ProgressChanged(0);
+        end(QStringLiteral("Process complete ..."));
+        return;
+    }
+    if (!m_looked.empty())
+        m_frameTimer->start();
+    queueLookups();
 }
 
 void TAddressCheckSession::agregateTick()

@@ -16,6 +16,7 @@
 #include "ping/EchoExchange.h"
 
 #include <array>
+#include <deque>
 #include <functional>
 
 class QTimer;
@@ -55,6 +56,9 @@ QList<TFieldDef> AddressCheckFields();
 class TAddressCheckSession : public QObject {
     Q_OBJECT
 public:
+    // The most addresses one scan walks: a /16.
+    static constexpr qint64 MaxScanAddresses = 65536;
+
     explicit TAddressCheckSession(QObject *parent = nullptr);
     ~TAddressCheckSession() override;
 
@@ -101,7 +105,8 @@ public:
     bool Busy() const { return m_operation != TOperation::None; }
 
     // The operations; each does nothing while another one runs.
-    // Scan of countText addresses from addressText (nothing when it is empty).
+    // Scan of countText addresses from addressText (nothing when it is
+    // empty; a count outside 1 to MaxScanAddresses is refused with a Message).
     void ScanSubnet(const QString &addressText, const QString &countText);
     void StartPingRun();
     // Three pings of a grid row's address with their statistics.
@@ -147,29 +152,46 @@ signals:
 
 private:
     enum class TOperation { None, Scan, PingRun, Check };
-    struct TLook;
+    // What the worker finds out about one address: its classification with
+    // the reverse name, and the reverse name itself.
+    struct TLook {
+        quint32 Value = 0;
+        TClassificationResult Result;
+        QString Host;
+    };
+    static TLook look(const std::function<QString(const QString &)> &reverse, quint32 value);
 
     void begin(TOperation operation);
     void end(const QString &status);
     void setRangeFields(quint32 value, bool start);
     void lookUp(quint32 value, std::function<void(const TLook &)> next);
-    void addressStep(const TLook &look);
+    // Steps 1 to 4 of an address; shown: the panes scroll and the convert
+    // panel is shown (a batch of the quick scan shows its last address only).
+    void addressStep(const TLook &look, bool shown = true);
     void appendRow(const TLook &look);
     void ping(const QString &address, std::function<void(const TPingAnswer &)> next);
     bool applyPing(const TPingAnswer &answer);
     void pingReport();
     void storePing(int row);
     void graphPoint(int no);
-    void quickStep(qint64 ip);
+    void queueLookups();
+    void applyLooked();
     void agregateTick();
     void ipTick();
     void ipRowDone(int row);
     void checkPing(int i, int row, std::function<void()> next);
-    void lines(IRichPane *pane, const QList<TLinePane::Line> &lines);
+    void lines(IRichPane *pane, const QList<TLinePane::Line> &lines, bool scroll = true);
 
     TBackgroundWorker *m_worker;
     QTimer *m_agregateTimer;
     QTimer *m_ipTimer;
+    // Quick scan: addresses go to the worker in batches, a few batches ahead
+    // of the window; what comes back is applied once per frame, for at most
+    // a frame's budget, so input and Stop are served in between.
+    QTimer *m_frameTimer;
+    qint64 m_nextLookup = 0;
+    int m_batchesOut = 0;
+    std::deque<TLook> m_looked;
     TOperation m_operation = TOperation::None;
     int m_seriesCount = 1;
     double m_axisMin = 0;

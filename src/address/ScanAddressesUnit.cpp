@@ -31,6 +31,7 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -144,6 +145,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     toolRow->addWidget(CheckedCurrentAddress);
     ProcessIndicator = new TIndicatorLamp(QStringLiteral("Process"), this);
     ProcessIndicator->setObjectName(QStringLiteral("ProcessIndicator"));
+    ProcessIndicator->setLit(false);
     ConnectIndicator = new TIndicatorLamp(QStringLiteral("Connect"), this);
     ConnectIndicator->setObjectName(QStringLiteral("ConnectIndicator"));
     toolRow->addWidget(ProcessIndicator);
@@ -171,6 +173,9 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     IPList = new TRichTextPane(panes);
     IPList->setObjectName(QStringLiteral("IPList"));
     IPList->setReadOnly(true);
+    // Output only: a scan writes thousands of lines, none of them to undo.
+    for (TRichTextPane *p : {IPDebugMemo, IPList})
+        p->document()->setUndoRedoEnabled(false);
     panes->addTab(IPDebugMemo, QStringLiteral("Debug Information"));
     panes->addTab(IPList, QStringLiteral("List of URL Addreses"));
     for (TRichTextPane *p : {IPDebugMemo, IPList})

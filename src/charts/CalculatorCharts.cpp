@@ -10,9 +10,12 @@
 #include <QChartView>
 #include <QLineSeries>
 #include <QPalette>
+#include <QScatterSeries>
 #include <QValueAxis>
 
 namespace {
+
+constexpr int LabelEvery = 10;
 
 class TCalculatorChartsImpl : public TCalculatorCharts {
 public:
@@ -21,12 +24,10 @@ public:
         auto *graph = new QChart;
         graph->setTitle(QStringLiteral("Result Trip Time [ms]"));
         graph->legend()->hide();
-        m_graphAxisX = new QValueAxis;
+        m_graphAxisX = ValueAxis();
         m_graphAxisX->setTitleText(QStringLiteral("Ping No"));
         m_graphAxisX->setRange(0, 60);
-        m_graphAxisX->setLabelFormat(QStringLiteral("%d"));
-        m_graphAxisY = new QValueAxis;
-        m_graphAxisY->setLabelFormat(QStringLiteral("%d"));
+        m_graphAxisY = ValueAxis();
         m_graphAxisY->setRange(0, 10);
         graph->addAxis(m_graphAxisX, Qt::AlignBottom);
         graph->addAxis(m_graphAxisY, Qt::AlignLeft);
@@ -43,8 +44,7 @@ public:
         bars->addSeries(series);
         auto *categories = new QBarCategoryAxis;
         categories->append({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
-        m_barAxisY = new QValueAxis;
-        m_barAxisY->setLabelFormat(QStringLiteral("%d"));
+        m_barAxisY = ValueAxis();
         m_barAxisY->setRange(0, 10);
         bars->addAxis(categories, Qt::AlignBottom);
         bars->addAxis(m_barAxisY, Qt::AlignLeft);
@@ -74,8 +74,11 @@ public:
     void AddPoint(int line, QPointF point, double axisMin, double axisMax, const TChartMark &mark) override
     {
         const int i = qBound(0, line, int(m_lines.size()) - 1);
-        m_lines.at(i)->append(point);
+        QLineSeries *series = m_lines.at(i);
+        series->append(point);
         m_marks.at(i)->Add(point.x(), mark);
+        if (QScatterSeries *labels = m_labels.at(i); labels && (series->count() - 1) % LabelEvery == 0)
+            labels->append(point);
         m_graphAxisX->setRange(axisMin, axisMax);
         if (point.y() > m_graphAxisY->max())
             m_graphAxisY->setMax(point.y() * 1.2);
@@ -87,6 +90,9 @@ public:
             line->clear();
         for (TChartMarks *marks : std::as_const(m_marks))
             marks->Clear();
+        for (QScatterSeries *labels : std::as_const(m_labels))
+            if (labels)
+                labels->clear();
         m_graphAxisX->setRange(0, 60);
     }
 
@@ -103,21 +109,28 @@ public:
     }
 
 private:
-    // The first line keeps the chart's own colour; later ones are drawn in
-    // their address's colour with small points.
+    // The first line keeps the chart's own colour; later ones (a ping run
+    // each) are drawn in their run's colour with small diamond points, and
+    // every LabelEvery-th point from the first has its value written on it
+    // in that colour.
     void addLine(const QColor *color)
     {
         auto *line = new QLineSeries;
+        line->setObjectName(QStringLiteral("Series%1").arg(m_lines.size()));
+        m_graphView->chart()->addSeries(line);
+        line->attachAxis(m_graphAxisX);
+        line->attachAxis(m_graphAxisY);
+        QScatterSeries *labels = nullptr;
         if (color) {
             line->setColor(*color);
             line->setPointsVisible(true);
             line->setMarkerSize(2);
+            line->setLightMarker(DiamondMarker(2, *color));
+            labels = PointLabels(line, *color);
         }
-        m_graphView->chart()->addSeries(line);
-        line->attachAxis(m_graphAxisX);
-        line->attachAxis(m_graphAxisY);
         m_lines << line;
         m_marks << new TChartMarks(line);
+        m_labels << labels;
     }
 
     QChartView *m_graphView;
@@ -126,6 +139,7 @@ private:
     QValueAxis *m_graphAxisY;
     QList<QLineSeries *> m_lines;
     QList<TChartMarks *> m_marks;
+    QList<QScatterSeries *> m_labels; // nullptr for the first line
     QBarSet *m_bars;
     QValueAxis *m_barAxisY;
 };

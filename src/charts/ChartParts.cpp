@@ -30,6 +30,31 @@ QChartView *ChartView(QChart *chart, const char *objectName)
     return view;
 }
 
+QValueAxis *ValueAxis()
+{
+    auto *axis = new QValueAxis;
+    // Ten significant digits: no float noise, no exponent for plausible values.
+    axis->setLabelFormat(QStringLiteral("%.10g"));
+    return axis;
+}
+
+QScatterSeries *PointLabels(QXYSeries *line, const QColor &color)
+{
+    auto *labels = new QScatterSeries;
+    labels->setObjectName(line->objectName() + QStringLiteral("Labels"));
+    labels->setMarkerSize(1);
+    labels->setColor(Qt::transparent);
+    labels->setBorderColor(Qt::transparent);
+    labels->setPointLabelsColor(color);
+    labels->setPointLabelsFormat(QStringLiteral("@yPoint"));
+    labels->setPointLabelsClipping(false);
+    labels->setPointLabelsVisible(true);
+    line->chart()->addSeries(labels);
+    for (QAbstractAxis *axis : line->attachedAxes())
+        labels->attachAxis(axis);
+    return labels;
+}
+
 void FitAxisHeight(QValueAxis *axis, double y)
 {
     if (y <= axis->max())

@@ -24,6 +24,15 @@ QChartView *ChartView(QChart *chart, const char *objectName);
 // A diamond of size pixels in color, the point mark of the line charts.
 QImage DiamondMarker(int size, const QColor &color);
 
+// A value axis whose tick labels carry the decimals they need ("2.5", "10").
+QValueAxis *ValueAxis();
+
+// The values of a line's points written on it in color: a series of the
+// chosen points alone, without marks of its own, on the line's chart and
+// axes (attach the line to its axes first). Named after the line with
+// "Labels" added; the caller appends the points to label.
+QScatterSeries *PointLabels(QXYSeries *line, const QColor &color);
+
 // Grows a value axis so that y fits, with room above it, in round steps;
 // never shrinks it.
 void FitAxisHeight(QValueAxis *axis, double y);

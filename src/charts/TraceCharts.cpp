@@ -34,8 +34,7 @@ public:
         barsX->append({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
         bars->addAxis(barsX, Qt::AlignBottom);
         barSeries->attachAxis(barsX);
-        m_barAxisY = new QValueAxis;
-        m_barAxisY->setLabelFormat(QStringLiteral("%d"));
+        m_barAxisY = ValueAxis();
         FitBarAxis(m_barAxisY, 10);
         bars->addAxis(m_barAxisY, Qt::AlignLeft);
         barSeries->attachAxis(m_barAxisY);
@@ -48,17 +47,15 @@ public:
         m_line->setMarkerSize(9);
         m_line->setLightMarker(DiamondMarker(9, SeriesColor));
         trip->addSeries(m_line);
-        auto *tripX = new QValueAxis;
+        QValueAxis *tripX = ValueAxis();
         tripX->setTitleText(QStringLiteral("Averange Ping No"));
         tripX->setRange(0, 60);
-        tripX->setLabelFormat(QStringLiteral("%d"));
         // Labelled every 10, a grid line at every step of 1.
         tripX->setTickCount(7);
         tripX->setMinorTickCount(9);
         trip->addAxis(tripX, Qt::AlignBottom);
         m_line->attachAxis(tripX);
-        m_lineAxisY = new QValueAxis;
-        m_lineAxisY->setLabelFormat(QStringLiteral("%d"));
+        m_lineAxisY = ValueAxis();
         m_lineAxisY->setRange(0, 10);
         trip->addAxis(m_lineAxisY, Qt::AlignLeft);
         m_line->attachAxis(m_lineAxisY);

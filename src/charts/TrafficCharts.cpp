@@ -76,22 +76,11 @@ private:
         const QColor color = receive ? ReceiveColor : TransmitColor;
         QChart *chart = DarkChart(QLatin1String(receive ? "Receive Data" : "Transmit Data"));
         h.series = new QSplineSeries;
+        h.series->setObjectName(QLatin1String(receive ? "Download" : "Upload"));
         h.series->setColor(color);
         h.series->setMarkerSize(8);
         h.series->setLightMarker(DiamondMarker(8, color));
         chart->addSeries(h.series);
-        // The value labels of every labelEvery-th point: a series of those
-        // points alone, without marks of its own, on the curve.
-        h.labels = new QScatterSeries;
-        h.labels->setObjectName(QLatin1String(receive ? "DownloadLabels" : "UploadLabels"));
-        h.labels->setMarkerSize(1);
-        h.labels->setColor(Qt::transparent);
-        h.labels->setBorderColor(Qt::transparent);
-        h.labels->setPointLabelsColor(color);
-        h.labels->setPointLabelsFormat(QStringLiteral("@yPoint"));
-        h.labels->setPointLabelsClipping(false);
-        h.labels->setPointLabelsVisible(true);
-        chart->addSeries(h.labels);
         h.axisX = new QValueAxis;
         h.axisX->setTitleText(QStringLiteral("Measurement No"));
         h.axisX->setRange(0, 60);
@@ -100,13 +89,13 @@ private:
         h.axisX->setMinorTickCount(9);
         chart->addAxis(h.axisX, Qt::AlignBottom);
         h.series->attachAxis(h.axisX);
-        h.labels->attachAxis(h.axisX);
         h.axisY = new QValueAxis;
         h.axisY->setLabelFormat(QStringLiteral("%.0f"));
         h.axisY->setRange(0, 0);
         chart->addAxis(h.axisY, Qt::AlignLeft);
         h.series->attachAxis(h.axisY);
-        h.labels->attachAxis(h.axisY);
+        // The value labels of every labelEvery-th point.
+        h.labels = PointLabels(h.series, color);
         h.view = ChartView(chart, receive ? "Graph_Download" : "Graph_Upload");
         h.view->setRenderHint(QPainter::Antialiasing);
         h.view->setMinimumSize(300, 180);

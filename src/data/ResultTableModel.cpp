@@ -11,14 +11,27 @@ TResultTableModel::TResultTableModel(TResultTable *table, QObject *parent)
             emit dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
     connect(table, &TResultTable::AboutToReset, this, [this] { beginResetModel(); });
-    connect(table, &TResultTable::Reset, this, [this] { endResetModel(); });
+    connect(table, &TResultTable::Reset, this, [this] {
+        mapFields();
+        endResetModel();
+    });
 }
 
 void TResultTableModel::SetColumns(const QList<TGridColumn> &columns)
 {
     beginResetModel();
     fColumns = columns;
+    mapFields();
     endResetModel();
+}
+
+// The configured columns' fields, looked up once per change of columns or
+// fields rather than for every cell shown.
+void TResultTableModel::mapFields()
+{
+    fFieldOf.clear();
+    for (const TGridColumn &c : std::as_const(fColumns))
+        fFieldOf << (fTable ? fTable->FieldIndex(c.FieldName) : -1);
 }
 
 QList<TGridColumn> TResultTableModel::Columns() const
@@ -52,9 +65,7 @@ int TResultTableModel::fieldOf(int column) const
         return -1;
     if (fColumns.isEmpty())
         return column < fTable->FieldCount() ? column : -1;
-    if (column < 0 || column >= fColumns.size())
-        return -1;
-    return fTable->FieldIndex(fColumns.at(column).FieldName);
+    return fFieldOf.value(column, -1);
 }
 
 int TResultTableModel::rowCount(const QModelIndex &parent) const

@@ -39,7 +39,9 @@ public:
 
 private:
     int fieldOf(int column) const;
+    void mapFields();
 
     QPointer<TResultTable> fTable;
     QList<TGridColumn> fColumns;
+    QVector<int> fFieldOf; // table field of each configured column, -1 for none
 };

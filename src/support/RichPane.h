@@ -15,6 +15,10 @@ public:
     virtual void ScrollToEnd() = 0;
     // The whole text, lines joined with '\n'.
     virtual QString Text() const = 0;
+    // The lines added between the two calls are laid out once, at the end
+    // (many lines in one go).
+    virtual void BeginUpdate() {}
+    virtual void EndUpdate() {}
 };
 
 // A pane without a window: it keeps the lines and their colours.

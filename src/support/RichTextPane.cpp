@@ -29,6 +29,19 @@ void TRichTextPane::AddLine(const QString &text, TColor color)
     }
 }
 
+void TRichTextPane::BeginUpdate()
+{
+    m_update = QTextCursor(document());
+    m_update.beginEditBlock();
+}
+
+void TRichTextPane::EndUpdate()
+{
+    if (!m_update.isNull())
+        m_update.endEditBlock();
+    m_update = QTextCursor();
+}
+
 void TRichTextPane::Clear()
 {
     clear();

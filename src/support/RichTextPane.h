@@ -13,6 +13,8 @@ public:
     void Clear() override;
     void ScrollToEnd() override;
     QString Text() const override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
     // Tab stops of the lines added from now on.
     void SetTabs(const QList<QTextOption::Tab> &tabs);
 
@@ -26,5 +28,6 @@ protected:
 
 private:
     bool m_hasLines = false;
+    QTextCursor m_update; // holds the edit block between BeginUpdate and EndUpdate
     QList<QTextOption::Tab> m_tabs;
 };

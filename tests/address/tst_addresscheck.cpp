@@ -1,15 +1,29 @@
+#include "ChartText.h"
 #include "MultiTest.h"
+#include "WindowControl.h"
 #include "address/AddressCheckSession.h"
 #include "address/ScanAddressesUnit.h"
+#include "data/DataSource.h"
 #include "data/ResultTable.h"
+#include "data/ResultTableModel.h"
 #include "settings/PingSettingsStore.h"
+#include "support/IndicatorLamp.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QAction>
+#include <QChart>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
+#include <QToolButton>
+#include <QValueAxis>
 #include <atomic>
 
 namespace {
@@ -36,6 +50,16 @@ void standIns(TAddressCheckSession &s, std::shared_ptr<std::atomic_int> rtt = st
     };
 }
 
+// Starts a scan of count addresses from start as the operator does: the
+// count and the address typed, Enter.
+void startScan(TAddressCheckForm &form, const QString &start, const QString &count)
+{
+    FindControl<QLineEdit>(&form, "AddressNoEdit")->setText(count);
+    auto *address = FindControl<QLineEdit>(&form, "AddressEdit");
+    address->setText(start);
+    QTest::keyClick(address, Qt::Key_Return);
+}
+
 } // namespace
 
 class TestAddressCheck : public QObject {
@@ -51,6 +75,14 @@ private slots:
     void loadWithMaskedFirstRow();
     void pacedLabScanStopped();
     void labPingRun();
+    void stopQuickScan_data();
+    void stopQuickScan();
+    void processLampDarkUntilRun();
+    void columnsFitNewRows_data();
+    void columnsFitNewRows();
+    void pingRunMarks();
+    void tickLabels_data();
+    void tickLabels();
 };
 
 // Start text and count, and the rows the walk gives.
@@ -71,7 +103,10 @@ void TestAddressCheck::walk_data()
         << "no-such-name" << "many" << QStringList{"0.0.0.0", "0.0.0.99"} << 100 << QStringList{"0", "0", "0", "99"}
         << "";
     QTest::newRow("count 0 refused") << "10.0.0.1" << "0" << QStringList() << 0 << QStringList{"0", "0", "0", "0"}
-                                     << "The number of addresses to scan must be 1 or more.";
+                                     << "The number of addresses to scan must be from 1 to 65536 (a /16).";
+    QTest::newRow("count over a /16 refused")
+        << "10.0.0.1" << "65537" << QStringList() << 0 << QStringList{"0", "0", "0", "0"}
+        << "The number of addresses to scan must be from 1 to 65536 (a /16).";
 }
 
 void TestAddressCheck::walk()
@@ -334,6 +369,156 @@ void TestAddressCheck::labPingRun()
         QTest::qWait(300);
         QVERIFY(form.grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/net-calculator.png")));
     }
+}
+
+void TestAddressCheck::stopQuickScan_data()
+{
+    QTest::addColumn<bool>("escape"); // else the Stop button
+    QTest::newRow("Esc") << true;
+    QTest::newRow("Stop button") << false;
+}
+
+// The operator stops a quick scan of 20,000 addresses half a second in: the
+// press is served within 500 ms of when it was made, the scan ends at once
+// and no row comes after it.
+void TestAddressCheck::stopQuickScan()
+{
+    QFETCH(bool, escape);
+    TAddressCheckForm form;
+    form.ShowMessage = [](const QString &) {};
+    standIns(*form.Session());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const TResultTable *t = form.Session()->IPDataSet;
+    QElapsedTimer clock;
+    qint64 served = -1;
+    int rowsAtStop = -1;
+    startScan(form, QStringLiteral("10.2.0.0"), QStringLiteral("20000"));
+    clock.start();
+    // A timer stands in for the operator's hand: like a key press it waits
+    // until the window takes input again.
+    QTimer::singleShot(500, &form, [&] {
+        served = clock.elapsed();
+        if (escape)
+            QTest::keyClick(&form, Qt::Key_Escape);
+        else
+            QTest::mouseClick(FindControl<QToolButton>(&form, "StopProcessActionButton"), Qt::LeftButton);
+        rowsAtStop = t->RecordCount();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(served >= 0, 20000);
+    QVERIFY2(served <= 1000, qPrintable(QStringLiteral("Stop served %1 ms after it was pressed").arg(served - 500)));
+    QVERIFY(!form.Session()->Busy());
+    QVERIFY(form.isVisible());
+    QCOMPARE(FindControl<QLabel>(&form, "StatusLabel")->text(), QStringLiteral("The process has been terminated ... "));
+    QVERIFY(rowsAtStop < 20000);
+    QTest::qWait(1000);
+    QCOMPARE(t->RecordCount(), rowsAtStop);
+}
+
+// The busy lamp is dark when the window first shows, lit while a scan runs.
+void TestAddressCheck::processLampDarkUntilRun()
+{
+    TAddressCheckForm form;
+    standIns(*form.Session());
+    form.show();
+    auto *lamp = FindControl<TIndicatorLamp>(&form, "ProcessIndicator");
+    QVERIFY(!lamp->isLit());
+    startScan(form, QStringLiteral("192.0.2.1"), QStringLiteral("3"));
+    QVERIFY(lamp->isLit());
+    QTRY_VERIFY(!form.Session()->Busy());
+    QVERIFY(!lamp->isLit());
+}
+
+void TestAddressCheck::columnsFitNewRows_data()
+{
+    QTest::addColumn<QString>("fieldName");
+    QTest::addColumn<int>("rows");
+    QTest::newRow("No: 1 to 1000, wider than its title") << "No" << 1000;
+    QTest::newRow("IPv4: 10.0.0.1 to 10.0.0.20") << "IPv4" << 20;
+}
+
+// After a scan whose values grow wider than the first row's, a column is as
+// wide as its widest cell.
+void TestAddressCheck::columnsFitNewRows()
+{
+    QFETCH(QString, fieldName);
+    QFETCH(int, rows);
+    TAddressCheckForm form;
+    standIns(*form.Session());
+    form.show();
+    startScan(form, QStringLiteral("10.0.0.1"), QString::number(rows));
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Session()->Busy(), 20000);
+    QTest::qWait(50); // the grid settles its new rows after they came
+    auto *grid = FindControl<QTableView>(&form, "RzDBGrid1");
+    const int column = form.Session()->IPDataSource->Model()->ColumnOf(fieldName);
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.font = grid->font();
+    int widest = 0;
+    for (int row = 0; row < grid->model()->rowCount(); ++row) {
+        const QModelIndex index = grid->model()->index(row, column);
+        widest = std::max(widest, grid->itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    QCOMPARE(grid->model()->rowCount(), rows);
+    QVERIFY2(grid->columnWidth(column) >= widest,
+             qPrintable(QStringLiteral("column %1 px, widest cell %2 px").arg(grid->columnWidth(column)).arg(widest)));
+}
+
+// A ping run's line has the value of every 10th point, from the first,
+// written on it in the line's colour.
+void TestAddressCheck::pingRunMarks()
+{
+    TAddressCheckForm form;
+    TAddressCheckSession &s = *form.Session();
+    standIns(s);
+    form.show();
+    startScan(form, QStringLiteral("192.0.2.1"), QStringLiteral("12"));
+    QTRY_VERIFY(!s.Busy());
+    s.IPTimer()->setInterval(1);
+    QSignalSpy series(&s, &TAddressCheckSession::GraphSeriesAdded);
+    QTest::keyClick(&form, Qt::Key_F9);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 10000);
+    QTest::keyClick(&form, Qt::Key_Escape); // the busy cursor goes
+    QCOMPARE(series.size(), 1);
+    const QColor color = toQColor(series.first().first().value<TColor>());
+    QChart *chart = FindControl<QChartView>(&form, "ProcessGraph")->chart();
+    QLineSeries *line = nullptr;
+    QScatterSeries *labels = nullptr;
+    for (QAbstractSeries *a : chart->series()) {
+        if (a->objectName() == QLatin1String("Series1"))
+            line = qobject_cast<QLineSeries *>(a);
+        if (a->objectName() == QLatin1String("Series1Labels"))
+            labels = qobject_cast<QScatterSeries *>(a);
+    }
+    QVERIFY(line && labels);
+    QCOMPARE(line->color(), color);
+    QCOMPARE(line->count(), 12);
+    QVERIFY(labels->pointLabelsVisible());
+    QCOMPARE(labels->pointLabelsColor(), color);
+    QCOMPARE(labels->points(), (QList<QPointF>{line->at(0), line->at(10)}));
+}
+
+void TestAddressCheck::tickLabels_data()
+{
+    QTest::addColumn<QString>("chart");
+    QTest::newRow("process graph") << "ProcessGraph";
+    QTest::newRow("three-ping bars") << "PingChart";
+}
+
+// A value axis from 0 to 10 has ticks at 2.5 and 7.5, labelled so.
+void TestAddressCheck::tickLabels()
+{
+    QFETCH(QString, chart);
+    TAddressCheckForm form;
+    form.show();
+    FindControl<QTabWidget>(&form, "ResultsPageControl")->setCurrentIndex(2);
+    auto *view = FindControl<QChartView>(&form, qPrintable(chart));
+    auto *axis = qobject_cast<QValueAxis *>(view->chart()->axes(Qt::Vertical).value(0));
+    QVERIFY(axis);
+    QCOMPARE(axis->max(), 10.0);
+    QTRY_VERIFY(ChartTexts(view).contains(QStringLiteral("7.5")));
+    const QStringList texts = ChartTexts(view);
+    QVERIFY2(texts.contains(QStringLiteral("2.5")) && texts.contains(QStringLiteral("10")), qPrintable(texts.join(u'|')));
 }
 
 ORVIK_REGISTER_TEST(TestAddressCheck)

@@ -1,6 +1,7 @@
 // The trace route window, offscreen: its controls and actions, what showing
 // and closing do, hop selection, result files, the browser preview, and, in
 // the routed lab, traces, pings and the address analysis through it.
+#include "ChartText.h"
 #include "MultiTest.h"
 #include "WindowControl.h"
 #include "TraceTestSupport.h"
@@ -181,6 +182,17 @@ private slots:
             const bool editable = grid->model()->flags(grid->model()->index(0, c)) & Qt::ItemIsEditable;
             QCOMPARE(editable, grid->model()->headerData(c, Qt::Horizontal).toString() == QLatin1String("Note"));
         }
+    }
+
+    // The average line's axis from 0 to 10 has ticks at 2.5 and 7.5, labelled so.
+    void tickLabels()
+    {
+        auto *view = control<QChartView>("ProcessGraph");
+        auto *axis = qobject_cast<QValueAxis *>(view->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(axis);
+        QCOMPARE(axis->max(), 10.0);
+        QTRY_VERIFY(ChartTexts(view).contains(QStringLiteral("7.5")));
+        QVERIFY(ChartTexts(view).contains(QStringLiteral("2.5")));
     }
 
     void actions_data()
