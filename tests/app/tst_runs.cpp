@@ -2,6 +2,7 @@
 // single pings, list and range runs, result and list files, the pane save.
 // A scripted pinger stands in for the network (nothing leaves the process);
 // the lab tests at the end ping the routed test lab for real.
+#include "FileWindowAnswer.h"
 #include "MultiTest.h"
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
@@ -186,21 +187,8 @@ class TestRuns : public QObject {
         };
     }
 
-    // Answers the next file window with a file of the folder m_files, once
-    // the window has gone through `passes` rounds of its event loop.
-    void answerFileWindow(const QString &name, int passes = 1)
-    {
-        QTimer::singleShot(0, this, [this, name, passes] {
-            if (passes > 1) {
-                answerFileWindow(name, passes - 1);
-                return;
-            }
-            QVERIFY(LocalFile->isVisible());
-            QVERIFY(LocalFile->GoToFolder(m_files.path()));
-            LocalFile->FileNameEdit->setText(name);
-            LocalFile->OKAction->trigger();
-        });
-    }
+    // Answers the next file window with a file of the folder m_files.
+    void answerFileWindow(const QString &name, int passes = 1) { AnswerFileWindow(m_files.path(), name, passes); }
 
     void monitor(const QString &address, int replies)
     {

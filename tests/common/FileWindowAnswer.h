@@ -16,10 +16,15 @@ inline void UseFileWindow()
         LocalFile.SetFactory([] { return new TLocalFile; });
 }
 
-// Answers the next file window with name in folder.
-inline void AnswerFileWindow(const QString &folder, const QString &name)
+// Answers the next file window with name in folder, once the window has
+// gone through `passes` rounds of its event loop.
+inline void AnswerFileWindow(const QString &folder, const QString &name, int passes = 1)
 {
-    QTimer::singleShot(0, [folder, name] {
+    QTimer::singleShot(0, [folder, name, passes] {
+        if (passes > 1) {
+            AnswerFileWindow(folder, name, passes - 1);
+            return;
+        }
         QVERIFY(LocalFile->isVisible());
         QVERIFY(LocalFile->GoToFolder(folder));
         LocalFile->FileNameEdit->setText(name);
