@@ -3,6 +3,7 @@
 #include "app/PingOutput.h"
 #include "app/PingWorkbench.h"
 #include "data/PingDataUnit.h"
+#include "data/ResultFile.h"
 #include "data/TraceDataUnit.h"
 #include "ping/EchoExchange.h"
 #include "settings/PingSettings.h"
@@ -11,6 +12,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,8 +38,10 @@ const QString Usage = QStringLiteral(
     "  --ttl N          time to live of the pings (default: the ping settings')\n"
     "  --trace HOST     trace the route to a host, up to 30 hops\n"
     "  --json           one JSON document instead of text\n"
-    "  --output FILE    also write a result file the program's windows can load\n"
-    "Ctrl+C ends a run with its summary. Exit status: 0 a reply came, 1 none came, 2 bad arguments.\n");
+    "  --output FILE    also write a result file the program's windows can load (a ping\n"
+    "                   writes FILE and its .pra companion, both or neither)\n"
+    "Ctrl+C ends a run with its summary. Exit status: 0 a reply came, 1 none came, 2 bad\n"
+    "arguments or an output file that could not be written.\n");
 
 struct TOptions {
     QString PingHost;
@@ -131,6 +135,24 @@ bool parse(const QStringList &arguments, TOptions &o, QString *error, bool *help
     }
     o.Json = parser.isSet(json);
     o.Output = parser.value(output);
+    if (parser.isSet(output)) {
+        // Checked before the run, so a run is not spent on a file that cannot be written.
+        QStringList files{o.Output};
+        if (parser.isSet(ping))
+            files << ResultFile::CompanionFileName(o.Output, QStringLiteral(".pra"));
+        for (const QString &file : std::as_const(files)) {
+            const QFileInfo f(file);
+            const QString why = file.isEmpty()                     ? QStringLiteral("no file name")
+                              : f.isDir()                          ? QStringLiteral("it is a folder")
+                              : f.exists() && !f.isFile()          ? QStringLiteral("it is not a regular file")
+                              : !QFileInfo(f.absolutePath()).isDir() ? QStringLiteral("its folder does not exist")
+                                                                     : QString();
+            if (!why.isEmpty()) {
+                *error = QStringLiteral("--output %1: %2.").arg(file, why);
+                return false;
+            }
+        }
+    }
     return true;
 }
 
@@ -220,8 +242,10 @@ int runPing(const TOptions &o, QTextStream &out, QTextStream &err, const std::at
     if (!o.Output.isEmpty()) {
         AddAddressToDatabase(*tables.AddressDataSet, f, view, dns, {}, QDateTime::currentDateTime());
         QString error;
-        if (!tables.SavePingResults(o.Output, &error))
+        if (!tables.SavePingResults(o.Output, &error)) {
             err << error << '\n';
+            return HeadlessBadArguments;
+        }
     }
     return f.ReceivedPackets > 0 ? HeadlessReplied : HeadlessNoReply;
 }
@@ -288,8 +312,10 @@ int runTrace(const TOptions &o, QTextStream &out, QTextStream &err, const std::a
     }
     if (!o.Output.isEmpty()) {
         QString error;
-        if (!target.Tables.SaveTraceResults(o.Output, &error))
+        if (!target.Tables.SaveTraceResults(o.Output, &error)) {
             err << error << '\n';
+            return HeadlessBadArguments;
+        }
     }
     return target.Replied ? HeadlessReplied : HeadlessNoReply;
 }

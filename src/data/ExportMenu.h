@@ -16,7 +16,7 @@ struct TExportSource {
     QString Caption;    // "Ping results": the entries read "Ping results to CSV ..."
     QString ActionName; // "ExportPings": the entries are ExportPingsCsvAction, ExportPingsJsonAction
     std::function<ResultFile::TTableData()> Table; // the table as it is when asked
-    TBlobTexts Texts;   // its blob fields that hold texts
+    TBlobTexts Texts = {}; // its blob fields that hold texts
 };
 
 // Adds the submenu to file. How each export ended is told through tell:

@@ -154,30 +154,17 @@ ResultFile::TProgress offset(const ResultFile::TProgress &progress, qint64 befor
     return [progress, before](qint64 done, qint64 total) { progress(before + done, before + total); };
 }
 
+// Both files or neither.
 bool writePair(const TResultFiles &files, const QString &fileName, const QString &companionExtension,
                QString *error, const ResultFile::TProgress &progress, const std::atomic_bool *cancel)
 {
     if (fileName.isEmpty())
         return false;
-    QString errors, why;
-    const qint64 firstRows = files.First.Rows.size();
-    const qint64 allRows = firstRows + files.Second.Rows.size();
-    const auto share = [&](qint64 before) {
-        return progress ? ResultFile::TProgress([&, before](qint64 done, qint64) { progress(before + done, allRows); })
-                        : ResultFile::TProgress();
-    };
-    bool ok = true;
-    if (!ResultFile::Write(files.First, fileName, &why, share(0), cancel)) {
-        ok = false;
-        addError(&errors, fileName, why);
-    }
     const QString companion = ResultFile::CompanionFileName(fileName, companionExtension);
-    if (!ResultFile::Write(files.Second, companion, &why, share(firstRows), cancel)) {
-        ok = false;
-        addError(&errors, companion, why);
-    }
+    QString why;
+    const bool ok = ResultFile::WriteAll({{&files.First, fileName}, {&files.Second, companion}}, &why, progress, cancel);
     if (error)
-        *error = errors;
+        *error = ok ? QString() : why;
     return ok;
 }
 

@@ -64,8 +64,8 @@ public:
     QString GetIPV6(const QString &IPv4) const;
 
     // Ping results: the ping table to fileName (".prd") and the address table
-    // to its ".pra" companion. A save writes both even when one fails; true
-    // only when both succeeded. A load is true when the tables took the
+    // to its ".pra" companion. A save writes both or neither; true when it
+    // wrote both. A load is true when the tables took the
     // files, which TResultFiles::Loadable decides (a missing companion still
     // loads). The reasons of what failed are in *error. An empty name does
     // nothing.

@@ -498,36 +498,74 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
 
 } // namespace
 
+bool WriteAll(const QList<TFileWrite> &writes, QString *error, const TProgress &progress,
+              const std::atomic_bool *cancel)
+{
+    // Every target is checked before anything is written.
+    for (const TFileWrite &w : writes) {
+        const auto refuse = [&](const QString &why) { return fail(error, w.FileName + QStringLiteral(": ") + why); };
+        if (w.FileName.isEmpty())
+            return fail(error, QStringLiteral("no file name"));
+        if (w.Data->Fields.isEmpty())
+            return refuse(QStringLiteral("the table has no fields"));
+        const QFileInfo target(w.FileName);
+        if (target.isDir())
+            return refuse(QStringLiteral("a folder has that name"));
+        if (target.exists() && !target.isFile())
+            return refuse(QStringLiteral("it is not a regular file (a device, pipe or socket); nothing was written"));
+    }
+
+    qint64 allRows = 0;
+    for (const TFileWrite &w : writes)
+        allRows += w.Data->Rows.size();
+    QStringList temporaries;
+    const auto dropTemporaries = [&temporaries] {
+        for (const QString &t : std::as_const(temporaries))
+            QFile::remove(t);
+    };
+    qint64 before = 0;
+    for (const TFileWrite &w : writes) {
+        const QFileInfo target(w.FileName);
+        QString tmpPath, why;
+        const TProgress share = progress ? TProgress([&progress, before, allRows](qint64 done, qint64) {
+            progress(before + done, allRows);
+        })
+                                         : TProgress();
+        if (!createTemporary(target, &tmpPath, &why)) {
+            dropTemporaries();
+            return fail(error, w.FileName + QStringLiteral(": ") + why);
+        }
+        temporaries << tmpPath;
+        if (!writeDatabase(*w.Data, tmpPath, &why, share, cancel)) {
+            dropTemporaries();
+            return fail(error, w.FileName + QStringLiteral(": ") + why);
+        }
+        if (target.exists())
+            QFile::setPermissions(tmpPath, QFile::permissions(target.absoluteFilePath()));
+        before += w.Data->Rows.size();
+    }
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        const QString target = QFileInfo(writes.at(i).FileName).absoluteFilePath();
+        if (std::rename(QFile::encodeName(temporaries.at(i)).constData(), QFile::encodeName(target).constData())
+            != 0) {
+            const QString why = QString::fromLocal8Bit(strerror(errno));
+            temporaries = temporaries.mid(i);
+            dropTemporaries();
+            return fail(error, writes.at(i).FileName + QStringLiteral(": cannot replace it: ") + why);
+        }
+    }
+    return true;
+}
+
 bool Write(const TTableData &data, const QString &fileName, QString *error, const TProgress &progress,
            const std::atomic_bool *cancel)
 {
-    if (fileName.isEmpty())
-        return fail(error, QStringLiteral("no file name"));
-    if (data.Fields.isEmpty())
-        return fail(error, QStringLiteral("the table has no fields"));
-    const QFileInfo target(fileName);
-    if (target.isDir())
-        return fail(error, QStringLiteral("a folder has that name"));
-
-    QString tmpPath;
-    if (!createTemporary(target, &tmpPath, error))
-        return false;
     QString why;
-    bool ok = writeDatabase(data, tmpPath, &why, progress, cancel);
-    if (ok && target.exists())
-        QFile::setPermissions(tmpPath, QFile::permissions(target.absoluteFilePath()));
-    if (ok
-        && std::rename(QFile::encodeName(tmpPath).constData(),
-                       QFile::encodeName(target.absoluteFilePath()).constData())
-               != 0) {
-        ok = false;
-        why = QStringLiteral("cannot replace %1").arg(fileName);
-    }
-    if (!ok) {
-        QFile::remove(tmpPath);
-        return fail(error, why);
-    }
-    return true;
+    if (WriteAll({{&data, fileName}}, &why, progress, cancel))
+        return true;
+    // The one file's name is the caller's to say.
+    const QString prefix = fileName + QStringLiteral(": ");
+    return fail(error, why.startsWith(prefix) ? why.mid(prefix.size()) : why);
 }
 
 bool Read(const QString &fileName, TTableData *data, QString *error, const TFieldDefs *expected,

@@ -52,10 +52,24 @@ using TProgress = std::function<void(qint64 done, qint64 total)>;
 // the same folder and renamed over fileName only when it is complete, so a
 // failed or cancelled save leaves a previous file as it was. A new file gets
 // the permissions of any new file (0666 less the umask), a replaced one keeps
-// its own. False with the reason in *error when it was not written; setting
-// *cancel to true ends the write early.
+// its own. Only a regular file (or no file) is replaced: a folder, device,
+// pipe or socket of that name is refused before anything is written. False
+// with the reason in *error when it was not written; setting *cancel to true
+// ends the write early.
 bool Write(const TTableData &data, const QString &fileName, QString *error = nullptr,
            const TProgress &progress = {}, const std::atomic_bool *cancel = nullptr);
+
+// A table and the file it goes to.
+struct TFileWrite {
+    const TTableData *Data;
+    QString FileName;
+};
+// Writes several tables as Write does, all or none: each is built in its
+// temporary file first, and the files are renamed into place only when every
+// one was built. *error names the file that failed ("name: reason"). The
+// progress counts the rows of all tables together.
+bool WriteAll(const QList<TFileWrite> &writes, QString *error = nullptr, const TProgress &progress = {},
+              const std::atomic_bool *cancel = nullptr);
 
 // Reads the file, opened read-only, into *data. It must be one of ours,
 // intact and within the limits; when expected is given, its field list must

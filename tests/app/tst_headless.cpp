@@ -4,6 +4,8 @@
 #include "MultiTest.h"
 #include "data/ResultFile.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +14,8 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -64,6 +68,50 @@ private slots:
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QVERIFY2(err.contains(message) && err.contains(QLatin1String("Usage:")), qPrintable(err));
         QVERIFY(p.readAllStandardOutput().isEmpty());
+    }
+
+    // An output that cannot be written is refused before the run: exit 2,
+    // no ping, nothing written, the name's node left as it was.
+    void unwritableOutput_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("device") << "device";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("companion a folder") << "companion";
+        QTest::newRow("missing folder") << "missing";
+    }
+
+    void unwritableOutput()
+    {
+        QFETCH(QString, what);
+        QTemporaryDir dir;
+        QString output = dir.filePath(QStringLiteral("run.prd"));
+        if (what == QLatin1String("device")) {
+            // A null device of our own, so a fault could only replace this one.
+            if (::mknod(QFile::encodeName(output).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                QSKIP("making a device node needs root");
+        } else if (what == QLatin1String("pipe"))
+            QCOMPARE(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+        else if (what == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(output));
+        else if (what == QLatin1String("companion"))
+            QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("run.pra"))));
+        else
+            output = dir.filePath(QStringLiteral("no/such/folder/run.prd"));
+        QProcess p;
+        startHeadless(p, {"--ping", "127.0.0.1", "--count", "1", "--output", output}, m_config.path());
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.contains(QLatin1String("--output")), qPrintable(err));
+        QVERIFY(p.readAllStandardOutput().isEmpty());
+        const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QCOMPARE(left, what == QLatin1String("companion") ? QStringList{"run.pra"}
+                       : what == QLatin1String("missing")   ? QStringList()
+                                                            : QStringList{"run.prd"});
+        QVERIFY(what == QLatin1String("companion") || what == QLatin1String("missing")
+                || !QFileInfo(output).isFile());
     }
 
     void versionAndHelp()

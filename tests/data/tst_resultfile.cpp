@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -161,6 +162,8 @@ private slots:
     void hostileFiles();
     void failedSaveKeepsPrevious_data();
     void failedSaveKeepsPrevious();
+    void onlyRegularFilesReplaced_data();
+    void onlyRegularFilesReplaced();
     void rowsReadableByStandardTools();
     void firstFormatStillLoads();
     void oversizedFileRefusedBeforeRows_data();
@@ -530,6 +533,67 @@ void TestResultFile::failedSaveKeepsPrevious()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"x.prd"});
     if (!root)
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// A save replaces a regular file or makes a new one, and nothing else: a
+// device, a pipe or a folder of that name is refused before anything is
+// written. A pair of files is written both or neither: a companion that
+// cannot be written leaves the first file as it was.
+void TestResultFile::onlyRegularFilesReplaced_data()
+{
+    QTest::addColumn<QString>("what"); // what stands at the ping file's or the companion's name
+    QTest::addColumn<bool>("companion");
+    QTest::newRow("pipe") << "pipe" << false;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("device") << "device" << false;
+    QTest::newRow("companion a folder") << "folder" << true;
+    QTest::newRow("companion a pipe") << "pipe" << true;
+}
+
+void TestResultFile::onlyRegularFilesReplaced()
+{
+    QFETCH(QString, what);
+    QFETCH(bool, companion);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("x.prd"));
+    const QString pra = ResultFile::CompanionFileName(file, QStringLiteral(".pra"));
+    QString node = companion ? pra : file;
+    if (what == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(node).constData(), 0600), 0);
+    else if (what == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(node));
+    else if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) // a null device of our own
+        QSKIP("making a device node needs root");
+
+    TPingDataModule tables;
+    fill(*tables.PingDataSet, 3);
+    fill(*tables.AddressDataSet, 1);
+    if (companion) {
+        // A previous ping file stays as it was.
+        TResultTable previous(QStringLiteral("previous"), TPingDataModule::PingFields());
+        fill(previous, 1);
+        QVERIFY(ResultFile::Save(previous, file));
+    }
+    QString error;
+    QVERIFY(!tables.SavePingResults(file, &error));
+    QVERIFY2(error.contains(what == QLatin1String("folder") ? QStringLiteral("a folder has that name")
+                                                            : QStringLiteral("not a regular file")),
+             qPrintable(error));
+
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(node).constData(), &st), 0);
+    QVERIFY(what == QLatin1String("pipe")     ? S_ISFIFO(st.st_mode)
+            : what == QLatin1String("folder") ? S_ISDIR(st.st_mode)
+                                              : S_ISCHR(st.st_mode));
+    if (companion) {
+        TResultTable check(QStringLiteral("check"), TPingDataModule::PingFields());
+        QVERIFY(ResultFile::Load(check, file, &error));
+        QCOMPARE(check.RecordCount(), 1);
+    } else {
+        QVERIFY(!QFile::exists(pra));
+    }
+    // No temporary file is left behind.
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).filter(QStringLiteral(".x.")).isEmpty());
 }
 
 // The rows table's columns are the fields' names: sqlite3 reads the file as
