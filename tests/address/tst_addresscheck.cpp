@@ -1,3 +1,4 @@
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "address/AddressCheckSession.h"
 #include "address/ScanAddressesUnit.h"
@@ -266,8 +267,7 @@ void TestAddressCheck::loadWithMaskedFirstRow()
 // stopped in the middle: only the rows done stay, nothing comes after Stop.
 void TestAddressCheck::pacedLabScanStopped()
 {
-    if (!qEnvironmentVariableIsSet("ORVIK_LAB"))
-        QSKIP("needs the lab (run inside scripts/testnet.sh)");
+    ORVIK_REQUIRE_LAB();
     TPingSettings settings = PingSettingsStore().Value();
     settings.TimeOut = 200;
     PingSettingsStore().SetValue(settings);
@@ -296,8 +296,7 @@ void TestAddressCheck::pacedLabScanStopped()
 // the window: each row keeps its ping.
 void TestAddressCheck::labPingRun()
 {
-    if (!qEnvironmentVariableIsSet("ORVIK_LAB"))
-        QSKIP("needs the lab (run inside scripts/testnet.sh)");
+    ORVIK_REQUIRE_LAB();
     TPingSettings settings = PingSettingsStore().Value();
     settings.TimeOut = 300;
     PingSettingsStore().SetValue(settings);

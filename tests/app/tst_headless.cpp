@@ -1,6 +1,7 @@
 // The program run from the command line without any display: argument
 // errors, a ping run as text and as JSON with its result file, no reply, and
 // Ctrl+C ending a run with its summary. Pings go to the routed test lab.
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "data/ResultFile.h"
 
@@ -31,15 +32,6 @@ void startHeadless(QProcess &p, const QStringList &arguments, const QString &con
 class TestHeadless : public QObject {
     Q_OBJECT
     QTemporaryDir m_config;
-
-    void requireLab()
-    {
-        if (!qEnvironmentVariableIsSet("ORVIK_LAB")) {
-            if (qgetenv("CI") == "true")
-                QFAIL("needs the lab (run inside scripts/testnet.sh)");
-            QSKIP("needs the lab (run inside scripts/testnet.sh)");
-        }
-    }
 
 private slots:
     void badArguments_data()
@@ -81,7 +73,7 @@ private slots:
 
     void jsonPing()
     {
-        requireLab();
+        ORVIK_REQUIRE_LAB();
         QTemporaryDir files;
         const QString output = files.filePath(QStringLiteral("run.prd"));
         QProcess p;
@@ -118,7 +110,7 @@ private slots:
 
     void noReply()
     {
-        requireLab();
+        ORVIK_REQUIRE_LAB();
         QProcess p;
         startHeadless(p, {"--ping", "blackhole.orvik.test", "--count", "2", "--interval", "0", "--timeout", "200"},
                       m_config.path());
@@ -131,7 +123,7 @@ private slots:
 
     void jsonTrace()
     {
-        requireLab();
+        ORVIK_REQUIRE_LAB();
         QProcess p;
         startHeadless(p, {"--trace", "dest.orvik.test", "--json", "--timeout", "1000"}, m_config.path());
         QVERIFY(p.waitForFinished(120000));
@@ -145,7 +137,7 @@ private slots:
 
     void interruptPrintsSummary()
     {
-        requireLab();
+        ORVIK_REQUIRE_LAB();
         QProcess p;
         startHeadless(p, {"--ping", "dest.orvik.test", "--count", "1000", "--interval", "100"}, m_config.path());
         QVERIFY(p.waitForStarted());

@@ -2,6 +2,7 @@
 // single pings, list and range runs, result and list files, the pane save.
 // A scripted pinger stands in for the network (nothing leaves the process);
 // the lab tests at the end ping the routed test lab for real.
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
@@ -48,11 +49,6 @@
 #include <QScatterSeries>
 
 namespace {
-
-bool inCi()
-{
-    return qgetenv("CI") == "true";
-}
 
 // The scripted pinger: the address text says what comes back.
 //   "late"          a reply of 5 ms after 700 ms
@@ -123,16 +119,6 @@ TPingAnswer scriptedPing(const TPingRequest &rq)
 }
 
 } // namespace
-
-// Lab tests ping and look up the lab's names: only inside the test rig.
-#define REQUIRE_LAB()                                                      \
-    do {                                                                   \
-        if (!qEnvironmentVariableIsSet("ORVIK_LAB")) {                     \
-            if (inCi())                                                    \
-                QFAIL("needs the lab (run inside scripts/testnet.sh)");    \
-            QSKIP("needs the lab (run inside scripts/testnet.sh)");        \
-        }                                                                  \
-    } while (0)
 
 class TestRuns : public QObject {
     Q_OBJECT
@@ -801,7 +787,7 @@ private slots:
 
     void labSinglePing()
     {
-        REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         QFETCH(QString, box);
         S()->Pinger = ExchangeEcho;
         S()->NameLookup = IPAddrToName;
@@ -835,7 +821,7 @@ private slots:
 
     void labMonitoring()
     {
-        REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         QFETCH(QString, host);
         QFETCH(int, received);
         QFETCH(int, timeouts);
@@ -873,7 +859,7 @@ private slots:
     // all show in the pane, the tables, the chart and the summary.
     void labPicture()
     {
-        REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         S()->Pinger = ExchangeEcho;
         S()->NameLookup = IPAddrToName;
         PingSettingsStore().SetValue(TPingValue::TimeOut, 300);

@@ -1,3 +1,4 @@
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultFile.h"
@@ -489,22 +490,13 @@ void TestResultFile::failedSaveKeepsPrevious()
 {
     QFETCH(bool, fullDisk);
     const bool root = geteuid() == 0;
-    const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
-    if (!root && fullDisk) {
-        if (ci)
-            QFAIL("filling a disk needs a tmpfs mounted as root");
-        QSKIP("filling a disk needs a tmpfs mounted as root");
-    }
+    ORVIK_REQUIRE(root || !fullDisk, "filling a disk needs a tmpfs mounted as root");
 
     QTemporaryDir dir;
     std::unique_ptr<TScratchMount> mount;
     if (root) {
         mount = std::make_unique<TScratchMount>(dir.path(), QStringLiteral("size=256k,mode=0755"));
-        if (!mount->mounted) {
-            if (ci)
-                QFAIL("cannot mount a tmpfs");
-            QSKIP("cannot mount a tmpfs");
-        }
+        ORVIK_REQUIRE(mount->mounted, "cannot mount a tmpfs");
     }
 
     const QString file = dir.filePath(QStringLiteral("x.prd"));
