@@ -317,13 +317,10 @@ QWidget *TMainMenuForm::buildToolBar()
             b->setIconSize(QSize(24, 24));
             b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         }
-        if (a) {
-            b->setEnabled(a->isEnabled());
-            connect(b, &QToolButton::clicked, a, &QAction::trigger);
-            connect(a, &QAction::enabledChanged, b, &QToolButton::setEnabled);
-        } else {
+        if (a)
+            FollowAction(b, a);
+        else
             b->setEnabled(false);
-        }
         return b;
     };
     const auto pair = [this, row](QToolButton *upper, QToolButton *lower) {

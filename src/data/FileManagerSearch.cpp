@@ -1,4 +1,5 @@
 #include "data/FileManagerSearch.h"
+#include "support/BackgroundWorker.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,14 +43,8 @@ QStringList CollectFiles(const QString &folder, const QStringList &patterns, boo
 }
 
 TFileSearch::TFileSearch(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_worker(new TBackgroundWorker(this))
 {
-}
-
-TFileSearch::~TFileSearch()
-{
-    Cancel();
-    join();
 }
 
 bool TFileSearch::Start(const QString &folder, const QString &patternText, bool subfolders)
@@ -61,40 +56,30 @@ bool TFileSearch::Start(const QString &folder, const QString &patternText, bool 
     if (patterns.isEmpty() || folder.isEmpty() || !info.isDir() || !info.isReadable())
         return false;
 
-    join(); // a cancelled search stops at its next file
-    m_cancel = std::make_shared<std::atomic<bool>>(false);
+    // A cancelled search stops at its next file; this one runs after it.
     m_running = true;
-    const quint64 generation = ++m_generation;
-    auto cancel = m_cancel;
-    m_worker = std::thread([this, cancel, generation, folder, patterns, subfolders] {
-        QStringList files = CollectFiles(folder, patterns, subfolders, *cancel, ResultLimit);
-        const bool truncated = files.size() >= ResultLimit;
-        // The destructor joins this thread, so the object is alive while the
-        // call is posted; a call still queued when it goes is dropped with it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, cancel, generation, files = std::move(files), truncated] {
-                if (cancel->load() || generation != m_generation)
-                    return;
-                m_running = false;
-                emit Finished(files, truncated);
-            },
-            Qt::QueuedConnection);
-    });
+    struct TFound {
+        QStringList files;
+        bool truncated = false;
+    };
+    m_worker->Run<TFound>(
+        [folder, patterns, subfolders](const TWorkerJob &job) {
+            TFound found;
+            found.files = CollectFiles(folder, patterns, subfolders, *job.CancelFlag(), ResultLimit);
+            found.truncated = found.files.size() >= ResultLimit;
+            return found;
+        },
+        [this](TFound found) {
+            m_running = false;
+            emit Finished(found.files, found.truncated);
+        });
     return true;
 }
 
 void TFileSearch::Cancel()
 {
-    if (m_cancel)
-        m_cancel->store(true);
+    m_worker->Cancel();
     m_running = false;
-}
-
-void TFileSearch::join()
-{
-    if (m_worker.joinable())
-        m_worker.join();
 }
 
 } // namespace FileManager

@@ -2,8 +2,8 @@
 #include <QObject>
 #include <QStringList>
 #include <atomic>
-#include <memory>
-#include <thread>
+
+class TBackgroundWorker;
 
 namespace FileManager {
 
@@ -18,8 +18,8 @@ QStringList SearchPatterns(const QString &text);
 QStringList CollectFiles(const QString &folder, const QStringList &patterns, bool subfolders,
                          const std::atomic<bool> &cancel, int limit);
 
-// Runs CollectFiles on a worker thread so the window stays responsive; the
-// answer comes back on the thread that owns this object.
+// Runs CollectFiles on the background worker so the window stays
+// responsive; the answer comes back on the thread that owns this object.
 class TFileSearch : public QObject {
     Q_OBJECT
 public:
@@ -27,7 +27,6 @@ public:
     static constexpr int ResultLimit = 100000;
 
     explicit TFileSearch(QObject *parent = nullptr);
-    ~TFileSearch() override;
 
     // False (nothing starts) when a search is running, the folder is not a
     // folder or the pattern text is not valid.
@@ -42,12 +41,8 @@ signals:
     void Finished(const QStringList &files, bool truncated);
 
 private:
-    void join();
-
-    std::thread m_worker;
-    std::shared_ptr<std::atomic<bool>> m_cancel;
+    TBackgroundWorker *m_worker;
     bool m_running = false;
-    quint64 m_generation = 0;
 };
 
 } // namespace FileManager

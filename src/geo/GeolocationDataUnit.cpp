@@ -2,8 +2,8 @@
 #include "data/ResultTable.h"
 #include "data/TraceDataUnit.h"
 #include "geo/MapPages.h"
+#include "support/BackgroundWorker.h"
 
-#include <QThread>
 #include <QUrl>
 
 TFirstUse<TGeolocationData> GeolocationData;
@@ -29,15 +29,10 @@ constexpr TGeoService chainOrder[] = {TGeoService::IpApi, TGeoService::IpLookup,
 } // namespace
 
 TGeolocationData::TGeolocationData(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_worker(new TBackgroundWorker(this))
 {
     setObjectName(QStringLiteral("GeolocationData"));
     GoogleMap = MapPages::MapTemplate(true, LoadServiceSettings());
-}
-
-TGeolocationData::~TGeolocationData()
-{
-    StopTraceGeolocation();
 }
 
 QStringList TGeolocationData::ServiceElements(TGeoService service)
@@ -163,7 +158,7 @@ void TGeolocationData::GetGeolocationInfo()
 
 bool TGeolocationData::GetTraceGeolocationInfo(TResultTable *table)
 {
-    if (m_worker)
+    if (m_traceRunning)
         return false;
     if (TTraceDataModule *module = table ? nullptr : TraceDataModule.get())
         table = module->TraceData;
@@ -176,30 +171,26 @@ bool TGeolocationData::GetTraceGeolocationInfo(TResultTable *table)
     for (int row = 0; row < table->RecordCount(); ++row)
         addresses << table->Value(row, table->FieldIndex(QStringLiteral("ResultIPv4"))).toString();
 
-    const quint64 run = ++m_run;
-    m_cancel = std::make_shared<std::atomic_bool>(false);
+    m_traceRunning = true;
     const TServiceSettings settings = LoadServiceSettings();
-    m_worker = QThread::create([this, run, addresses, settings, cancel = m_cancel] {
-        for (int row = 0; row < addresses.size() && !cancel->load(); ++row) {
-            const TGeoChainAnswer answers = RequestChain(addresses[row], settings, cancel.get());
-            if (cancel->load())
-                return;
-            QMetaObject::invokeMethod(this, [this, run, row, ip = addresses[row], answers] {
-                applyTraceRecord(run, row, ip, answers);
-            }, Qt::QueuedConnection);
-        }
-        if (!cancel->load())
-            QMetaObject::invokeMethod(this, [this, run] { traceFinished(run, true); }, Qt::QueuedConnection);
-    });
-    m_worker->setObjectName(QStringLiteral("TraceGeolocation"));
-    m_worker->start();
+    // Each record's answers are a step of the job; a stopped run's steps and
+    // end are dropped by the worker's Cancel.
+    m_worker->Run<bool>(
+        [this, addresses, settings](const TWorkerJob &job) {
+            for (int row = 0; row < addresses.size() && !job.Cancelled(); ++row) {
+                const TGeoChainAnswer answers = RequestChain(addresses[row], settings, job.CancelFlag());
+                if (job.Cancelled())
+                    return false;
+                job.Post([this, row, ip = addresses[row], answers] { applyTraceRecord(row, ip, answers); });
+            }
+            return true;
+        },
+        [this](bool) { traceFinished(); });
     return true;
 }
 
-void TGeolocationData::applyTraceRecord(quint64 run, int row, const QString &ipv4, const TGeoChainAnswer &answers)
+void TGeolocationData::applyTraceRecord(int row, const QString &ipv4, const TGeoChainAnswer &answers)
 {
-    if (run != m_run)
-        return;
     AddressIP = ipv4;
     ApplyChain(answers);
     TResultTable *table = m_traceTable;
@@ -219,17 +210,9 @@ void TGeolocationData::applyTraceRecord(quint64 run, int row, const QString &ipv
     emit TraceRecordLocated(row);
 }
 
-void TGeolocationData::traceFinished(quint64 run, bool completed)
+void TGeolocationData::traceFinished()
 {
-    if (run != m_run)
-        return;
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-        m_worker = nullptr;
-    }
-    if (!completed)
-        return;
+    m_traceRunning = false;
     if (m_traceTable)
         m_traceTable->First();
     emit TraceGeolocationFinished();
@@ -239,12 +222,6 @@ void TGeolocationData::traceFinished(quint64 run, bool completed)
 
 void TGeolocationData::StopTraceGeolocation()
 {
-    ++m_run; // answers still queued are dropped
-    if (m_cancel)
-        m_cancel->store(true);
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-        m_worker = nullptr;
-    }
+    m_worker->Cancel();
+    m_traceRunning = false;
 }

@@ -8,9 +8,8 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
-#include <memory>
 
-class QThread;
+class TBackgroundWorker;
 class TResultTable;
 
 // The four geolocation services of the fallback chain, in the order asked.
@@ -33,7 +32,6 @@ class TGeolocationData : public QObject {
     Q_OBJECT
 public:
     explicit TGeolocationData(QObject *parent = nullptr);
-    ~TGeolocationData() override;
 
     QString AddressIP; // the IPv4 text to locate; set by the caller
     QString CountryCode, CountryName;
@@ -82,7 +80,7 @@ public:
     // layer sets it to open the map window). Returns at once; a call while
     // one runs is ignored (false).
     bool GetTraceGeolocationInfo(TResultTable *table = nullptr);
-    bool TraceGeolocationRunning() const { return m_worker != nullptr; }
+    bool TraceGeolocationRunning() const { return m_traceRunning; }
     // Ends a running trace geolocation; records not yet located are left as
     // they are and ShowTraceMap does not run.
     void StopTraceGeolocation();
@@ -99,13 +97,12 @@ signals:
     void TraceGeolocationFinished();
 
 private:
-    void applyTraceRecord(quint64 run, int row, const QString &ipv4, const TGeoChainAnswer &answers);
-    void traceFinished(quint64 run, bool completed);
+    void applyTraceRecord(int row, const QString &ipv4, const TGeoChainAnswer &answers);
+    void traceFinished();
 
     QPointer<TResultTable> m_traceTable;
-    QThread *m_worker = nullptr;
-    std::shared_ptr<std::atomic_bool> m_cancel;
-    quint64 m_run = 0; // answers of an earlier run are dropped
+    TBackgroundWorker *m_worker;
+    bool m_traceRunning = false;
 };
 
 // Made on first use (see support/FirstUse.h).

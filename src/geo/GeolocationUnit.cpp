@@ -152,7 +152,6 @@ void TGeolocationForm::TraceResultsGeolocation()
 
 void TGeolocationForm::AddressesGeolocation(const QString &page)
 {
-    m_pageText = page;
     WebBrowser->LoadPage(page);
     WebPageInfo = false;
 }

@@ -40,8 +40,6 @@ public:
     void SetTraceTable(TResultTable *table) { m_table = table; }
     // Loads a page text into the browser.
     void AddressesGeolocation(const QString &page);
-    // The page text last loaded.
-    QString PageText() const { return m_pageText; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -51,7 +49,6 @@ private:
     void WebBrowserDocumentComplete();
 
     TResultTable *m_table = nullptr;
-    QString m_pageText;
     bool m_busyCursor = false;
 };
 

@@ -3,17 +3,31 @@
 #include "geo/MapPages.h"
 #include "geo/WebBrowser.h"
 #include "settings/ServiceSettings.h"
+#include "support/BackgroundWorker.h"
 #include "support/Orvik_Net.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
-#include <QThread>
 #include <QTimer>
 #include <memory>
 
 namespace WebSheet {
+
+namespace {
+
+// The document lookups' worker lives as long as the application, so a
+// report whose browser went away meanwhile still ends with its done.
+TBackgroundWorker *lookupWorker()
+{
+    static QPointer<TBackgroundWorker> worker;
+    if (!worker)
+        worker = new TBackgroundWorker(QCoreApplication::instance());
+    return worker;
+}
+
+} // namespace
 
 int ResultsGeolocation(TWebBrowser *browser, const TResultTable &addresses)
 {
@@ -40,11 +54,14 @@ void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> do
                 done();
             return;
         }
-        // The lookups block on the name service: they run on a thread of
-        // their own and the lines are written back here.
-        QThread *lookup = QThread::create([guard, done, info]() mutable {
-            ResolveDocumentHost(info);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, done, info] {
+        // The lookups block on the name service: they run on the worker and
+        // the lines are written back here.
+        lookupWorker()->Run<TDocumentInfo>(
+            [info]() mutable {
+                ResolveDocumentHost(info);
+                return info;
+            },
+            [guard, done](TDocumentInfo info) {
                 if (guard) {
                     WebDocument::DomainReadable = info.Domain.has_value();
                     WebDocument::CurrentDomain = info.Domain.value_or(QString());
@@ -53,10 +70,7 @@ void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> do
                 }
                 if (done)
                     done();
-            }, Qt::QueuedConnection);
-        });
-        QObject::connect(lookup, &QThread::finished, lookup, &QObject::deleteLater);
-        lookup->start();
+            });
     };
     // A page that could not be loaded leaves the engine's own page about it,
     // whose items are the engine's: the report tells the address and why.

@@ -53,9 +53,8 @@ public:
     static constexpr int MeasurementLimit = 100;
     static constexpr int Period = 300; // ms
 
-    // The list entries (interface names, index order) and the rows behind them.
+    // The list entries (interface names, index order).
     QStringList InterfaceNames() const;
-    const QList<Platform::TInterfaceRow> &Interfaces() const { return m_list; }
     // Replaces the list (the program reads it once at start; tests give their own).
     void SetInterfaces(const QList<Platform::TInterfaceRow> &rows);
     // Position of the selected entry in the list, -1 when none.
@@ -63,7 +62,6 @@ public:
 
     TResultTable *Results() const;          // NetDataSet: one row per measurement
     TResultTable *InterfaceResults() const; // InterfaceDataSet: one row per selection
-    QTimer *NetTimer() const { return m_timer; }
     bool Monitoring() const;
 
     // Selecting a list entry: its configuration block, an interface row, the

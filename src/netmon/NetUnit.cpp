@@ -161,16 +161,8 @@ QWidget *TNetForm::buildToolBar()
     auto *row = static_cast<QHBoxLayout *>(panel->layout());
     const auto button = [this, panel, row](const char *name, const QString &caption, QStyle::StandardPixmap icon,
                                            QAction *action) {
-        auto *b = new QToolButton(panel);
-        b->setObjectName(QLatin1String(name));
-        b->setText(caption);
-        b->setIcon(style()->standardIcon(icon));
-        b->setAutoRaise(true);
-        b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        b->setIconSize(QSize(24, 24));
-        b->setEnabled(action->isEnabled());
-        connect(b, &QToolButton::clicked, action, &QAction::trigger);
-        connect(action, &QAction::enabledChanged, b, &QToolButton::setEnabled);
+        QToolButton *b = ActionButton(panel, name, caption, style()->standardIcon(icon), action);
+        b->setToolTip(QString()); // the monitor's buttons carry no hint
         row->addWidget(b);
     };
     button("LoadButton", QStringLiteral("Load"), QStyle::SP_DialogOpenButton, LoadAction);

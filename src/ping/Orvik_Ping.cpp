@@ -10,9 +10,6 @@
 #include <thread>
 
 namespace Orvik_Ping {
-const char *const WinsockInitError = "Error while initializing Winsock.";
-const char *const LibraryLoadError = "Can not find icmp.dll or Iphlpapi.dll";
-const char *const ApiFunctionsError = "Error loading API functions.";
 const char *const PingHandleError = "Can not have the Ping handle.";
 } // namespace Orvik_Ping
 

@@ -48,11 +48,8 @@ private:
 };
 
 namespace Orvik_Ping {
-// The messages of TICMPException.
-extern const char *const WinsockInitError;   // "Error while initializing Winsock."
-extern const char *const LibraryLoadError;   // "Can not find icmp.dll or Iphlpapi.dll"
-extern const char *const ApiFunctionsError;  // "Error loading API functions."
-extern const char *const PingHandleError;    // "Can not have the Ping handle."
+// The message of TICMPException.
+extern const char *const PingHandleError; // "Can not have the Ping handle."
 
 // Don't-fragment bit of the request flags.
 constexpr int IP_FLAG_DF = 0x02;

@@ -161,16 +161,6 @@ QStringList TIniFile::Keys(const QString &section) const
     return keys;
 }
 
-bool TIniFile::SectionExists(const QString &section) const
-{
-    return findSection(section) != nullptr;
-}
-
-bool TIniFile::ValueExists(const QString &section, const QString &key) const
-{
-    return findEntry(section, key) != nullptr;
-}
-
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     const Entry *entry = findEntry(section, key);

@@ -50,8 +50,6 @@ public:
     void Clear();
     QStringList Sections() const;
     QStringList Keys(const QString &section) const;
-    bool SectionExists(const QString &section) const;
-    bool ValueExists(const QString &section, const QString &key) const;
 
     // The value of the key, or def when the key is absent. A key that is
     // present with nothing after '=' reads as the empty string.

@@ -37,7 +37,10 @@ TBackgroundWorker::~TBackgroundWorker()
 {
     Cancel();
     disconnect(m_host, nullptr, this, nullptr);
-    m_thread->quit();
+    // The thread quits after the jobs queued before this: cancelled ones
+    // skip their work, detached ones still run.
+    QThread *thread = m_thread;
+    QMetaObject::invokeMethod(m_host, [thread] { thread->quit(); }, Qt::QueuedConnection);
     if (m_thread->wait(QDeadlineTimer(50))) {
         delete m_host;
         delete m_thread;
@@ -66,6 +69,11 @@ void TBackgroundWorker::post(std::function<void(const TWorkerJob &)> work, std::
             emit host->done(state->id);
         },
         Qt::QueuedConnection);
+}
+
+void TBackgroundWorker::RunDetached(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_host, std::move(work), Qt::QueuedConnection);
 }
 
 void TBackgroundWorker::step(quint64 id, const std::function<void()> &step)

@@ -12,7 +12,11 @@
 //   - Cancel drops the answers and steps of every job started so far and
 //     raises their cancel flag, which a long job checks between its waits. A
 //     job already running still runs to its end, but nothing it brings back
-//     is applied.
+//     is applied;
+//   - RunDetached is for a job that must outlive its owner (closing a
+//     connection, which may wait for the server's goodbye, as its owner
+//     goes): it has no answer, neither Cancel nor the worker's end drops it,
+//     and the worker's thread ends only after it has run.
 // Windows never wait on a job; a controller owns a worker and applies the
 // answers to its fields in the order the run needs them.
 #include <QHash>
@@ -65,6 +69,10 @@ public:
     {
         Run<Answer>([job = std::move(job)](const TWorkerJob &) { return job(); }, std::move(apply));
     }
+
+    // Runs work after the jobs started before it, with no answer and no
+    // cancel: it runs also when Cancel or the worker's end comes first.
+    void RunDetached(std::function<void()> work);
 
     // Drops the answers and steps of every job started so far and raises
     // their cancel flags.

@@ -40,7 +40,6 @@ public:
 
     // Takes the browser; the window shows a note instead until it has one.
     void SetBrowser(std::unique_ptr<IHelpBrowser> browser);
-    IHelpBrowser *Browser() const { return m_browser.get(); }
 
     // The index of the pages that ship with the program.
     static QUrl ShippedIndex();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class QAbstractButton;
 class QAction;
 class QHBoxLayout;
 class QKeySequence;
@@ -43,8 +44,12 @@ QHBoxLayout *StatusRow(QWidget *panel, QLabel *&status);
 // The bold title bar above a pane or grid.
 QLabel *PaneHeader(const QString &text, QWidget *parent);
 
-// A tool-bar button that runs an action and follows its enabled state: its
-// caption under the icon, or the icon alone when the caption is empty.
+// Makes a button run an action when clicked and follow its enabled state.
+void FollowAction(QAbstractButton *button, QAction *action);
+
+// A tool-bar button that runs an action and follows its enabled state, with
+// the action's tool tip: its caption under the icon, or the icon alone when
+// the caption is empty.
 QToolButton *ActionButton(QWidget *parent, const char *name, const QString &caption, const QIcon &icon,
                           QAction *action);
 

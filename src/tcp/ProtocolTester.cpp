@@ -4,7 +4,6 @@
 #include "support/BackgroundWorker.h"
 
 #include <QTimer>
-#include <thread>
 
 namespace {
 
@@ -63,9 +62,10 @@ TProtocolTester::~TProtocolTester()
 {
     // A job still under way holds the session too and closes it as it ends
     // (closing it here would pull the connection from under that job);
-    // otherwise closing may wait for the server's goodbye, so off this thread.
+    // otherwise closing may wait for the server's goodbye, so on the worker,
+    // which lets go of its thread only after it.
     if (m_session && m_session.use_count() == 1)
-        std::thread([s = std::move(m_session)] { s->Disconnect(); }).detach();
+        m_worker->RunDetached([s = std::move(m_session)] { s->Disconnect(); });
 }
 
 quint16 TProtocolTester::DefaultPort(TProtocol protocol, bool usingSsl)

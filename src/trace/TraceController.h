@@ -54,7 +54,6 @@ public:
     TraceRoot *TraceAddress() const { return m_newest; }
     // Trace threads still running (stopped ones until they end).
     int RunningTraces() const { return int(m_engines.size()); }
-    bool IsPinging() const { return m_pinging; }
 
     // Start: a new trace of the address text, as typed. A trace already
     // running goes on beside it.

@@ -1,4 +1,5 @@
 #include "ChartText.h"
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "WindowControl.h"
 #include "address/AddressCheckSession.h"
@@ -301,8 +302,7 @@ void TestAddressCheck::loadWithMaskedFirstRow()
 // stopped in the middle: only the rows done stay, nothing comes after Stop.
 void TestAddressCheck::pacedLabScanStopped()
 {
-    if (!qEnvironmentVariableIsSet("ORVIK_LAB"))
-        QSKIP("needs the lab (run inside scripts/testnet.sh)");
+    ORVIK_REQUIRE_LAB();
     TPingSettings settings = PingSettingsStore().Value();
     settings.TimeOut = 200;
     PingSettingsStore().SetValue(settings);
@@ -331,8 +331,7 @@ void TestAddressCheck::pacedLabScanStopped()
 // the window: each row keeps its ping.
 void TestAddressCheck::labPingRun()
 {
-    if (!qEnvironmentVariableIsSet("ORVIK_LAB"))
-        QSKIP("needs the lab (run inside scripts/testnet.sh)");
+    ORVIK_REQUIRE_LAB();
     TPingSettings settings = PingSettingsStore().Value();
     settings.TimeOut = 300;
     PingSettingsStore().SetValue(settings);

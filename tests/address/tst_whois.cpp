@@ -1,3 +1,4 @@
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "WhoisStub.h"
 #include "address/RegionUnit.h"
@@ -274,8 +275,8 @@ void TestWhois::failures()
         server = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
     } else if (mode == QLatin1String("unknown")) {
         // Resolved only by the test network's name server, which knows no such name.
-        if (qEnvironmentVariableIsEmpty("ORVIK_TESTNET"))
-            QSKIP("needs the test network's name server (scripts/testnet.sh)");
+        ORVIK_REQUIRE(!qEnvironmentVariableIsEmpty("ORVIK_TESTNET"),
+                      "needs the test network's name server (scripts/testnet.sh)");
         server = QStringLiteral("whois.no-such-registry.orvik.test");
     } else if (mode == QLatin1String("no address")) {
         server = QStringLiteral("127.0.0.1:9");

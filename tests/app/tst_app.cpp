@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 class TestApp : public QObject {
     Q_OBJECT
@@ -265,6 +266,55 @@ private slots:
         status->trigger();
         QVERIFY(child<QWidget>("RzPanel16")->isVisible());
         QVERIFY(child<QWidget>("BottomPanel")->isVisible());
+    }
+
+    // The tool bar's buttons: their captions and hints, each following the
+    // enabled state of the action it runs (RzBmpButton2 runs nothing).
+    void toolBar_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("load") << "LoadPackageButton" << "Load" << "" << "LoadResultsAddressesAction";
+        QTest::newRow("save") << "SaveMessageButton" << "Save" << "" << "SaveResultsAction";
+        QTest::newRow("report") << "RzBmpButton1" << "Report" << "" << "CreateReportAction";
+        QTest::newRow("list ping") << "RzBmpButton3" << "" << "" << "AddressesListPingAction";
+        QTest::newRow("standard ping") << "RzBmpButton8" << "" << "" << "StandardPingAction";
+        QTest::newRow("process report") << "RzBmpButton2" << "" << "Process report ..." << "";
+        QTest::newRow("trace") << "TraceRootButton" << "" << "Tracert ... " << "TraceAddressAction";
+        QTest::newRow("data case") << "RzBmpButton5" << "" << "Data case ..." << "AddressInfoAction";
+        QTest::newRow("preview") << "PostponedStartButton" << "" << "" << "PreviewAddressesAction";
+        QTest::newRow("calculator") << "RzBmpButton9" << "" << "Net calculator ... " << "NetworkCalculatorAction";
+        QTest::newRow("interfaces") << "RzBmpButton4" << "" << "" << "NetControlExecuteAction";
+        QTest::newRow("console") << "RzBmpButton6" << "" << "Cmd monitoring ... " << "NetConsoleAction";
+        QTest::newRow("tcp") << "NetControlToolsButton" << "" << "" << "PortScanerAction";
+        QTest::newRow("refresh") << "PackageButton" << "Refresh" << "" << "NewPingAction";
+        QTest::newRow("process") << "RzBmpButton7" << "Process" << "" << "ProcessAction";
+        QTest::newRow("stop") << "DeleteButton" << "Stop" << "" << "StopProcessAction";
+    }
+    void toolBar()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, caption);
+        QFETCH(QString, hint);
+        QFETCH(QString, action);
+        auto *b = child<QToolButton>(qPrintable(button));
+        QVERIFY(b);
+        QCOMPARE(b->text(), caption);
+        QCOMPARE(b->toolTip(), hint);
+        if (action.isEmpty()) {
+            QVERIFY(!b->isEnabled());
+            return;
+        }
+        QAction *a = act(qPrintable(action));
+        QVERIFY(a);
+        const bool was = a->isEnabled();
+        QCOMPARE(b->isEnabled(), was);
+        a->setEnabled(!was);
+        QCOMPARE(b->isEnabled(), !was);
+        a->setEnabled(was);
+        QCOMPARE(b->isEnabled(), was);
     }
 
     // The show step wrote the standard settings on this first start and read them back.

@@ -1,6 +1,7 @@
 // The program run from the command line without any display: argument
 // errors, a ping run as text and as JSON with its result file, no reply, and
 // Ctrl+C ending a run with its summary. Pings go to the routed test lab.
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "data/ResultFile.h"
 
@@ -35,15 +36,6 @@ void startHeadless(QProcess &p, const QStringList &arguments, const QString &con
 class TestHeadless : public QObject {
     Q_OBJECT
     QTemporaryDir m_config;
-
-    void requireLab()
-    {
-        if (!qEnvironmentVariableIsSet("ORVIK_LAB")) {
-            if (qgetenv("CI") == "true")
-                QFAIL("needs the lab (run inside scripts/testnet.sh)");
-            QSKIP("needs the lab (run inside scripts/testnet.sh)");
-        }
-    }
 
 private slots:
     void badArguments_data()
@@ -89,8 +81,8 @@ private slots:
         QString output = dir.filePath(QStringLiteral("run.prd"));
         if (what == QLatin1String("device")) {
             // A null device of our own, so a fault could only replace this one.
-            if (::mknod(QFile::encodeName(output).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
-                QSKIP("making a device node needs root");
+            ORVIK_REQUIRE(::mknod(QFile::encodeName(output).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0,
+                          "making a device node needs root");
         } else if (what == QLatin1String("pipe"))
             QCOMPARE(::mkfifo(QFile::encodeName(output).constData(), 0600), 0);
         else if (what == QLatin1String("folder"))
@@ -129,7 +121,7 @@ private slots:
 
     void jsonPing()
     {
-        requireLab();
+        ORVIK_REQUIRE_LAB();
         QTemporaryDir files;
         const QString output = files.filePath(QStringLiteral("run.prd"));
         QProcess p;
@@ -166,7 +158,7 @@ private slots:
 
     void noReply()
     {
-        requireLab();
+        ORVIK_REQUIRE_LAB();
         QProcess p;
         startHeadless(p, {"--ping", "blackhole.orvik.test", "--count", "2", "--interval", "0", "--timeout", "200"},
                       m_config.path());
@@ -179,7 +171,7 @@ private slots:
 
     void jsonTrace()
     {
-        requireLab();
+        ORVIK_REQUIRE_LAB();
         QProcess p;
         startHeadless(p, {"--trace", "dest.orvik.test", "--json", "--timeout", "1000"}, m_config.path());
         QVERIFY(p.waitForFinished(120000));
@@ -193,7 +185,7 @@ private slots:
 
     void interruptPrintsSummary()
     {
-        requireLab();
+        ORVIK_REQUIRE_LAB();
         QProcess p;
         startHeadless(p, {"--ping", "dest.orvik.test", "--count", "1000", "--interval", "100"}, m_config.path());
         QVERIFY(p.waitForStarted());

@@ -1,5 +1,6 @@
 // The rich-text writer: escaping, colours and bullets, read back by our own
 // reader and by an independent one (unrtf).
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "report/RtfWriter.h"
 
@@ -92,11 +93,7 @@ private slots:
     void unrtfReadsIt()
     {
         const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
-        if (unrtf.isEmpty()) {
-            if (qgetenv("CI") == "true")
-                QFAIL("unrtf is not installed");
-            QSKIP("unrtf is not installed");
-        }
+        ORVIK_REQUIRE(!unrtf.isEmpty(), "unrtf is not installed");
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("pane.rtf"));
         TRtfWriter w;

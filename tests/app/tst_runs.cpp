@@ -3,6 +3,7 @@
 // A scripted pinger stands in for the network (nothing leaves the process);
 // the lab tests at the end ping the routed test lab for real.
 #include "FileWindowAnswer.h"
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
@@ -49,11 +50,6 @@
 #include <QScatterSeries>
 
 namespace {
-
-bool inCi()
-{
-    return qgetenv("CI") == "true";
-}
 
 // The scripted pinger: the address text says what comes back.
 //   "late"          a reply of 5 ms after 700 ms
@@ -124,16 +120,6 @@ TPingAnswer scriptedPing(const TPingRequest &rq)
 }
 
 } // namespace
-
-// Lab tests ping and look up the lab's names: only inside the test rig.
-#define REQUIRE_LAB()                                                      \
-    do {                                                                   \
-        if (!qEnvironmentVariableIsSet("ORVIK_LAB")) {                     \
-            if (inCi())                                                    \
-                QFAIL("needs the lab (run inside scripts/testnet.sh)");    \
-            QSKIP("needs the lab (run inside scripts/testnet.sh)");        \
-        }                                                                  \
-    } while (0)
 
 class TestRuns : public QObject {
     Q_OBJECT
@@ -789,7 +775,7 @@ private slots:
 
     void labSinglePing()
     {
-        REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         QFETCH(QString, box);
         S()->Pinger = ExchangeEcho;
         S()->NameLookup = IPAddrToName;
@@ -823,7 +809,7 @@ private slots:
 
     void labMonitoring()
     {
-        REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         QFETCH(QString, host);
         QFETCH(int, received);
         QFETCH(int, timeouts);
@@ -861,7 +847,7 @@ private slots:
     // all show in the pane, the tables, the chart and the summary.
     void labPicture()
     {
-        REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         S()->Pinger = ExchangeEcho;
         S()->NameLookup = IPAddrToName;
         PingSettingsStore().SetValue(TPingValue::TimeOut, 300);

@@ -2,6 +2,7 @@
 // settles the address, the whois sections in the results pane. A whois
 // server of our own on loopback stands in for the registry; a scripted
 // pinger for the network.
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "WhoisStub.h"
 #include "address/RegionUnit.h"
@@ -113,8 +114,8 @@ private slots:
 
     void addressBoxIsAsked()
     {
-        if (qEnvironmentVariableIsEmpty("ORVIK_TESTNET"))
-            QSKIP("needs the test network's name server (scripts/testnet.sh)");
+        ORVIK_REQUIRE(!qEnvironmentVariableIsEmpty("ORVIK_TESTNET"),
+                      "needs the test network's name server (scripts/testnet.sh)");
         QFETCH(QString, box);
         QFETCH(QByteArray, query);
         QFETCH(QString, heading);

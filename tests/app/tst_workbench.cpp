@@ -596,6 +596,23 @@ private slots:
         QTRY_COMPARE(worker.Running(), 0);
         QCOMPARE(applied, (QList<int>{1, 2, 3, 5}));
     }
+
+    // A detached job runs after the jobs before it, even when Cancel and the
+    // worker's end come first: its owner may go before a connection is closed.
+    void detachedJobOutlivesTheWorker()
+    {
+        std::atomic<bool> closed{false};
+        std::atomic<bool> cancelledRan{false};
+        {
+            TBackgroundWorker worker;
+            worker.Run<int>([] { QThread::msleep(100); return 1; }, [](int) {});
+            worker.Run<int>([&] { cancelledRan = true; return 2; }, [](int) {});
+            worker.RunDetached([&] { QThread::msleep(100); closed = true; });
+            worker.Cancel();
+        }
+        QTRY_VERIFY(closed.load());
+        QVERIFY(!cancelledRan.load());
+    }
 };
 
 ORVIK_REGISTER_TEST(TestWorkbench)

@@ -1,3 +1,4 @@
+#include "LabGuard.h"
 #include "MultiTest.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultFile.h"
@@ -492,22 +493,13 @@ void TestResultFile::failedSaveKeepsPrevious()
 {
     QFETCH(bool, fullDisk);
     const bool root = geteuid() == 0;
-    const bool ci = qEnvironmentVariable("CI") == QLatin1String("true");
-    if (!root && fullDisk) {
-        if (ci)
-            QFAIL("filling a disk needs a tmpfs mounted as root");
-        QSKIP("filling a disk needs a tmpfs mounted as root");
-    }
+    ORVIK_REQUIRE(root || !fullDisk, "filling a disk needs a tmpfs mounted as root");
 
     QTemporaryDir dir;
     std::unique_ptr<TScratchMount> mount;
     if (root) {
         mount = std::make_unique<TScratchMount>(dir.path(), QStringLiteral("size=256k,mode=0755"));
-        if (!mount->mounted) {
-            if (ci)
-                QFAIL("cannot mount a tmpfs");
-            QSKIP("cannot mount a tmpfs");
-        }
+        ORVIK_REQUIRE(mount->mounted, "cannot mount a tmpfs");
     }
 
     const QString file = dir.filePath(QStringLiteral("x.prd"));
@@ -562,8 +554,9 @@ void TestResultFile::onlyRegularFilesReplaced()
         QCOMPARE(::mkfifo(QFile::encodeName(node).constData(), 0600), 0);
     else if (what == QLatin1String("folder"))
         QVERIFY(QDir().mkdir(node));
-    else if (::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) != 0) // a null device of our own
-        QSKIP("making a device node needs root");
+    else // a null device of our own
+        ORVIK_REQUIRE(::mknod(QFile::encodeName(node).constData(), S_IFCHR | 0600, makedev(1, 3)) == 0,
+                      "making a device node needs root");
 
     TPingDataModule tables;
     fill(*tables.PingDataSet, 3);

@@ -1,8 +1,8 @@
 #pragma once
 // Shared pieces of the traffic monitor tests: a scripted interface for the
 // controller, and the condition of the tests that change the test
-// namespace's interfaces (outside CI its absence skips them, in CI it
-// fails them).
+// namespace's interfaces (see LabGuard.h).
+#include "LabGuard.h"
 #include "netmon/Convertion_Unites.h"
 #include "netmon/NetController.h"
 
@@ -47,11 +47,6 @@ struct TScriptedInterface {
 
 } // namespace NetTest
 
-#define NET_REQUIRE_ADMIN()                                                           \
-    do {                                                                              \
-        if (geteuid() != 0 || qEnvironmentVariableIsEmpty("ORVIK_TESTNET")) {             \
-            if (qgetenv("CI") == "true")                                              \
-                QFAIL("needs root inside the test rig (scripts/testnet.sh)");         \
-            QSKIP("needs root inside the test rig (scripts/testnet.sh)");             \
-        }                                                                             \
-    } while (0)
+#define NET_REQUIRE_ADMIN()                                                        \
+    ORVIK_REQUIRE(geteuid() == 0 && !qEnvironmentVariableIsEmpty("ORVIK_TESTNET"), \
+                  "needs root inside the test rig (scripts/testnet.sh)")

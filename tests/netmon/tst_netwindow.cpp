@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -121,6 +122,45 @@ private slots:
         QCOMPARE(a->text(), text);
         QCOMPARE(a->shortcut(), key);
         QVERIFY(a->isEnabled());
+    }
+
+    // The tool bar's buttons: caption under the icon, no hint, each running
+    // its action and following its enabled state.
+    void toolBar_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("load") << "LoadButton" << "Load" << "LoadAction";
+        QTest::newRow("save") << "SaveButton" << "Save" << "SaveAction";
+        QTest::newRow("refresh") << "RefreshButton" << "Refresh" << "RefreshAction";
+        QTest::newRow("report") << "ReportButton" << "Report" << "ReportAction";
+        QTest::newRow("start") << "StartButton" << "Start" << "StartMonitoringAction";
+        QTest::newRow("stop") << "StopButton" << "Stop" << "StopMonitoringAction";
+    }
+    void toolBar()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, caption);
+        QFETCH(QString, action);
+        auto *b = control<QToolButton>(qPrintable(button));
+        auto *a = F()->findChild<QAction *>(action);
+        QVERIFY(a);
+        QCOMPARE(b->text(), caption);
+        QCOMPARE(b->toolTip(), QString());
+        QCOMPARE(b->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QVERIFY(b->isEnabled());
+        QSignalSpy triggered(a, &QAction::triggered);
+        a->setEnabled(false);
+        QVERIFY(!b->isEnabled());
+        QTest::mouseClick(b, Qt::LeftButton);
+        a->setEnabled(true);
+        QVERIFY(b->isEnabled());
+        QCOMPARE(triggered.size(), 0);
+        if (button == QLatin1String("RefreshButton")) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCOMPARE(triggered.size(), 1);
+        }
     }
 
     // Select, start, two measurements and stop, as the operator sees them.

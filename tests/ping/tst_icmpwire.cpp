@@ -15,7 +15,7 @@ using namespace Platform;
 // The built helper in `var`, and root to run it as another user.
 #define REQUIRE_HELPER_AS_NOBODY(var)                                                 \
     const QString var = QString::fromStdString(IcmpEcho::helperPath());              \
-    PING_REQUIRE(!var.isEmpty(), "the orvik-icmp helper is not built");              \
+    ORVIK_REQUIRE(!var.isEmpty(), "the orvik-icmp helper is not built");              \
     PING_REQUIRE_ROOT()
 
 namespace {
@@ -326,7 +326,7 @@ private slots:
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished(10000));
         const QByteArray got = process.readAllStandardOutput();
-        PING_REQUIRE(got != "UNAVAILABLE\n", "the helper has no cap_net_raw (run scripts/build.sh)");
+        ORVIK_REQUIRE(got != "UNAVAILABLE\n", "the helper has no cap_net_raw (run scripts/build.sh)");
         QVERIFY2(got.startsWith(output), got.constData());
         QCOMPARE(process.exitCode(), exitCode);
     }
@@ -342,7 +342,7 @@ private slots:
         process.start(QStringLiteral("setpriv"), asNobody(helper));
         QVERIFY(process.waitForReadyRead(5000));
         const QByteArray ready = process.readAllStandardOutput();
-        PING_REQUIRE(ready != "UNAVAILABLE\n", "the helper has no cap_net_raw (run scripts/build.sh)");
+        ORVIK_REQUIRE(ready != "UNAVAILABLE\n", "the helper has no cap_net_raw (run scripts/build.sh)");
         QCOMPARE(ready, QByteArray("READY\n"));
 
         QElapsedTimer clock;

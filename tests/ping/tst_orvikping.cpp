@@ -31,7 +31,7 @@ bool isZero(const TICMP_ECHO_REPLY &r)
 
 #define MAKE_PINGER(name)                                                             \
     auto name = makePinger();                                                         \
-    PING_REQUIRE(name != nullptr, "no way to send ICMP here (see scripts/build.sh)")
+    ORVIK_REQUIRE(name != nullptr, "no way to send ICMP here (see scripts/build.sh)")
 
 class TestOrvikPing : public QObject {
     Q_OBJECT

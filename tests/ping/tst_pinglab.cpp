@@ -55,12 +55,12 @@ QStringList traceHops(TOrvikPing &ping)
 
 #define MAKE_PINGER(name, method)                                                     \
     auto name = makePinger(method);                                                   \
-    PING_REQUIRE(name != nullptr, "this way of sending ICMP is not available here")
+    ORVIK_REQUIRE(name != nullptr, "this way of sending ICMP is not available here")
 
 class TestPingLab : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { PING_REQUIRE_LAB(); }
+    void initTestCase() { ORVIK_REQUIRE_LAB(); }
 
     void exchange_data()
     {
@@ -304,7 +304,7 @@ private slots:
         QFETCH(QStringList, theirs);
         QFETCH(QString, theirAnswers);
         const QString pingProgram = QStandardPaths::findExecutable("ping");
-        PING_REQUIRE(!pingProgram.isEmpty(), "needs iputils ping");
+        ORVIK_REQUIRE(!pingProgram.isEmpty(), "needs iputils ping");
         MAKE_PINGER(ping, method);
         ping->SetAddress(ours);
         ping->SetTTL(uint(ttl));

@@ -420,7 +420,7 @@ private slots:
 
     void lab()
     {
-        PING_REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         QFETCH(QString, address);
         QFETCH(int, count);
         QFETCH(int, size);

@@ -1,3 +1,4 @@
+#include "LabGuard.h"
 #include "MultiTest.h"
 
 #include "platform/Connectivity.h"
@@ -58,14 +59,8 @@ bool inTestNetwork()
 
 } // namespace
 
-#define REQUIRE_TEST_NETWORK()                                                    \
-    do {                                                                          \
-        if (!inTestNetwork()) {                                                   \
-            if (qgetenv("CI") == "true")                                          \
-                QFAIL("ORVIK_TESTNET is not set: run inside scripts/testnet.sh"); \
-            QSKIP("needs the test network (ORVIK_TESTNET)");                      \
-        }                                                                         \
-    } while (false)
+#define REQUIRE_TEST_NETWORK() \
+    ORVIK_REQUIRE(inTestNetwork(), "needs the test network (ORVIK_TESTNET): run inside scripts/testnet.sh")
 
 class TestSupport : public QObject {
     Q_OBJECT

@@ -1,21 +1,25 @@
 #pragma once
 // What the TCP monitor tests share: the port-scan lab of
-// scripts/testnet.d/tcp-lab.sh and the lines with their time stamps masked.
+// scripts/testnet.d/tcp-lab.sh, the servers of scripts/testnet.d/proto-lab.sh
+// (see LabGuard.h) and the lines with their time stamps masked.
+#include "LabGuard.h"
+
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTest>
 
-// Outside CI the lab's absence skips the test, in CI (CI=true) it fails it.
-#define TCP_REQUIRE_LAB()                                                            \
-    do {                                                                             \
-        if (!qEnvironmentVariableIsSet("ORVIK_TCP_LAB")) {                           \
-            if (qgetenv("CI") == "true")                                             \
-                QFAIL("needs the port-scan lab (run inside scripts/testnet.sh)");    \
-            QSKIP("needs the port-scan lab (run inside scripts/testnet.sh)");        \
-        }                                                                            \
-    } while (0)
+#define TCP_REQUIRE_LAB() \
+    ORVIK_REQUIRE(qEnvironmentVariableIsSet("ORVIK_TCP_LAB"), "needs the port-scan lab (run inside scripts/testnet.sh)")
+// server is a literal, the server's name in ORVIK_PROTO_UP ("smtp").
+#define PROTO_REQUIRE(server) \
+    ORVIK_REQUIRE(TcpTest::ProtoUp(server), "needs the lab's " server " server (run inside scripts/testnet.sh)")
 
 namespace TcpTest {
+
+// The protocol lab's server is up.
+inline bool ProtoUp(const QString &server)
+{
+    return qEnvironmentVariable("ORVIK_PROTO_UP").split(QLatin1Char(',')).contains(server);
+}
 
 inline QString Lab()
 {

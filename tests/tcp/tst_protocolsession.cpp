@@ -3,6 +3,7 @@
 // redirects, mail and FTP logins and commands on each TLS mode, certificates
 // of an unknown authority refused, passwords masked, time-outs and cancelling.
 #include "MultiTest.h"
+#include "TcpTestSupport.h"
 
 #include "tcp/ProtocolSession.h"
 
@@ -14,16 +15,6 @@
 #include <thread>
 
 namespace {
-
-// Outside CI a missing lab server skips the test, in CI (CI=true) it fails it.
-#define PROTO_REQUIRE(server)                                                                        \
-    do {                                                                                             \
-        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(QLatin1Char(',')).contains(server)) {      \
-            if (qgetenv("CI") == "true")                                                             \
-                QFAIL("needs the lab's " server " server (run inside scripts/testnet.sh)");         \
-            QSKIP("needs the lab's " server " server (run inside scripts/testnet.sh)");             \
-        }                                                                                            \
-    } while (0)
 
 int labPort(int offset)
 {
@@ -334,11 +325,7 @@ private slots:
     void mailLogin()
     {
         QFETCH(QString, server);
-        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
-            if (qgetenv("CI") == "true")
-                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
-            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
-        }
+        ORVIK_REQUIRE(TcpTest::ProtoUp(server), "needs the lab's mail server (run inside scripts/testnet.sh)");
         QFETCH(int, protocol);
         QFETCH(int, port);
         QFETCH(int, tls);
@@ -472,11 +459,7 @@ private slots:
         // login is never sent (an explicit upgrade that fails does not go on
         // in the clear).
         QFETCH(QString, server);
-        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
-            if (qgetenv("CI") == "true")
-                QFAIL("needs the lab's server (run inside scripts/testnet.sh)");
-            QSKIP("needs the lab's server (run inside scripts/testnet.sh)");
-        }
+        ORVIK_REQUIRE(TcpTest::ProtoUp(server), "needs the lab's server (run inside scripts/testnet.sh)");
         QFETCH(int, protocol);
         QFETCH(int, port);
         QFETCH(int, tls);

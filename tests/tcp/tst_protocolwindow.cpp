@@ -4,6 +4,7 @@
 // (login types, an SMTP message, commands typed while one runs), Disconnect
 // in the middle of a login and of a reply, and the result record.
 #include "MultiTest.h"
+#include "TcpTestSupport.h"
 #include "WindowControl.h"
 
 #include "data/ResultTable.h"
@@ -24,15 +25,6 @@
 #include <QToolButton>
 
 namespace {
-
-#define PROTO_REQUIRE(server)                                                                        \
-    do {                                                                                             \
-        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(QLatin1Char(',')).contains(server)) {      \
-            if (qgetenv("CI") == "true")                                                             \
-                QFAIL("needs the lab's " server " server (run inside scripts/testnet.sh)");         \
-            QSKIP("needs the lab's " server " server (run inside scripts/testnet.sh)");             \
-        }                                                                                            \
-    } while (0)
 
 TTCPMonitorForm *F()
 {
@@ -333,11 +325,7 @@ private slots:
     void mailVerdicts()
     {
         QFETCH(QString, server);
-        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
-            if (qgetenv("CI") == "true")
-                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
-            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
-        }
+        ORVIK_REQUIRE(TcpTest::ProtoUp(server), "needs the lab's mail server (run inside scripts/testnet.sh)");
         QFETCH(QString, item);
         QFETCH(int, port);
         QFETCH(bool, right);
@@ -384,11 +372,7 @@ private slots:
     void mailCommands()
     {
         QFETCH(QString, server);
-        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
-            if (qgetenv("CI") == "true")
-                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
-            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
-        }
+        ORVIK_REQUIRE(TcpTest::ProtoUp(server), "needs the lab's mail server (run inside scripts/testnet.sh)");
         QFETCH(QString, item);
         QFETCH(int, port);
         QFETCH(QString, command);
@@ -445,11 +429,7 @@ private slots:
     {
         // The login type chosen in the list is the one the client uses.
         QFETCH(QString, server);
-        if (!qEnvironmentVariable("ORVIK_PROTO_UP").split(',').contains(server)) {
-            if (qgetenv("CI") == "true")
-                QFAIL("needs the lab's mail server (run inside scripts/testnet.sh)");
-            QSKIP("needs the lab's mail server (run inside scripts/testnet.sh)");
-        }
+        ORVIK_REQUIRE(TcpTest::ProtoUp(server), "needs the lab's mail server (run inside scripts/testnet.sh)");
         QFETCH(QString, item);
         QFETCH(int, port);
         QFETCH(int, entry);

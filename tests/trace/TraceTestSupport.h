@@ -1,6 +1,7 @@
 #pragma once
 // What the trace tests share: the lab condition, a recorder of everything a
 // trace controller emits, and readers of the hop table.
+#include "LabGuard.h"
 #include "data/ResultTable.h"
 #include "trace/TraceController.h"
 
@@ -8,19 +9,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
-
-// The routed lab of scripts/testnet.d/ping-lab.sh; outside CI its absence
-// skips the test, in CI (CI=true) it fails it.
-#define TRACE_REQUIRE(condition, why)           \
-    do {                                        \
-        if (!(condition)) {                     \
-            if (qgetenv("CI") == "true")        \
-                QFAIL(why);                     \
-            QSKIP(why);                         \
-        }                                       \
-    } while (0)
-#define TRACE_REQUIRE_LAB() \
-    TRACE_REQUIRE(qEnvironmentVariableIsSet("ORVIK_LAB"), "needs the lab (run inside scripts/testnet.sh)")
 
 namespace TraceTest {
 

@@ -112,7 +112,7 @@ class TestTraceLab : public QObject {
 private slots:
     void initTestCase()
     {
-        TRACE_REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         // Distinct colours, so that each pane's lines show whose they are.
         Orvik_Net::ResultsFontColor = TColor(1, 2, 3);
         Orvik_Net::DebugFontColor = TColor(4, 5, 6);
@@ -130,7 +130,7 @@ private slots:
     void answeredTrace()
     {
         QFETCH(IcmpMethod, method);
-        TRACE_REQUIRE(Platform::IcmpEcho::open(method) != nullptr, "this way of sending ICMP is not available here");
+        ORVIK_REQUIRE(Platform::IcmpEcho::open(method) != nullptr, "this way of sending ICMP is not available here");
         TLab lab;
         lab.controller.OpenEcho = [method] { return Platform::IcmpEcho::open(method); };
         lab.trace(QStringLiteral("dest.orvik.test"), 30000);

@@ -459,7 +459,7 @@ private slots:
     // A trace started with Enter in the address box fills the window.
     void labTrace()
     {
-        TRACE_REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         F()->SetAddress(QStringLiteral("dest.orvik.test"));
         QTest::keyClick(control("AddressEdit"), Qt::Key_Return);
         QVERIFY(control("StartTraceBtn")->isHidden());
@@ -483,7 +483,7 @@ private slots:
     // pings after pings and traces after traces append.
     void pingsAndTraces()
     {
-        TRACE_REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         const auto ping = [] {
             act("PingAction")->trigger();
             QVERIFY(!act("PingAction")->isEnabled());
@@ -513,7 +513,7 @@ private slots:
     // An address report for every hop, in hop order.
     void addressAnalysis()
     {
-        TRACE_REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         addHop("r1.orvik.test", "198.51.100.2", 1, 1, 1);
         addHop("x", "not an address", 1, 1, 1);
         act("SubnetAction")->trigger();
@@ -526,7 +526,7 @@ private slots:
     // Closing the window lets the trace go on to its end.
     void closingLetsTheTraceGoOn()
     {
-        TRACE_REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         F()->Controller()->ProbeTimeout = 100;
         F()->SetAddress(QStringLiteral("blackhole.orvik.test"));
         act("StartTraceAction")->trigger();
@@ -541,7 +541,7 @@ private slots:
     // quitting): the trace ends with it, and no thread is left.
     void destroyedWhileTracing()
     {
-        TRACE_REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         QTRY_COMPARE(traceThreads(), 0);
         auto *other = new TTraceAddressForm;
         other->Controller()->ProbeTimeout = 1000;
@@ -558,7 +558,7 @@ private slots:
     // saved as a picture when ORVIK_PICTURE_DIR names a folder.
     void picture()
     {
-        TRACE_REQUIRE_LAB();
+        ORVIK_REQUIRE_LAB();
         F()->resize(1280, 800);
         F()->SetAddress(QStringLiteral("dest.orvik.test"));
         act("StartTraceAction")->trigger();
