@@ -2,6 +2,7 @@
 #include "platform/IcmpPacket.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <optional>
 
 namespace Platform::IcmpHelperProtocol {
@@ -65,6 +66,12 @@ bool isStatusCode(uint32_t status)
 }
 
 } // namespace
+
+bool servedDestination(uint32_t destination)
+{
+    const uint32_t a = ntohl(destination);
+    return a != 0 && (a >> 28) < 0xE; // 224.0.0.0/4 multicast, 240.0.0.0/4 reserved and broadcast
+}
 
 std::string formatEcho(const IcmpRequest &request)
 {

@@ -40,9 +40,20 @@ constexpr std::string_view Reject = "REJECT\n";
 // - At most MaxData bytes of data. The settings window steps the buffer size
 //   from 32 to 256 bytes and trace probes carry none; a hand-edited settings
 //   file may ask for more, and up to 1472 bytes (one Ethernet frame) are
-//   still served, so the helper never sends a fragmented datagram.
+//   still served.
+// - Never a fragmented datagram: the helper sends every request with the
+//   don't-fragment flag, whatever the request's df field says; one too big
+//   for the path is answered IpPacketTooBig.
+// - Only unicast destinations (servedDestination): a multicast or broadcast
+//   address is answered IpBadDestination with nothing sent.
 constexpr std::chrono::milliseconds MinRequestSpacing{10};
 constexpr size_t MaxData = 1472;
+
+// False for 0.0.0.0, a multicast address (224.0.0.0/4), the limited
+// broadcast 255.255.255.255 and the reserved 240.0.0.0/4. The address is in
+// network byte order. (A subnet's broadcast address is refused by the
+// system, which the helper never lets send to broadcasts.)
+bool servedDestination(uint32_t destination);
 
 // Longest line either side sends, "\n" included.
 constexpr size_t MaxLineLength = 64 + 2 * MaxData;

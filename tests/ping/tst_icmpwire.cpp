@@ -310,6 +310,10 @@ private slots:
         QTest::newRow("request beyond one frame")
             << QByteArray("ECHO 127.0.0.1 64 0 2000 1473 " + QByteArray(1473, 'x').toHex() + "\n")
             << QByteArray("READY\nREJECT\n") << 2;
+        // Group and broadcast destinations are answered without sending.
+        for (const char *group : {"224.0.0.1", "239.255.255.250", "255.255.255.255", "0.0.0.0"})
+            QTest::newRow(group) << QByteArray("ECHO ") + group + " 64 0 2000 0\n"
+                                 << QByteArray("READY\nRESULT 0 11018 0 0.0.0.0 0\n") << 0;
         QTest::newRow("endless line") << QByteArray(200000, 'A') << QByteArray("READY\nREJECT\n") << 2;
         QTest::newRow("unfinished line") << QByteArray("ECHO 127.0.0.1") << QByteArray("READY\n") << 2;
     }

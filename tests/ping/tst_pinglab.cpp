@@ -122,7 +122,8 @@ private slots:
 
     // 1450 bytes do not fit the 1400-byte link between r1 and r2: with the
     // don't-fragment flag r1 answers (or, once the path's MTU is known, the
-    // system refuses at once) "Packet Too Big"; without it dest replies.
+    // system refuses at once) "Packet Too Big"; without it dest replies. The
+    // helper never fragments, so through it both answer "Packet Too Big".
     void dontFragment_data()
     {
         QTest::addColumn<IcmpMethod>("method");
@@ -131,7 +132,7 @@ private slots:
         for (IcmpMethod m : AllMethods) {
             const QString name = PingTest::methodName(m);
             QTest::newRow(qPrintable(name + ": don't fragment")) << m << Orvik_Ping::IP_FLAG_DF << 11009u;
-            QTest::newRow(qPrintable(name + ": may fragment")) << m << 0 << 0u;
+            QTest::newRow(qPrintable(name + ": may fragment")) << m << 0 << (m == IcmpMethod::Helper ? 11009u : 0u);
         }
     }
     void dontFragment()

@@ -3,8 +3,9 @@
 // platform/IcmpHelperProtocol.h). Installed with the file capability
 // cap_net_raw, which it uses only to open its raw ICMP socket: every
 // capability is dropped before the first request is read. It sends nothing
-// but echo requests built from a request's checked fields, of the sizes our
-// windows send, spaced as IcmpHelperProtocol.h says.
+// but unfragmented echo requests to unicast addresses, built from a
+// request's checked fields, of the sizes our windows send, spaced as
+// IcmpHelperProtocol.h says.
 #include "platform/IcmpHelperProtocol.h"
 #include "platform/IcmpSocket.h"
 
@@ -71,10 +72,16 @@ int main()
                 writeAll(Protocol::Reject);
                 return 2;
             }
-            std::this_thread::sleep_until(lastSend + Protocol::MinRequestSpacing);
-            lastSend = std::chrono::steady_clock::now();
-            const IcmpResult result = socket->exchange(request);
             pending.erase(0, end + 1);
+            IcmpResult result;
+            if (Protocol::servedDestination(request.destination)) {
+                request.dontFragment = true;
+                std::this_thread::sleep_until(lastSend + Protocol::MinRequestSpacing);
+                lastSend = std::chrono::steady_clock::now();
+                result = socket->exchange(request);
+            } else {
+                result.status = IpBadDestination;
+            }
             if (!writeAll(Protocol::formatResult(result)))
                 return 1;
         }
