@@ -1,4 +1,5 @@
 #include "console/CommandRunner.h"
+#include "platform/HelperPrograms.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -174,8 +175,15 @@ TCommandResult SendCommand(const TResolvedCommand &command, const std::function<
     const auto stopped = [stop] { return stop && stop->load(); };
 
     QProcess process;
-    process.setProgram(command.Program);
-    process.setArguments(command.Arguments);
+    // Through orvik-run, so that processes the command leaves behind, also
+    // in sessions of their own, end with it; without it, as it is.
+    if (const std::string runner = Platform::treeRunnerPath(); !runner.empty()) {
+        process.setProgram(QString::fromStdString(runner));
+        process.setArguments(QStringList{command.Program} + command.Arguments);
+    } else {
+        process.setProgram(command.Program);
+        process.setArguments(command.Arguments);
+    }
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     // A session of its own: its process group can be ended as a whole, and

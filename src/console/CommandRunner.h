@@ -53,8 +53,10 @@ struct TCommandResult {
 };
 
 // Runs the command and blocks until it has ended, was stopped, or reached
-// the output limit. The process starts in a session and process group of its
-// own, with standard input from /dev/null and standard error merged into
+// the output limit. It runs under orvik-run (platform/HelperPrograms.h), a
+// child subreaper that ends whatever the command leaves behind when it ends
+// or is ended, also processes that left its process group. The process
+// starts in a session and process group of its own, with standard input from /dev/null and standard error merged into
 // standard output, in the program's environment and working folder. Its
 // output is read in chunks of at most limits.ChunkBytes bytes; a chunk's text
 // ends at its first zero byte; bytes are decoded as the locale's encoding,

@@ -1,4 +1,5 @@
 #include "platform/IcmpEcho.h"
+#include "platform/HelperPrograms.h"
 #include "platform/IcmpHelperProtocol.h"
 
 #include <cerrno>
@@ -78,24 +79,11 @@ void returnIdleHelper(std::unique_ptr<IcmpHelperProcess> helper)
         idleHelpers().push_back(std::move(helper));
 }
 
-bool isExecutable(const std::string &path) { return !path.empty() && access(path.c_str(), X_OK) == 0; }
-
-std::string ownDirectory()
-{
-    std::vector<char> buffer(4096);
-    const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-    if (n <= 0)
-        return {};
-    std::string path(buffer.data(), size_t(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 } // namespace
 
 std::unique_ptr<IcmpHelperProcess> IcmpHelperProcess::start(const std::string &path)
 {
-    if (!isExecutable(path))
+    if (path.empty() || access(path.c_str(), X_OK) != 0)
         return nullptr;
     int fds[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
@@ -237,16 +225,11 @@ const char *icmpMethodName(IcmpMethod method)
 
 std::string IcmpEcho::helperPath()
 {
-    if (const char *fromEnv = std::getenv("ORVIK_ICMP_HELPER"); fromEnv && *fromEnv)
-        return isExecutable(fromEnv) ? std::string(fromEnv) : std::string();
-    const std::string beside = ownDirectory() + "/orvik-icmp";
-    if (isExecutable(beside))
-        return beside;
 #ifdef ORVIK_ICMP_HELPER_BUILT
-    if (isExecutable(ORVIK_ICMP_HELPER_BUILT))
-        return ORVIK_ICMP_HELPER_BUILT;
+    return findHelperProgram("orvik-icmp", "ORVIK_ICMP_HELPER", ORVIK_ICMP_HELPER_BUILT);
+#else
+    return findHelperProgram("orvik-icmp", "ORVIK_ICMP_HELPER", nullptr);
 #endif
-    return {};
 }
 
 IcmpEcho::IcmpEcho(IcmpMethod method) : m_method(method) {}

@@ -226,6 +226,42 @@ private slots:
         // SIGKILL is sent; the processes are gone once the kernel has ended them.
         QTRY_COMPARE_WITH_TIMEOUT(GroupMembers(pgid), QList<int>(), 5000);
     }
+
+    // What a command leaves behind ends with it: background children when
+    // it ends by itself, and on Stop also a child in a session of its own,
+    // which the process group does not reach. Each sleep's odd length marks
+    // it among the machine's processes.
+    void leftBehindEndsWithTheCommand_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("background child after the end") << "sh -c \"sleep 62.125 & echo bg\"" << "62.125" << false;
+        QTest::newRow("own session after the end") << "sh -c \"setsid sleep 61.125 & echo bg\"" << "61.125" << false;
+        QTest::newRow("own session on Stop") << "sh -c \"setsid sleep 63.125 & sleep 300\"" << "63.125" << true;
+    }
+
+    void leftBehindEndsWithTheCommand()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, marker);
+        QFETCH(bool, stopped);
+        std::atomic_bool stop{false};
+        TCommandResult result;
+        QString text;
+        std::thread runner([&] {
+            result = SendCommand(ResolveCommand(line), [&text](const QString &t) { text += t; }, &stop);
+        });
+        if (stopped) {
+            QTRY_VERIFY_WITH_TIMEOUT(!ProcessesRunning(marker).isEmpty(), 10000);
+            stop = true;
+        }
+        runner.join();
+        QCOMPARE(result.End, stopped ? TCommandResult::Stopped : TCommandResult::Finished);
+        if (!stopped)
+            QCOMPARE(text, QStringLiteral("bg\n"));
+        QTRY_COMPARE_WITH_TIMEOUT(ProcessesRunning(marker), QList<int>(), 3000);
+    }
 };
 
 ORVIK_REGISTER_TEST(TestCommandRunner)
