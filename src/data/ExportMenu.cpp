@@ -12,6 +12,7 @@ QMenu *AddExportMenu(QMenu *file, QWidget *window, const QList<TExportSource> &s
 {
     QMenu *menu = file->addMenu(QStringLiteral("Export ..."));
     menu->setObjectName(QStringLiteral("ExportMenu"));
+    menu->setToolTipsVisible(true);
     // Exports of one window run one after another on a worker of their own.
     auto *worker = new TBackgroundWorker(menu);
     const struct {
@@ -24,6 +25,10 @@ QMenu *AddExportMenu(QMenu *file, QWidget *window, const QList<TExportSource> &s
         for (const auto &f : formats) {
             QAction *a = menu->addAction(QStringLiteral("%1 to %2 ...").arg(source.Caption, QLatin1String(f.text)));
             a->setObjectName(source.ActionName + QLatin1String(f.name) + QStringLiteral("Action"));
+            if (f.format == TExportFormat::Csv)
+                a->setToolTip(QStringLiteral("Texts that begin with =, +, -, @, a tab or a carriage return are "
+                                             "written with a ' before them, so a spreadsheet shows them rather "
+                                             "than running them."));
             const TExportFormat format = f.format;
             const int kind = f.kind;
             QObject::connect(a, &QAction::triggered, window, [worker, source, format, kind, tell] {

@@ -1,7 +1,11 @@
 #include "data/TableExport.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -101,14 +105,25 @@ void csvHeader(QByteArray &out, const TColumns &columns)
     out += "\r\n";
 }
 
+// A text a spreadsheet would take for a formula: it starts with =, +, -, @,
+// a tab or a carriage return.
+bool formulaLike(const QByteArray &text)
+{
+    return !text.isEmpty() && QByteArrayView("=+-@\t\r").contains(text.front());
+}
+
 void csvRow(QByteArray &out, const TColumns &columns, const TRecord &row)
 {
     for (int f = 0; f < columns.size(); ++f) {
         if (f > 0)
             out += ',';
         const QVariant value = f < row.size() ? row.at(f) : QVariant();
-        if (!value.isNull())
-            csvField(out, valueText(columns.at(f), value));
+        if (value.isNull())
+            continue;
+        const QByteArray text = valueText(columns.at(f), value);
+        // Texts (often from servers) never become formulas: a ' before one
+        // makes a spreadsheet show it as it is. Numbers stay numbers.
+        csvField(out, !isNumber(columns.at(f).Field.Type) && formulaLike(text) ? '\'' + text : text);
     }
     out += "\r\n";
 }
@@ -203,24 +218,101 @@ QByteArray TableToJson(const ResultFile::TTableData &data, const TBlobTexts &tex
     return encodeAll(data, TExportFormat::Json, texts);
 }
 
+namespace {
+
+QString systemError(int code, const QString &otherwise)
+{
+    return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : otherwise;
+}
+
+// Writes the export to file, unbuffered so that a failed write tells the
+// system's reason at once. Empty when it was written, else why not.
+QString writeExport(QFileDevice &file, const ResultFile::TTableData &data, TExportFormat format,
+                    const TBlobTexts &texts, const std::atomic_bool *cancel)
+{
+    int failure = 0;
+    const bool written = encode(data, format, texts, [&file, &failure](const QByteArray &piece) {
+        errno = 0;
+        if (file.write(piece) == piece.size())
+            return true;
+        failure = errno;
+        return false;
+    }, cancel);
+    if (cancel && cancel->load())
+        return QStringLiteral("export cancelled");
+    return written ? QString() : systemError(failure, file.errorString());
+}
+
+// Copies from into to (both open) from their starts; false with errno set
+// when it could not.
+bool copyAll(QFile &from, QFile &to)
+{
+    if (!from.seek(0) || !to.seek(0) || !to.resize(0))
+        return false;
+    QByteArray buffer;
+    while (!(buffer = from.read(1 << 20)).isEmpty()) {
+        errno = 0;
+        if (to.write(buffer) != buffer.size())
+            return false;
+    }
+    return to.flush();
+}
+
+// A folder that forbids the rename of a temporary file over the export,
+// holding a file that may be written: the export is made in a temporary
+// file elsewhere, then copied over the file in place; when that copy fails
+// the old content, kept aside, is put back.
+QString exportInPlace(const ResultFile::TTableData &data, const QString &fileName, TExportFormat format,
+                      const TBlobTexts &texts, const std::atomic_bool *cancel)
+{
+    QTemporaryFile fresh, previous;
+    if (!fresh.open() || !previous.open())
+        return fresh.errorString();
+    if (const QString why = writeExport(fresh, data, format, texts, cancel); !why.isEmpty())
+        return why;
+    QFile target(fileName);
+    if (!target.open(QIODevice::ReadWrite))
+        return target.errorString();
+    if (!copyAll(target, previous) || !fresh.flush())
+        return systemError(errno, previous.errorString());
+    if (copyAll(fresh, target))
+        return QString();
+    const QString why = systemError(errno, target.errorString());
+    copyAll(previous, target);
+    return why;
+}
+
+} // namespace
+
 bool ExportTable(const ResultFile::TTableData &data, const QString &fileName, TExportFormat format, QString *error,
                  const std::atomic_bool *cancel, const TBlobTexts &texts)
 {
+    const auto fail = [&](const QString &why) {
+        if (error)
+            *error = fileName + QStringLiteral(": ") + why;
+        return false;
+    };
+    const QFileInfo target(fileName);
+    if (target.exists() && !target.isFile())
+        return fail(QStringLiteral("it is not a regular file; nothing was written"));
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = fileName + QStringLiteral(": ") + file.errorString();
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QFileInfo folder(target.absolutePath());
+        if (target.isFile() && target.isWritable() && folder.isDir() && !folder.isWritable()) {
+            const QString why = exportInPlace(data, fileName, format, texts, cancel);
+            return why.isEmpty() || fail(why);
+        }
+        return fail(file.errorString());
     }
-    const bool written = encode(data, format, texts, [&file](const QByteArray &piece) {
-        return file.write(piece) == piece.size();
-    }, cancel);
-    if (!written || !file.commit()) {
-        if (error)
-            *error = fileName + QStringLiteral(": ")
-                     + (cancel && cancel->load() ? QStringLiteral("export cancelled") : file.errorString());
+    QString why = writeExport(file, data, format, texts, cancel);
+    if (why.isEmpty()) {
+        errno = 0;
+        if (!file.commit())
+            why = systemError(errno, file.errorString());
+    }
+    if (!why.isEmpty()) {
         file.cancelWriting();
-        return false;
+        return fail(why);
     }
     return true;
 }

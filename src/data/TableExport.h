@@ -2,7 +2,9 @@
 // Result tables leave the program as CSV or JSON:
 //   - CSV: RFC 4180, UTF-8 without a byte-order mark, CRLF line ends, a
 //     header row of the field names; a value holding a comma, a quote or a
-//     line break is quoted, quotes doubled;
+//     line break is quoted, quotes doubled; a text that starts with =, +, -,
+//     @, a tab or a carriage return gets a ' before it, so a spreadsheet
+//     shows it rather than running it as a formula;
 //   - JSON: an array of objects keyed by field name, in field order; numbers
 //     as numbers, a null field as null, date-times as ISO 8601 texts with
 //     milliseconds, bytes as base64 texts.
@@ -36,7 +38,10 @@ QByteArray TableToCsv(const ResultFile::TTableData &data, const TBlobTexts &text
 QByteArray TableToJson(const ResultFile::TTableData &data, const TBlobTexts &texts = {});
 
 // Writes the table to fileName through a temporary file renamed into place,
-// so a failed or cancelled export leaves a previous file as it was. False
-// with the reason in *error when nothing was written.
+// so a failed or cancelled export leaves a previous file as it was. Where
+// the folder forbids that but the file may be written, it is written in
+// place, its old content put back when that fails. Only a regular file is
+// replaced. False with the reason in *error (the system's words where it
+// gave them) when nothing was written.
 bool ExportTable(const ResultFile::TTableData &data, const QString &fileName, TExportFormat format,
                  QString *error = nullptr, const std::atomic_bool *cancel = nullptr, const TBlobTexts &texts = {});

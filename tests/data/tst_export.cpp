@@ -1,5 +1,7 @@
 #include "ExportReadBack.h"
+#include "LabGuard.h"
 #include "MultiTest.h"
+#include "ScratchMount.h"
 #include "data/TableExport.h"
 
 #include <QFile>
@@ -9,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -95,6 +99,49 @@ private slots:
         d.Fields = {{"No", TFieldType::Integer, 0}, {"URL", TFieldType::String, 10}};
         QCOMPARE(TableToCsv(d), QByteArray("No,URL\r\n"));
         QCOMPARE(QJsonDocument::fromJson(TableToJson(d)).array().size(), 0);
+    }
+
+    // A text cell a spreadsheet would run as a formula gets a ' before it;
+    // numbers, and texts that start otherwise, are as they were.
+    void formulaCellsDefused()
+    {
+        ResultFile::TTableData d;
+        d.Fields = {{"Text", TFieldType::WideString, 50}, {"Number", TFieldType::Integer, 0}};
+        d.Rows = {{QStringLiteral("=HYPERLINK(\"x\")"), -5}, {QStringLiteral("+1"), 1}, {QStringLiteral("-2"), 2},
+                  {QStringLiteral("@SUM(A1)"), 3}, {QStringLiteral("\tx"), 4}, {QStringLiteral("\rx"), 5},
+                  {QStringLiteral("a=b"), 6}};
+        QCOMPARE(TableToCsv(d), QByteArray("Text,Number\r\n\"'=HYPERLINK(\"\"x\"\")\",-5\r\n'+1,1\r\n'-2,2\r\n"
+                                           "'@SUM(A1),3\r\n'\tx,4\r\n\"'\rx\",5\r\na=b,6\r\n"));
+    }
+
+    // The disk fills up: the system's reason, the previous file kept. The
+    // folder forbids a new file but the export may be written: it is
+    // written in place.
+    void exportsOnHardFileSystems()
+    {
+        ORVIK_REQUIRE(geteuid() == 0, "mounting a tmpfs needs root");
+        QTemporaryDir dir;
+        TScratchMount mount(dir.path(), QStringLiteral("size=64k,mode=0755"));
+        ORVIK_REQUIRE(mount.mounted, "cannot mount a tmpfs");
+        const QString name = dir.filePath(QStringLiteral("prev.csv"));
+        QFile previous(name);
+        QVERIFY(previous.open(QIODevice::WriteOnly) && previous.write("previous") == 8);
+        previous.close();
+
+        ResultFile::TTableData big = awkwardTable();
+        for (int i = 0; i < 12; ++i)
+            big.Rows += big.Rows; // about 1 MB of CSV
+        QString error;
+        QVERIFY(!ExportTable(big, name, TExportFormat::Csv, &error));
+        QVERIFY2(error.contains(QLatin1String("No space left on device")), qPrintable(error));
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        QCOMPARE(previous.readAll(), QByteArray("previous"));
+        previous.close();
+
+        QVERIFY(mount.keepWritable(name) && mount.remountFolderReadOnly());
+        QVERIFY(ExportTable(awkwardTable(), name, TExportFormat::Csv, &error));
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        QCOMPARE(previous.readAll(), TableToCsv(awkwardTable()));
     }
 
     void failedExportKeepsPreviousFile()

@@ -1,5 +1,6 @@
 #include "LabGuard.h"
 #include "MultiTest.h"
+#include "ScratchMount.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultFile.h"
 #include "data/TraceDataUnit.h"
@@ -126,25 +127,6 @@ bool writeBytes(const QString &file, const QByteArray &bytes, qint64 at = 0, boo
 }
 
 // A small tmpfs mounted over a folder (root only); unmounted when done.
-struct TScratchMount {
-    QString path;
-    bool mounted = false;
-    TScratchMount(const QString &dir, const QString &options)
-        : path(dir)
-    {
-        mounted = QProcess::execute(QStringLiteral("mount"),
-                                    {"-t", "tmpfs", "-o", options, "tmpfs", path}) == 0;
-    }
-    bool remountReadOnly()
-    {
-        return QProcess::execute(QStringLiteral("mount"), {"-o", "remount,ro", path}) == 0;
-    }
-    ~TScratchMount()
-    {
-        if (mounted)
-            QProcess::execute(QStringLiteral("umount"), {path});
-    }
-};
 
 } // namespace
 
