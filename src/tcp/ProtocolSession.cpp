@@ -265,7 +265,6 @@ struct TProtocolSession::Private {
 
     QString buildUrl(const QString &path = {});
     QString waitSocket(bool forWrite, QElapsedTimer &clock, const std::atomic_bool *cancel);
-    bool replyComplete(const QByteArray &reply, const QString &command, const QByteArray &tagText) const;
     // Sends out, and reads the whole reply to it unless readReply is false
     // (nothing is sent when out is empty: the server's greeting is read).
     // Both directions go to the console log as they pass.
@@ -480,57 +479,92 @@ QString TProtocolSession::Private::waitSocket(bool forWrite, QElapsedTimer &cloc
     }
 }
 
-bool TProtocolSession::Private::replyComplete(const QByteArray &reply, const QString &command,
-                                              const QByteArray &tagText) const
+TReplyFramer::TReplyFramer(TProtocol protocol, const QString &command, const QByteArray &tag)
+    : m_protocol(protocol), m_command(command), m_tag(tag)
 {
-    if (!reply.endsWith("\r\n") && !reply.endsWith('\n'))
-        return false;
-    QList<QByteArray> lines = reply.trimmed().split('\n');
-    const QByteArray last = lines.isEmpty() ? QByteArray() : lines.last().trimmed();
-    switch (s.Protocol) {
-    case TProtocol::SMTP:
-    case TProtocol::FTP: {
-        static const QRegularExpression final(QStringLiteral("^\\d{3}( |$)"));
-        return QString::fromLatin1(last).contains(final);
+    if (protocol == TProtocol::None)
+        m_complete = true;
+}
+
+void TReplyFramer::line(QByteArray text)
+{
+    if (text.endsWith('\r'))
+        text.chop(1);
+    if (m_first && text.trimmed().isEmpty())
+        return; // blank lines before the reply's first are not its first
+    const bool first = std::exchange(m_first, false);
+    if (m_protocol == TProtocol::POP3) {
+        if (first) {
+            const QStringList words = m_command.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString verb = words.value(0).toUpper();
+            // -ERR, or a "+ " challenge: one line.
+            m_pop3Lines = text.trimmed().startsWith("+OK")
+                          && (verb == QLatin1String("CAPA") || verb == QLatin1String("RETR") || verb == QLatin1String("TOP")
+                              || ((verb == QLatin1String("LIST") || verb == QLatin1String("UIDL")) && words.size() == 1));
+            if (text == ".")
+                m_pop3Lines = false;
+        }
+        m_complete = !m_pop3Lines || (!first && text == ".");
+        return;
     }
-    case TProtocol::POP3: {
-        const QByteArray first = lines.first();
-        if (!first.startsWith("+OK"))
-            return true; // -ERR, or a "+ " challenge: one line
-        const QStringList words = command.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        const QString verb = words.value(0).toUpper();
-        const bool multiLine = verb == QLatin1String("CAPA") || verb == QLatin1String("RETR")
-                               || verb == QLatin1String("TOP")
-                               || ((verb == QLatin1String("LIST") || verb == QLatin1String("UIDL")) && words.size() == 1);
-        return !multiLine || reply.endsWith("\r\n.\r\n") || reply == ".\r\n";
-    }
-    case TProtocol::IMAP:
-        return last.startsWith(tagText + ' ') || last == "+" || last.startsWith("+ ");
-    case TProtocol::DICT: {
+    if (m_protocol == TProtocol::DICT) {
         // Status lines until a final one (2xx to 5xx); a 1xx status that
         // announces text is followed by that text, ended by a lone ".".
         static const QList<int> textFollows{110, 111, 112, 113, 114, 151, 152};
-        bool inText = false;
-        for (const QByteArray &raw : lines) {
-            const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
-            if (inText) {
-                inText = line != ".";
-                continue;
-            }
-            bool isCode = false;
-            const int code = line.left(3).toInt(&isCode);
-            if (!isCode || (line.size() > 3 && line.at(3) != ' '))
-                continue;
-            if (code >= 200)
-                return true;
-            inText = textFollows.contains(code);
+        if (m_dictText) {
+            m_dictText = text != ".";
+            return;
         }
-        return false;
+        bool isCode = false;
+        const int code = text.left(3).toInt(&isCode);
+        if (!isCode || (text.size() > 3 && text.at(3) != ' '))
+            return;
+        if (code >= 200)
+            m_dictFinal = true;
+        else
+            m_dictText = textFollows.contains(code);
+        return;
     }
-    case TProtocol::None:
+    const QByteArray trimmed = text.trimmed();
+    if (!trimmed.isEmpty())
+        m_last = trimmed;
+}
+
+bool TReplyFramer::Add(const QByteArray &bytes)
+{
+    if (m_complete)
         return true;
+    qsizetype start = 0;
+    for (qsizetype nl; (nl = bytes.indexOf('\n', start)) >= 0; start = nl + 1) {
+        if (m_partial.isEmpty()) {
+            line(bytes.mid(start, nl - start));
+        } else {
+            m_partial += bytes.mid(start, nl - start);
+            line(std::exchange(m_partial, QByteArray()));
+        }
+        if (m_protocol == TProtocol::POP3 && m_complete)
+            return true;
+        if (m_protocol == TProtocol::DICT && m_dictFinal)
+            return m_complete = true;
     }
-    return true;
+    m_partial += bytes.mid(start);
+    // A reply is looked at once it ends with a line break.
+    if (!m_partial.isEmpty() || m_protocol == TProtocol::POP3 || m_protocol == TProtocol::DICT)
+        return false;
+    switch (m_protocol) {
+    case TProtocol::SMTP:
+    case TProtocol::FTP: {
+        static const QRegularExpression final(QStringLiteral("^\\d{3}( |$)"));
+        m_complete = QString::fromLatin1(m_last).contains(final);
+        break;
+    }
+    case TProtocol::IMAP:
+        m_complete = m_last.startsWith(m_tag + ' ') || m_last == "+" || m_last.startsWith("+ ");
+        break;
+    default:
+        break;
+    }
+    return m_complete;
 }
 
 QString TProtocolSession::SendCommand(const QString &command, const TLineSink &sink, const std::atomic_bool *cancel)
@@ -603,7 +637,8 @@ QString TProtocolSession::Private::exchange(const QByteArray &out, const QString
         return {};
 
     char buffer[16384];
-    while (!replyComplete(*reply, command, tagText)) {
+    TReplyFramer framer(s.Protocol, command, tagText);
+    while (!framer.Complete()) {
         if (cancel && cancel->load())
             return QStringLiteral("Cancelled."); // a reply that keeps coming never waits on the socket
         size_t n = 0;
@@ -617,13 +652,18 @@ QString TProtocolSession::Private::exchange(const QByteArray &out, const QString
             close();
             return code == CURLE_OK ? QStringLiteral("The server closed the connection.") : failure(code, nullptr, cancel);
         }
-        reply->append(buffer, qsizetype(n));
+        const QByteArray piece(buffer, qsizetype(n));
+        reply->append(piece);
+        framer.Add(piece);
         // Each piece is shown as it arrives: a long reply is seen while it
         // comes, and what came stays shown when it is cut short.
-        log.bytes(1, QByteArray(buffer, qsizetype(n)));
+        log.bytes(1, piece);
         log.flush();
-        if (reply->size() > (64 << 20))
-            return QStringLiteral("The reply is longer than 64 MiB; the rest was not read.");
+        if (reply->size() > (64 << 20)) {
+            // The rest would still come on this connection: it is ended.
+            close();
+            return QStringLiteral("The reply is longer than 64 MiB; the rest was not read and the connection was ended.");
+        }
     }
     return {};
 }

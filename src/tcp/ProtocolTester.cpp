@@ -224,6 +224,18 @@ void TProtocolTester::connected(const QString &error, const QString &host)
     runQueued();
 }
 
+// The session ended by itself (the server closed it, or a reply too long
+// to read ended it): the window shows it disconnected.
+void TProtocolTester::connectionLost()
+{
+    dropQueued(QStringLiteral("the connection was ended"));
+    retire(m_worker, std::move(m_session));
+    m_connected = false;
+    emit ConnectedChanged(false);
+    emit StatusChanged(QStringLiteral("The connection was ended."));
+    emit LampChanged(TTcpLamp::Connect, false);
+}
+
 void TProtocolTester::Disconnect(const QString &hostText)
 {
     if (m_busy) {
@@ -289,12 +301,14 @@ void TProtocolTester::startCommand(const QString &command)
                                       QStringLiteral("NLST"), QStringLiteral("dir")};
     auto session = m_session;
     setBusy(true);
-    const auto failed = [this](const QString &error) {
-        // Errors of a command do not change the connection; the operator still sees why.
+    const auto failed = [this, session](const QString &error) {
+        // The operator sees why; the connection stays unless the failure ended it.
         if (error.isEmpty())
             return;
         const TTcpLine l = ProtocolLog::Debug(error, VerdictBadColor);
         emit Line(TTcpPane::Debug, l.Text, l.Color);
+        if (session == m_session && !session->Connected())
+            connectionLost();
     };
     if (ProtocolKey == TProtocol::FTP && listings.contains(command)) {
         struct TListing {

@@ -90,6 +90,7 @@ private:
     // The operation under way ended: the next queued command goes out.
     void runQueued();
     void dropQueued(const QString &why);
+    void connectionLost();
     void writeBody(const QByteArray &body, qint64 fullSize, const QString &title);
     void drainBody();
     void request(THttpExchangeRequest r, const QString &title);

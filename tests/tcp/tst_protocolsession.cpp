@@ -107,6 +107,65 @@ private slots:
         QTEST(ProtocolLog::Masked(line, QStringLiteral("my-Secret")), "masked");
     }
 
+    // Where a reply ends, fed in pieces as they may come: the piece after
+    // which the reply is complete (-1: not yet after the last).
+    void replyFraming_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QList<QByteArray>>("pieces");
+        QTest::addColumn<int>("completeAfter");
+        const auto P = [](TProtocol p) { return int(p); };
+        QTest::newRow("ftp one line") << P(TProtocol::FTP) << "NOOP" << QList<QByteArray>{"200 OK\r\n"} << 0;
+        QTest::newRow("ftp multi-line, line cut between pieces")
+            << P(TProtocol::FTP) << "FEAT" << QList<QByteArray>{"211-Features:\r\n MDTM\r", "\n 21", "1 End\r\n"} << 2;
+        QTest::newRow("ftp continuation never ends") << P(TProtocol::FTP) << "HELP"
+                                                     << QList<QByteArray>{"211-a\r\n", "211-b\r\n", "211 c"} << -1;
+        QTest::newRow("smtp final line with nothing after the code")
+            << P(TProtocol::SMTP) << "NOOP" << QList<QByteArray>{"250\r\n"} << 0;
+        QTest::newRow("smtp blank lines after the final line")
+            << P(TProtocol::SMTP) << "NOOP" << QList<QByteArray>{"250 OK\r\n\r\n"} << 0;
+        QTest::newRow("imap tagged status") << P(TProtocol::IMAP) << "NOOP"
+                                            << QList<QByteArray>{"* 1 EXISTS\r\n", "T1 OK done\r\n"} << 1;
+        QTest::newRow("imap other tag") << P(TProtocol::IMAP) << "NOOP" << QList<QByteArray>{"T9 OK done\r\n"} << -1;
+        QTest::newRow("imap continuation") << P(TProtocol::IMAP) << "APPEND" << QList<QByteArray>{"+ go ahead\r\n"} << 0;
+        QTest::newRow("pop3 one line") << P(TProtocol::POP3) << "STAT" << QList<QByteArray>{"+OK 2 320\r\n"} << 0;
+        QTest::newRow("pop3 error to a multi-line command")
+            << P(TProtocol::POP3) << "LIST" << QList<QByteArray>{"-ERR no\r\n"} << 0;
+        QTest::newRow("pop3 list") << P(TProtocol::POP3) << "LIST"
+                                   << QList<QByteArray>{"+OK 2\r\n1 120\r\n", "2 200\r\n.", "\r\n"} << 2;
+        QTest::newRow("pop3 list of one message is one line")
+            << P(TProtocol::POP3) << "LIST 1" << QList<QByteArray>{"+OK 1 120\r\n"} << 0;
+        QTest::newRow("dict text then final status")
+            << P(TProtocol::DICT) << "SHOW INFO"
+            << QList<QByteArray>{"112 information\r\n250 not final: in text\r\n", ".\r\n250 ok\r\n"} << 1;
+    }
+
+    void replyFraming()
+    {
+        QFETCH(int, protocol);
+        QFETCH(QString, command);
+        QFETCH(QList<QByteArray>, pieces);
+        QFETCH(int, completeAfter);
+        TReplyFramer framer(TProtocol(protocol), command, "T1");
+        int completed = -1;
+        for (int i = 0; i < pieces.size() && completed < 0; ++i)
+            if (framer.Add(pieces.at(i)))
+                completed = i;
+        QCOMPARE(completed, completeAfter);
+    }
+
+    // A flood of continuation lines in 16 KiB pieces never ends the reply;
+    // its final line does.
+    void replyFloodThenEnd()
+    {
+        TReplyFramer framer(TProtocol::FTP, QStringLiteral("HELP"), QByteArray());
+        const QByteArray piece = QByteArray("211-flooding line of an endless reply\r\n").repeated(400);
+        for (int i = 0; i < (4 << 20) / piece.size(); ++i)
+            QVERIFY(!framer.Add(piece));
+        QVERIFY(framer.Add("211 end\r\n"));
+    }
+
     void httpGetPage()
     {
         PROTO_REQUIRE("http");
