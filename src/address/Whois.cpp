@@ -4,6 +4,7 @@
 #include "settings/ServiceSettings.h"
 #include "support/BackgroundWorker.h"
 #include "support/RichPane.h"
+#include "support/VisibleText.h"
 
 QString WhoIsServer;
 
@@ -38,24 +39,6 @@ std::optional<QByteArray> WhoisQueryLine(const QString &address)
     return Platform::ipv4ToText(*value).toLatin1() + " -B\r\n";
 }
 
-namespace {
-
-// A visible stand-in for a character that would act rather than show.
-QChar harmless(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 0x20)
-        return QChar(char16_t(0x2400 + u)); // the control pictures block
-    if (u == 0x7F)
-        return QChar(char16_t(0x2421));
-    const bool c1 = u >= 0x80 && u < 0xA0;
-    const bool reorders = (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E
-        || u == 0x200F || u == 0x061C;
-    const bool breaks = u == 0x2028 || u == 0x2029;
-    return c1 || reorders || breaks ? QChar(QChar::ReplacementCharacter) : c;
-}
-
-} // namespace
 
 QStringList WhoisAnswerLines(const QByteArray &answer)
 {
@@ -70,7 +53,7 @@ QStringList WhoisAnswerLines(const QByteArray &answer)
             lines << line;
             line.clear();
         } else {
-            line += c == QLatin1Char('\t') ? c : harmless(c);
+            line += c == QLatin1Char('\t') ? c : VisibleChar(c);
         }
     }
     if (!line.isEmpty())

@@ -1,6 +1,7 @@
 #include "tcp/ProtocolSession.h"
 
 #include "support/Orvik_Edit.h"
+#include "support/VisibleText.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -23,9 +24,11 @@ void globalInit()
 
 QString decode(const QByteArray &bytes)
 {
-    // Never fails: bytes that are not UTF-8 become replacement characters.
-    QString text = QString::fromUtf8(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // Never fails, and never carries a character that would act on the
+    // pane or a saved log: those are shown as visible stand-ins.
+    QByteArray lines = bytes;
+    lines.replace("\r\n", "\n");
+    QString text = VisibleText(lines);
     while (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     return text;
@@ -443,7 +446,7 @@ QString TProtocolSession::Private::dictGreeting(const std::atomic_bool *cancel)
     if (const QString e = exchange({}, QString(), {}, true, &reply, cancel); !e.isEmpty())
         return e;
     if (!status().startsWith("220"))
-        return QStringLiteral("The server refused the connection: ") + QString::fromUtf8(status()).left(200);
+        return QStringLiteral("The server refused the connection: ") + VisibleText(status()).left(200);
     const QByteArray name = s.User.trimmed().toUtf8();
     if (!name.isEmpty()) {
         if (name.contains('\r') || name.contains('\n'))
@@ -455,7 +458,7 @@ QString TProtocolSession::Private::dictGreeting(const std::atomic_bool *cancel)
     if (const QString e = exchange("SHOW SERVER\r\n", QStringLiteral("SHOW SERVER"), {}, true, &reply, cancel); !e.isEmpty())
         return e;
     if (!status().startsWith('2'))
-        return QStringLiteral("The server did not describe itself: ") + QString::fromUtf8(status()).left(200);
+        return QStringLiteral("The server did not describe itself: ") + VisibleText(status()).left(200);
     return {};
 }
 
@@ -677,7 +680,7 @@ QString TProtocolSession::List(bool machineReadable, QStringList *lines, QString
         return QStringLiteral("Not connected.");
     const char *entry = nullptr;
     if (curl_easy_getinfo(d->h, CURLINFO_FTP_ENTRY_PATH, &entry) == CURLE_OK && entry)
-        *folder = QString::fromUtf8(entry);
+        *folder = VisibleText(entry);
     // The listing needs a data connection of its own: a second login on the same settings.
     if (const QString error = d->buildUrl(QStringLiteral("/")); !error.isEmpty())
         return error;
@@ -755,7 +758,7 @@ size_t hopBody(char *data, size_t size, size_t count, void *user)
 size_t hopHeader(char *data, size_t size, size_t count, void *user)
 {
     auto *hop = static_cast<THop *>(user);
-    const QString line = QString::fromUtf8(data, qsizetype(size * count)).trimmed();
+    const QString line = VisibleText(QByteArray(data, qsizetype(size * count)).trimmed());
     if (!line.isEmpty()) {
         hop->headers << line;
         return size * count;
@@ -849,7 +852,7 @@ THttpExchangeAnswer HttpExchange(const THttpExchangeRequest &request, const TLin
         const char *location = nullptr;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
-        const QString next = location ? QString::fromUtf8(location) : QString();
+        const QString next = location ? VisibleText(location) : QString();
         curl_slist_free_all(headers);
         if (code != CURLE_OK) {
             answer.Error = failure(code, errorBuffer, cancel);

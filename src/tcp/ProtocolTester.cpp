@@ -1,6 +1,7 @@
 #include "tcp/ProtocolTester.h"
 
 #include "settings/ServiceSettings.h"
+#include "support/VisibleText.h"
 #include "support/BackgroundWorker.h"
 
 #include <QTimer>
@@ -422,8 +423,9 @@ void TProtocolTester::writeBody(const QByteArray &body, qint64 fullSize, const Q
 {
     QStringList lines = BlockTitle(title);
     lines << QString() << QString();
-    QString text = QString::fromUtf8(body);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QByteArray bytes = body;
+    bytes.replace("\r\n", "\n");
+    QString text = VisibleText(bytes);
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
     if (!text.isEmpty())

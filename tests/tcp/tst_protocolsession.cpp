@@ -107,6 +107,17 @@ private slots:
         QTEST(ProtocolLog::Masked(line, QStringLiteral("my-Secret")), "masked");
     }
 
+    // What a server sends is shown and saved as text that cannot act on a
+    // terminal or reorder what follows: controls as visible symbols, bidi
+    // overrides and invalid UTF-8 as U+FFFD; line breaks and tabs stay.
+    void serverTextMadeVisible()
+    {
+        static const char bytes[] = "220 a\x1b[2Jb\x08" "c\0d\te \xe2\x80\xae" "f\xff\r\n230 next\r\n";
+        const QByteArray hostile(bytes, sizeof bytes - 1);
+        QCOMPARE(ProtocolLog::Received(hostile, QString()).Text,
+                 QStringLiteral("\n<< SERVER RECEIVED ...\n") + QString::fromUtf8("220 a\u241b[2Jb\u2408c\u2400d\te \ufffdf\ufffd\n230 next"));
+    }
+
     // Where a reply ends, fed in pieces as they may come: the piece after
     // which the reply is complete (-1: not yet after the last).
     void replyFraming_data()
