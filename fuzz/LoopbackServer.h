@@ -3,9 +3,12 @@
 // one connection at a time from a script of turns, the first sent when the
 // client connects (empty: nothing), each next one when a request of the
 // client has arrived whole (ended by the request end), and closes the
-// connection after the last turn. Every wait is bounded by a second.
+// connection after the last turn; or it answers each request as a
+// function of it says. Every wait is bounded by a second.
 #include <QByteArray>
 #include <QList>
+
+#include <functional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,59 +36,69 @@ public:
     ~TLoopbackServer() { close(m_listener); }
     quint16 Port() const { return m_port; }
 
+    // The answer to one request; when it sets *close, the connection is
+    // closed after the answer.
+    using TResponder = std::function<QByteArray(const QByteArray &request, bool *close)>;
+
     // Serves the script on a thread of its own until Join.
     void Start(QList<QByteArray> turns, QByteArray requestEnd)
     {
-        m_thread = std::thread([this, turns = std::move(turns), requestEnd = std::move(requestEnd)] {
-            serve(turns, requestEnd);
-        });
+        Start(turns.value(0), [turns, n = qsizetype(1)](const QByteArray &, bool *close) mutable {
+            *close = n + 1 >= turns.size();
+            return turns.value(n++);
+        }, std::move(requestEnd), turns.size() <= 1);
+    }
+    void Start(QByteArray greeting, TResponder responder, QByteArray requestEnd = "\n", bool closeAtOnce = false)
+    {
+        m_thread = std::thread([=, this] { serve(greeting, responder, requestEnd, closeAtOnce); });
     }
     void Join() { m_thread.join(); }
 
 private:
-    bool wait(int fd) const
+    bool wait(int fd, int ms = 1000) const
     {
         pollfd p{fd, POLLIN, 0};
-        return poll(&p, 1, 1000) == 1;
+        return poll(&p, 1, ms) == 1;
     }
 
-    void serve(const QList<QByteArray> &turns, const QByteArray &requestEnd)
+    void serve(const QByteArray &greeting, const TResponder &responder, const QByteArray &requestEnd, bool close)
     {
         if (!wait(m_listener))
             return;
         const int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             return;
-        QByteArray received;
-        for (qsizetype turn = 0; turn < turns.size(); ++turn) {
-            if (turn > 0) {
-                // Up to the end of the client's next request.
-                qsizetype end;
-                while ((end = received.indexOf(requestEnd)) < 0) {
-                    char buffer[4096];
-                    const ssize_t n = wait(fd) ? recv(fd, buffer, sizeof buffer, 0) : -1;
-                    if (n <= 0) {
-                        close(fd);
-                        return;
-                    }
-                    received.append(buffer, n);
-                }
-                received.remove(0, end + requestEnd.size());
-            }
-            const QByteArray &bytes = turns.at(turn);
-            for (qsizetype sent = 0; sent < bytes.size();) {
-                const ssize_t n = send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        QByteArray received, answer = greeting;
+        for (;;) {
+            for (qsizetype sent = 0; sent < answer.size();) {
+                const ssize_t n = send(fd, answer.constData() + sent, size_t(answer.size() - sent), MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
                 sent += n;
             }
+            if (close)
+                break;
+            // Up to the end of the client's next request.
+            qsizetype end;
+            while ((end = received.indexOf(requestEnd)) < 0) {
+                char buffer[4096];
+                const ssize_t n = wait(fd) ? recv(fd, buffer, sizeof buffer, 0) : -1;
+                if (n <= 0) {
+                    ::close(fd);
+                    return;
+                }
+                received.append(buffer, n);
+            }
+            answer = responder(received.left(end), &close);
+            received.remove(0, end + requestEnd.size());
         }
         shutdown(fd, SHUT_WR);
-        // What the client still sends (its goodbye) is read and dropped.
+        // What the client still sends (its goodbye) is read and dropped; a
+        // client that stays silent is not waited for.
         char buffer[4096];
-        while (wait(fd) && recv(fd, buffer, sizeof buffer, 0) > 0) {
+        while (wait(fd, 20) && recv(fd, buffer, sizeof buffer, 0) > 0) {
         }
-        close(fd);
+        ::close(fd);
     }
 
     int m_listener = -1;
