@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray datagram = in.Rest();
     // The kernel's messages start 4-byte aligned, as they do in this buffer.
     std::vector<uint32_t> aligned((size_t(datagram.size()) + 3) / 4);
-    std::memcpy(aligned.data(), datagram.constData(), size_t(datagram.size()));
+    if (!datagram.isEmpty())
+        std::memcpy(aligned.data(), datagram.constData(), size_t(datagram.size()));
     QList<Platform::TInterfaceRow> rows;
     const int rc = Platform::parseLinkAnswer(reinterpret_cast<const char *>(aligned.data()), size_t(datagram.size()), 1,
                                              single, &rows);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer into build-fuzz/ (or
 # $FUZZ_BUILD_DIR) and runs each for SECONDS (default 60), keeping each
-# target's corpus between runs, seeded from the committed fuzz/corpus/<name>/. Inputs that crashed a target are kept as
+# target's corpus between runs; the committed seeds in fuzz/corpus/<name>/
+# are read too. Inputs that crashed a target are kept as
 # build-fuzz/artifacts/<target>-crash-*. The last line is "fuzz-crashes: N",
 # the number of targets that failed. A target with a fuzz/<name>.dict gets
 # it as its dictionary. With FILTER only the targets whose name holds it are

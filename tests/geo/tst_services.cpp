@@ -196,6 +196,9 @@ private slots:
         QTest::newRow("plain host") << "ip-api.com" << false << "http://ip-api.com/xml/1.2.3.4";
         QTest::newRow("host and port, https") << "127.0.0.1:8443" << true << "https://127.0.0.1:8443/xml/1.2.3.4";
         QTest::newRow("own scheme wins") << "https://geo.test/" << false << "https://geo.test/xml/1.2.3.4";
+        // A scheme without a host keeps its slashes: the address stays an
+        // https address, which the client then refuses for its empty host.
+        QTest::newRow("scheme without host") << "HTTPS://" << true << "HTTPS:///xml/1.2.3.4";
     }
     void serviceAddress()
     {
