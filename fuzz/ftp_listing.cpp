@@ -1,7 +1,8 @@
 // FTP listings (LIST and MLSD) of any bytes, served over the data connection
 // of an FTP server on 127.0.0.1 that otherwise answers as servers do: the
-// listing is read whole, as at most one line per line end and never more
-// characters than it has bytes, with the folder the server named.
+// listing is read whole, with the folder the server named, as at most one
+// line per line end (or carriage return) and never more characters than it
+// has bytes.
 #include "FuzzSupport.h"
 #include "LoopbackServer.h"
 #include "tcp/ProtocolSession.h"
@@ -88,6 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qsizetype characters = 0;
     for (const QString &line : lines)
         characters += line.size();
-    FUZZ_CHECK(lines.size() <= listing.count('\n') + 1 && characters <= listing.size(), QString::number(lines.size()));
+    // An ASCII transfer turns a lone carriage return into a line end too.
+    FUZZ_CHECK(lines.size() <= listing.count('\n') + listing.count('\r') + 1 && characters <= listing.size(),
+               QString::number(lines.size()));
     return 0;
 }
