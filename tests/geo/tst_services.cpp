@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
@@ -296,6 +297,36 @@ private slots:
         const THttpAnswer a = THttpClient().Get(QStringLiteral("http://127.0.0.1:%1/").arg(port));
         QCOMPARE(a.ErrorKind, THttpErrorKind::Connection);
         QCOMPARE(a.Status, 0L);
+    }
+
+    // An answer whose status line the client cannot read is no answer, even
+    // when the transfer itself went through.
+    void httpClientNeedsAStatus()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray request;
+        connect(&server, &QTcpServer::newConnection, this, [&server, &request] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &request] {
+                request += socket->readAll();
+                if (request.contains("\r\n\r\n")) {
+                    socket->write("HTTP/2-0 \xb5" "0< uBsy\r\n\r\nlater");
+                    socket->disconnectFromHost();
+                }
+            });
+        });
+        THttpAnswer a;
+        std::atomic_bool done = false;
+        std::thread get([&] {
+            a = THttpClient().Get(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        get.join();
+        QCOMPARE(a.Status, 0L);
+        QCOMPARE(a.ErrorKind, THttpErrorKind::Connection);
+        QVERIFY(!a.ErrorMessage.isEmpty());
     }
 
     void httpClientKeepsCookies()
