@@ -172,7 +172,8 @@ int parseLinkAnswer(const char *data, size_t size, quint32 seq, bool single, QLi
             return 0;
         if (nh->nlmsg_type == NLMSG_ERROR) {
             const auto *err = static_cast<const nlmsgerr *>(NLMSG_DATA(nh));
-            return nh->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) ? err->error : -EPROTO;
+            // The kernel's error is a negative errno (0: none); anything else is no answer.
+            return nh->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && err->error <= 0 ? err->error : -EPROTO;
         }
         TInterfaceRow row;
         if (parseLink(nh, &row))
