@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         options.MaxRedirects = 0;
         const THttpAnswer a = THttpClient().Get(url, options);
         FUZZ_CHECK(a.Body.size() <= 256 && (a.EffectiveUrl.isEmpty() || a.EffectiveUrl == url), a.EffectiveUrl);
-        FUZZ_CHECK(!a.Ok() || (a.Status > 0 && a.Status < 400), a.ErrorMessage);
+        FUZZ_CHECK(!a.Ok() || (a.Status >= 100 && a.Status < 400), QString::number(a.Status));
     }
     server().Join();
     return 0;

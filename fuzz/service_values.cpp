@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     quint16 port = 0;
     if (Platform::splitWhoisServer(value, &host, &port)) {
         FUZZ_CHECK(!host.isEmpty() && port != 0, value);
-        if (!host.contains(QLatin1Char('[')) && !host.contains(QLatin1Char(']'))) {
+        // Hosts with brackets or blanks at their ends do not survive the join.
+        if (!host.contains(QLatin1Char('[')) && !host.contains(QLatin1Char(']')) && host.trimmed() == host) {
             const QString joined = (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host)
                                    + QLatin1Char(':') + QString::number(port);
             QString host2;

@@ -301,17 +301,24 @@ private slots:
 
     // An answer whose status line the client cannot read is no answer, even
     // when the transfer itself went through.
+    void httpClientNeedsAStatus_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("status 0") << QByteArray("HTTP/2-0 \xb5" "0< uBsy\r\n\r\nlater");
+        QTest::newRow("status -1") << QByteArray("HTTP/2-1 \xb5" "0< uBsy\r\n\r\nlater");
+    }
     void httpClientNeedsAStatus()
     {
+        QFETCH(QByteArray, answer);
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         QByteArray request;
-        connect(&server, &QTcpServer::newConnection, this, [&server, &request] {
+        connect(&server, &QTcpServer::newConnection, this, [&server, &request, answer] {
             QTcpSocket *socket = server.nextPendingConnection();
-            connect(socket, &QTcpSocket::readyRead, socket, [socket, &request] {
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &request, answer] {
                 request += socket->readAll();
                 if (request.contains("\r\n\r\n")) {
-                    socket->write("HTTP/2-0 \xb5" "0< uBsy\r\n\r\nlater");
+                    socket->write(answer);
                     socket->disconnectFromHost();
                 }
             });
@@ -324,7 +331,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
         get.join();
-        QCOMPARE(a.Status, 0L);
+        QVERIFY2(a.Status < 100, qPrintable(QString::number(a.Status)));
         QCOMPARE(a.ErrorKind, THttpErrorKind::Connection);
         QVERIFY(!a.ErrorMessage.isEmpty());
     }
