@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             trace.SetField(QLatin1String(name), in.Text());
         trace.Post();
     }
-    static const QString pageTemplate = MapTemplate(true, QStringLiteral("maps.orvik.test"), QStringLiteral("key"));
+    static const QString pageTemplate = ProviderTemplate(true, QStringLiteral("maps.orvik.test"), QStringLiteral("key"));
     const QString page = BuildTracePage(trace, pageTemplate, image).Page;
     FUZZ_CHECK(count(page, "<script") == count(pageTemplate, "<script"), page);
     FUZZ_CHECK(count(page, "</script") == count(pageTemplate, "</script"), page);

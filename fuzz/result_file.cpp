@@ -1,4 +1,5 @@
-// The result-file loader fed files the program saved, then changed: bytes
+// The result-file loader fed files the program saved (or a file of the first
+// format, rows in orvik_rows with columns c0, c1, ...), then changed: bytes
 // overwritten, the file cut short. Whatever it makes of them, a file that
 // loads holds a field list within the limits and rows that fit it.
 #include "FuzzSupport.h"
@@ -7,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 namespace {
@@ -15,7 +18,51 @@ struct TSaved {
     QTemporaryDir dir;
     QString file;
     QByteArray bytes;
+    QByteArray firstFormat;
 };
+
+// The table's rows as a file of the first format.
+QByteArray firstFormatFile(const QString &file, const TResultTable &table)
+{
+    const TFieldDefs fields = table.FieldDefs();
+    QStringList columns, fieldRows;
+    for (int i = 0; i < fields.size(); ++i) {
+        columns << QStringLiteral("c%1").arg(i);
+        fieldRows << QStringLiteral("(%1, '%2', '%3', %4)")
+                         .arg(i)
+                         .arg(fields.at(i).Name, FieldTypeName(fields.at(i).Type))
+                         .arg(fields.at(i).Size);
+    }
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first-format"));
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        const QStringList statements{
+            QStringLiteral("PRAGMA application_id=%1").arg(ResultFile::ApplicationId), QStringLiteral("PRAGMA user_version=1"),
+            QStringLiteral("CREATE TABLE orvik_fields(ord INTEGER PRIMARY KEY, name TEXT NOT NULL, type TEXT NOT NULL, "
+                           "size INTEGER NOT NULL)"),
+            QStringLiteral("CREATE TABLE orvik_rows(%1)").arg(columns.join(QStringLiteral(", "))),
+            QStringLiteral("INSERT INTO orvik_fields VALUES ") + fieldRows.join(QStringLiteral(", "))};
+        for (const QString &statement : statements)
+            ok = ok && q.exec(statement);
+        for (int row = 0; ok && row < table.RecordCount(); ++row) {
+            ok = q.prepare(QStringLiteral("INSERT INTO orvik_rows VALUES (%1)")
+                               .arg(QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+            for (int i = 0; i < fields.size(); ++i)
+                q.addBindValue(table.Value(row, i));
+            ok = ok && q.exec();
+        }
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("first-format"));
+    QFile f(file);
+    if (!ok || !f.open(QIODevice::ReadOnly))
+        Fuzz::Fail("the first-format seed file could not be made");
+    return f.readAll();
+}
 
 TSaved &saved()
 {
@@ -40,10 +87,13 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (!ResultFile::Save(table, original) || !f.open(QIODevice::ReadOnly))
         Fuzz::Fail("the seed file could not be saved");
     s.bytes = f.readAll();
+    s.firstFormat = firstFormatFile(s.dir.filePath(QStringLiteral("first.prd")), table);
     // Once before the first input, so that what Qt keeps for the program's
     // life (the SQLite driver) is not taken for a leak of an input.
     ResultFile::TTableData data;
     ResultFile::Read(original, &data);
+    if (!ResultFile::Read(s.dir.filePath(QStringLiteral("first.prd")), &data) || data.Rows.size() != table.RecordCount())
+        Fuzz::Fail("the first-format seed file does not load");
     return 0;
 }
 
@@ -51,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     TSaved &s = saved();
     Fuzz::TInput in(data, size);
-    QByteArray bytes = s.bytes;
+    QByteArray bytes = in.Byte() & 1 ? s.firstFormat : s.bytes;
     // A cut, then patches of (offset, byte).
     const uint16_t cut = in.Word();
     if (cut % 4 == 1)

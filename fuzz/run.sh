@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang's libFuzzer into build-fuzz/ (or
 # $FUZZ_BUILD_DIR) and runs each for SECONDS (default 60), keeping each
-# target's corpus between runs. Inputs that crashed a target are kept as
+# target's corpus between runs; the committed seeds in fuzz/corpus/<name>/
+# are read too. Inputs that crashed a target are kept as
 # build-fuzz/artifacts/<target>-crash-*. The last line is "fuzz-crashes: N",
 # the number of targets that failed. A target with a fuzz/<name>.dict gets
 # it as its dictionary. With FILTER only the targets whose name holds it are
@@ -44,7 +45,7 @@ for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
   echo "== $name for ${SECONDS_EACH}s"
   if ! ASAN_OPTIONS=new_delete_type_mismatch=0 QT_QPA_PLATFORM=offscreen \
       "$target" "${dict[@]}" -max_total_time="$SECONDS_EACH" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-      -artifact_prefix="$FUZZ_DIR/artifacts/$name-" "$corpus" >"$FUZZ_DIR/$name.log" 2>&1; then
+      -artifact_prefix="$FUZZ_DIR/artifacts/$name-" "$corpus" "$ROOT/fuzz/corpus/${name#fuzz_}" >"$FUZZ_DIR/$name.log" 2>&1; then
     crashes=$((crashes + 1))
     echo "$name failed; its log: $FUZZ_DIR/$name.log"
     grep -m5 -E "ERROR|property broken|SUMMARY" "$FUZZ_DIR/$name.log" || true

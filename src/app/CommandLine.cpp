@@ -43,15 +43,6 @@ const QString Usage = QStringLiteral(
     "Ctrl+C ends a run with its summary. Exit status: 0 a reply came, 1 none came, 2 bad\n"
     "arguments or an output file that could not be written.\n");
 
-struct TOptions {
-    QString PingHost;
-    QString TraceHost;
-    bool Json = false;
-    QString Output;
-    int Count = 4;
-    TPingSettings Settings;
-};
-
 void printLines(QTextStream &out, const TPaneLines &lines)
 {
     for (const TPaneLine &l : lines)
@@ -66,7 +57,9 @@ void pause(int ms, const std::atomic_bool &interrupted)
         QThread::msleep(std::min(20, ms - slept));
 }
 
-bool parse(const QStringList &arguments, TOptions &o, QString *error, bool *help, bool *version)
+} // namespace
+
+bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *error, bool *help, bool *version)
 {
     QCommandLineParser parser;
     const QCommandLineOption ping(QStringLiteral("ping"), {}, QStringLiteral("HOST"));
@@ -156,6 +149,8 @@ bool parse(const QStringList &arguments, TOptions &o, QString *error, bool *help
     return true;
 }
 
+namespace {
+
 QJsonObject pingObject(const TPingRunFields &f, bool replied)
 {
     QJsonObject p{{QStringLiteral("no"), f.Ping_No},
@@ -190,7 +185,7 @@ QJsonObject statisticsObject(const TPingRunFields &f)
             {QStringLiteral("deviation_ms"), ms(f.Spread.StandardDeviation())}};
 }
 
-int runPing(const TOptions &o, QTextStream &out, QTextStream &err, const std::atomic_bool &interrupted)
+int runPing(const THeadlessOptions &o, QTextStream &out, QTextStream &err, const std::atomic_bool &interrupted)
 {
     TPingViewOptions view;
     view.CurrentDate = false;
@@ -286,7 +281,7 @@ private:
     bool m_json;
 };
 
-int runTrace(const TOptions &o, QTextStream &out, QTextStream &err, const std::atomic_bool &interrupted)
+int runTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &err, const std::atomic_bool &interrupted)
 {
     TPrintedTrace target(out, o.Json);
     TraceRoot engine(&target, &target);
@@ -332,12 +327,12 @@ bool IsHeadlessRun(const QStringList &arguments)
 
 int RunHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err, const std::atomic_bool &interrupted)
 {
-    TOptions o;
+    THeadlessOptions o;
     LoadPingSettings(PingSettingsFileName(), o.Settings);
     QString error;
     bool help = false;
     bool version = false;
-    if (!parse(arguments, o, &error, &help, &version)) {
+    if (!ParseHeadless(arguments, o, &error, &help, &version)) {
         err << "OrvikPing: " << error << '\n' << Usage;
         err.flush();
         return HeadlessBadArguments;

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QStringDecoder>
 #include <QThread>
 #include <algorithm>
 
@@ -148,6 +147,47 @@ void KillProcessGroup(qint64 group)
 
 namespace {
 
+// Decodes the output chunk by chunk as UTF-8 (the locale's encoding, to Qt
+// on Linux): the bytes of a character begun at a chunk's end wait for the
+// next chunk, so that the text is the same as that of the bytes decoded
+// whole. (Qt's stateful decoder drops the byte after a character cut short
+// across two chunks.)
+class TOutputDecoder {
+public:
+    QString Decode(const QByteArray &chunk)
+    {
+        QByteArray bytes = m_held + chunk;
+        m_held = bytes.right(heldBytes(bytes));
+        bytes.chop(m_held.size());
+        return QString::fromUtf8(bytes);
+    }
+    // What is held when the output ends: U+FFFD for each byte.
+    QString Finish()
+    {
+        const QString rest = QString::fromUtf8(m_held);
+        m_held.clear();
+        return rest;
+    }
+
+private:
+    // The bytes at the end that begin a character without all of it.
+    static qsizetype heldBytes(const QByteArray &bytes)
+    {
+        for (qsizetype n = 1; n <= 3 && n <= bytes.size(); ++n) {
+            const uchar c = uchar(bytes.at(bytes.size() - n));
+            if (c < 0x80)
+                return 0;
+            if (c >= 0xC0) {
+                const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+                return length > n ? n : 0;
+            }
+        }
+        return 0;
+    }
+
+    QByteArray m_held;
+};
+
 // SIGTERM to the group; once its leader has ended and the rest is gone, or
 // the grace time is over, SIGKILL to whatever is left of it.
 void endGroup(QProcess &process, pid_t group, int graceMs)
@@ -198,7 +238,7 @@ TCommandResult SendCommand(const TResolvedCommand &command, const std::function<
     if (group)
         group->store(pgid);
 
-    QStringDecoder decoder(QStringDecoder::System);
+    TOutputDecoder decoder;
     // Hands over what has been read; true when the output limit is reached.
     const auto drain = [&] {
         while (process.bytesAvailable() > 0 && !stopped()) {
@@ -208,7 +248,7 @@ TCommandResult SendCommand(const TResolvedCommand &command, const std::function<
             const qsizetype zero = chunk.indexOf('\0');
             if (zero >= 0)
                 chunk.truncate(zero);
-            output(decoder.decode(chunk));
+            output(decoder.Decode(chunk));
             if (result.OutputBytes >= limits.OutputBytes)
                 return true;
         }
@@ -235,6 +275,8 @@ TCommandResult SendCommand(const TResolvedCommand &command, const std::function<
             }
             result.End = stopped() ? TCommandResult::Stopped : TCommandResult::Finished;
             result.ExitCode = process.exitCode();
+            if (const QString rest = decoder.Finish(); !rest.isEmpty() && result.End == TCommandResult::Finished)
+                output(rest);
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <ifaddrs.h>
 #include <linux/netlink.h>
@@ -154,26 +155,34 @@ int getLinks(int index, QList<TInterfaceRow> *rows)
                 continue;
             return -errno;
         }
-        int left = int(got);
-        for (auto *nh = reinterpret_cast<nlmsghdr *>(buffer.data()); NLMSG_OK(nh, left); nh = NLMSG_NEXT(nh, left)) {
-            if (nh->nlmsg_seq != seq)
-                continue;
-            if (nh->nlmsg_type == NLMSG_DONE)
-                return 0;
-            if (nh->nlmsg_type == NLMSG_ERROR) {
-                const auto *err = static_cast<const nlmsgerr *>(NLMSG_DATA(nh));
-                return nh->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) ? err->error : -EPROTO;
-            }
-            TInterfaceRow row;
-            if (parseLink(nh, &row))
-                rows->append(row);
-            if (index != 0)
-                return 0; // a single link comes as one message
-        }
+        if (const int rc = parseLinkAnswer(buffer.data(), size_t(got), seq, index != 0, rows); rc != 1)
+            return rc;
     }
 }
 
 } // namespace
+
+int parseLinkAnswer(const char *data, size_t size, quint32 seq, bool single, QList<TInterfaceRow> *rows)
+{
+    int left = int(std::min<size_t>(size, INT_MAX));
+    for (auto *nh = reinterpret_cast<const nlmsghdr *>(data); NLMSG_OK(nh, left); nh = NLMSG_NEXT(nh, left)) {
+        if (nh->nlmsg_seq != seq)
+            continue;
+        if (nh->nlmsg_type == NLMSG_DONE)
+            return 0;
+        if (nh->nlmsg_type == NLMSG_ERROR) {
+            const auto *err = static_cast<const nlmsgerr *>(NLMSG_DATA(nh));
+            // The kernel's error is a negative errno (0: none); anything else is no answer.
+            return nh->nlmsg_len >= NLMSG_LENGTH(sizeof(nlmsgerr)) && err->error <= 0 ? err->error : -EPROTO;
+        }
+        TInterfaceRow row;
+        if (parseLink(nh, &row))
+            rows->append(row);
+        if (single)
+            return 0; // a single link comes as one message
+    }
+    return 1;
+}
 
 QList<TInterfaceRow> listInterfaces()
 {

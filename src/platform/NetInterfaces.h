@@ -42,6 +42,13 @@ QList<TInterfaceRow> listInterfaces();
 // The interface with this index, read afresh; *row is left untouched unless Ok.
 TInterfaceQuery queryInterface(quint32 index, TInterfaceRow *row);
 
+// One datagram of the kernel's answer to request seq, read in place (data
+// aligned as the kernel's messages are, to 4 bytes): the links of its
+// messages are appended to rows (of a single-link request, the first message
+// ends the answer). 1 when more datagrams follow, 0 when the answer is
+// complete, else the negative errno the kernel gave.
+int parseLinkAnswer(const char *data, size_t size, quint32 seq, bool single, QList<TInterfaceRow> *rows);
+
 // The first IPv4 address of the named interface in dotted form; empty when it has none.
 QString interfaceIPv4(const QString &name);
 

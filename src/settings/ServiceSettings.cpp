@@ -181,8 +181,10 @@ QString ServiceAddress(const QString &host, bool https, const QString &rest)
     const QString h = host.trimmed();
     if (h.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         || h.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        // Slashes that end the host are dropped, never those of its scheme.
         QString base = h;
-        while (base.endsWith(QLatin1Char('/')))
+        const qsizetype schemeEnd = base.indexOf(QLatin1String("://")) + 3;
+        while (base.size() > schemeEnd && base.endsWith(QLatin1Char('/')))
             base.chop(1);
         return base + rest;
     }

@@ -249,6 +249,11 @@ THttpAnswer THttpClient::Get(const QString &url, const THttpOptions &options) co
     } else if (code != CURLE_OK) {
         answer.ErrorMessage = errorBuffer[0] ? QString::fromUtf8(errorBuffer).trimmed()
                                              : QString::fromUtf8(curl_easy_strerror(code));
+    } else if (status < 100) {
+        // The transfer went through, but what came has no status line
+        // libcurl could read (it then says 0 or -1).
+        answer.ErrorKind = THttpErrorKind::Connection;
+        answer.ErrorMessage = QStringLiteral("The server's answer has no HTTP status");
     } else if (status >= 400) {
         answer.ErrorKind = THttpErrorKind::HttpStatus;
         answer.ErrorMessage = t.statusLine.isEmpty() ? QStringLiteral("HTTP status %1").arg(status)

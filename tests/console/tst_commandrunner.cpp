@@ -149,6 +149,31 @@ private slots:
         QCOMPARE(r.Text(), QString::fromUtf8(bytes));
     }
 
+    // Characters cut short, across chunks or by the end of the output: the
+    // text is that of the bytes decoded whole (U+FFFD for each byte of a cut
+    // character), with nothing after them lost.
+    void cutCharacters_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cut across chunks") << QByteArray("ok\xe2\x82ok\n");
+        QTest::newRow("cut by the end") << QByteArray("ok\xe2\x82");
+        QTest::newRow("invalid bytes") << QByteArray("\xff\xfe\xc3\x28\xf0\x9f\x98x\xe2\x82\xac");
+    }
+
+    void cutCharacters()
+    {
+        QFETCH(QByteArray, bytes);
+        QFile file(m_dir.filePath(QStringLiteral("cut.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        TCommandLimits limits;
+        limits.ChunkBytes = 3;
+        const TRun r = run(QStringLiteral("cat ") + file.fileName(), limits);
+        QCOMPARE(r.result.End, TCommandResult::Finished);
+        QCOMPARE(r.Text(), QString::fromUtf8(bytes));
+    }
+
     void streams_data()
     {
         QTest::addColumn<QString>("line");

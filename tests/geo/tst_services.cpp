@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
@@ -196,6 +197,9 @@ private slots:
         QTest::newRow("plain host") << "ip-api.com" << false << "http://ip-api.com/xml/1.2.3.4";
         QTest::newRow("host and port, https") << "127.0.0.1:8443" << true << "https://127.0.0.1:8443/xml/1.2.3.4";
         QTest::newRow("own scheme wins") << "https://geo.test/" << false << "https://geo.test/xml/1.2.3.4";
+        // A scheme without a host keeps its slashes: the address stays an
+        // https address, which the client then refuses for its empty host.
+        QTest::newRow("scheme without host") << "HTTPS://" << true << "HTTPS:///xml/1.2.3.4";
     }
     void serviceAddress()
     {
@@ -293,6 +297,43 @@ private slots:
         const THttpAnswer a = THttpClient().Get(QStringLiteral("http://127.0.0.1:%1/").arg(port));
         QCOMPARE(a.ErrorKind, THttpErrorKind::Connection);
         QCOMPARE(a.Status, 0L);
+    }
+
+    // An answer whose status line the client cannot read is no answer, even
+    // when the transfer itself went through.
+    void httpClientNeedsAStatus_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("status 0") << QByteArray("HTTP/2-0 \xb5" "0< uBsy\r\n\r\nlater");
+        QTest::newRow("status -1") << QByteArray("HTTP/2-1 \xb5" "0< uBsy\r\n\r\nlater");
+    }
+    void httpClientNeedsAStatus()
+    {
+        QFETCH(QByteArray, answer);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QByteArray request;
+        connect(&server, &QTcpServer::newConnection, this, [&server, &request, answer] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &request, answer] {
+                request += socket->readAll();
+                if (request.contains("\r\n\r\n")) {
+                    socket->write(answer);
+                    socket->disconnectFromHost();
+                }
+            });
+        });
+        THttpAnswer a;
+        std::atomic_bool done = false;
+        std::thread get([&] {
+            a = THttpClient().Get(QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()));
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+        get.join();
+        QVERIFY2(a.Status < 100, qPrintable(QString::number(a.Status)));
+        QCOMPARE(a.ErrorKind, THttpErrorKind::Connection);
+        QVERIFY(!a.ErrorMessage.isEmpty());
     }
 
     void httpClientKeepsCookies()

@@ -10,6 +10,9 @@
 #include "platform/NetInterfaces.h"
 
 #include <QSignalSpy>
+#include <cerrno>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -153,6 +156,37 @@ private slots:
         QFETCH(quint32, type);
         QFETCH(quint32, expected);
         QCOMPARE(type, expected);
+    }
+
+    // The end of the kernel's answer: done, an error (a negative errno), or
+    // an error field holding anything else, which is no answer either.
+    void linkAnswerEnd_data()
+    {
+        QTest::addColumn<quint32>("type");
+        QTest::addColumn<qint32>("error");
+        QTest::addColumn<int>("rc");
+        QTest::newRow("done") << quint32(NLMSG_DONE) << 0 << 0;
+        QTest::newRow("no such device") << quint32(NLMSG_ERROR) << -ENODEV << -ENODEV;
+        QTest::newRow("acknowledged") << quint32(NLMSG_ERROR) << 0 << 0;
+        QTest::newRow("error field not an errno") << quint32(NLMSG_ERROR) << 1 << -EPROTO;
+        QTest::newRow("other message") << quint32(RTM_NEWADDR) << 0 << 1;
+    }
+    void linkAnswerEnd()
+    {
+        QFETCH(quint32, type);
+        QFETCH(qint32, error);
+        QFETCH(int, rc);
+        struct {
+            nlmsghdr nh;
+            nlmsgerr err;
+        } answer{};
+        answer.nh.nlmsg_len = sizeof answer;
+        answer.nh.nlmsg_type = quint16(type);
+        answer.nh.nlmsg_seq = 7;
+        answer.err.error = error;
+        QList<Platform::TInterfaceRow> rows;
+        QCOMPARE(Platform::parseLinkAnswer(reinterpret_cast<const char *>(&answer), sizeof answer, 7, false, &rows), rc);
+        QVERIFY(rows.isEmpty());
     }
 
     void selectionBlock_data()
