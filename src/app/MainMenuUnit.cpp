@@ -447,6 +447,9 @@ void TMainMenuForm::AddressInformationButtonClick()
             if (ShowMessage)
                 ShowMessage(QMessageBox::Warning, message);
         });
+        connect(m_whois, &TWhoisLookup::Answered, this, [this](const QStringList &lines) {
+            ReplaceLines(*DebugMemo, lines, Orvik_Edit::InfoFontColor);
+        });
         connect(m_whois, &TWhoisLookup::Finished, this, [this](bool ok) {
             if (ok)
                 m_session->Fields.WebPageInfo = true;
@@ -461,8 +464,7 @@ void TMainMenuForm::AddressInformationButtonClick()
         waiting->deleteLater();
         // The address box as it is now: the last reply may have come from
         // another host, or none may have come.
-        m_whois->StartForHost(StripScheme(AddressEdit->text()), m_session->Fields.ResultIPv4, DebugMemo,
-                              Orvik_Edit::InfoFontColor);
+        m_whois->StartForHost(StripScheme(AddressEdit->text()), m_session->Fields.ResultIPv4);
     };
     connect(m_session, &TPingSession::PingApplied, waiting, lookUp);
     connect(m_session, &TPingSession::Failure, waiting, lookUp);

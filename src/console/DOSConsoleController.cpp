@@ -5,19 +5,17 @@
 #include "support/BackgroundWorker.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
-#include "support/RichPane.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QSemaphore>
 
-TDOSConsoleController::TDOSConsoleController(IRichPane *memo, QObject *parent)
+TDOSConsoleController::TDOSConsoleController(QObject *parent)
     : QObject(parent),
       StartDetached([](const QString &program, const QStringList &arguments, const QString &folder) {
           return QProcess::startDetached(program, arguments, folder);
       }),
-      m_pane(memo),
       m_table(new TResultTable(QStringLiteral("CmdDataSet"), CmdFields(), this)),
       m_source(new TDataSource(QStringLiteral("CmdSource"), m_table, this)),
       m_worker(new TBackgroundWorker(this))
@@ -48,7 +46,7 @@ TFieldDefs TDOSConsoleController::CmdFields()
 
 void TDOSConsoleController::writeLine(const QString &text, TColor color)
 {
-    m_pane->AddLine(text, color);
+    emit Line(text, color);
     if (m_paneHasLines)
         m_paneText += QLatin1Char('\n');
     m_paneText += text;
@@ -57,7 +55,7 @@ void TDOSConsoleController::writeLine(const QString &text, TColor color)
 
 void TDOSConsoleController::clearPane()
 {
-    m_pane->Clear();
+    emit PaneCleared();
     m_paneText.clear();
     m_paneHasLines = false;
 }
@@ -104,7 +102,7 @@ bool TDOSConsoleController::ExecuteCommand(const QString &command, const QString
 void TDOSConsoleController::chunk(const QString &text)
 {
     writeLine(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text, TextColor);
-    m_pane->ScrollToEnd();
+    emit PaneScrolled();
 }
 
 void TDOSConsoleController::finishRun(const TCommandResult &result)
@@ -119,7 +117,7 @@ void TDOSConsoleController::finishRun(const TCommandResult &result)
                   Orvik_Net::ErrorFontColor);
     writeLine(QString(), HeaderColor);
     writeLine(QStringLiteral("> Process complete"), HeaderColor);
-    m_pane->ScrollToEnd();
+    emit PaneScrolled();
     emit FocusCommand();
     recordRow();
     emit CounterChanged(RowCounter());
@@ -134,7 +132,7 @@ void TDOSConsoleController::StopProcess()
         m_worker->Cancel();
     writeLine(QString(), HeaderColor);
     writeLine(QStringLiteral("> Process terminated ... "), HeaderColor);
-    m_pane->ScrollToEnd();
+    emit PaneScrolled();
     TextColor = GreyTextColor;
     emit FocusCommand();
     recordRow();
@@ -235,5 +233,5 @@ void TDOSConsoleController::OpenInterpreter(const QString &commandText)
         writeLine(QStringLiteral("The terminal emulator \"%1\" could not be started.").arg(terminal),
                   Orvik_Net::ErrorFontColor);
     }
-    m_pane->ScrollToEnd();
+    emit PaneScrolled();
 }

@@ -82,7 +82,7 @@ TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
     layout->addWidget(buildCommandBar());
     layout->addWidget(buildStatusBar());
 
-    m_controller = new TDOSConsoleController(ConsoleMemo, this);
+    m_controller = new TDOSConsoleController(this);
     wireController();
     SetFontName(0);
     SetFontSize(1);
@@ -323,6 +323,10 @@ QWidget *TDOSConsoleForm::buildStatusBar()
 void TDOSConsoleForm::wireController()
 {
     TDOSConsoleController *c = m_controller;
+    connect(c, &TDOSConsoleController::Line, ConsoleMemo,
+            [this](const QString &text, TColor color) { ConsoleMemo->AddLine(text, color); });
+    connect(c, &TDOSConsoleController::PaneCleared, ConsoleMemo, [this] { ConsoleMemo->Clear(); });
+    connect(c, &TDOSConsoleController::PaneScrolled, ConsoleMemo, [this] { ConsoleMemo->ScrollToEnd(); });
     connect(c, &TDOSConsoleController::ProcessLit, ProcessIndicator, [this] { ProcessIndicator->setLit(true); });
     connect(c, &TDOSConsoleController::RunningChanged, this,
             [this](bool running) { ExecuteCommandsAction->setEnabled(!running); });

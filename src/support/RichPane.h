@@ -21,6 +21,15 @@ public:
     virtual void EndUpdate() {}
 };
 
+// The pane's lines replaced by these, in one colour, then scrolled to the end.
+inline void ReplaceLines(IRichPane &pane, const QStringList &lines, TColor color)
+{
+    pane.Clear();
+    for (const QString &line : lines)
+        pane.AddLine(line, color);
+    pane.ScrollToEnd();
+}
+
 // A pane without a window: it keeps the lines and their colours.
 class TLinePane : public IRichPane {
 public:

@@ -458,7 +458,11 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
         connect(m_whois, &TWhoisLookup::Failure, this, [this](const QString &message) {
             DebugMemo->AddLine(message, Orvik_Net::ErrorFontColor);
         });
+        connect(m_whois, &TWhoisLookup::Answered, this,
+                [this](const QStringList &lines) { ReplaceLines(*DebugMemo, lines, m_whoisColor); });
     }
     const int field = hops->FieldIndex(QStringLiteral("ResultIPv4"));
-    m_whois->Start(hops->Row(hop).at(field).toString(), DebugMemo, toTColor(DebugMemo->textColor()));
+    // The pane's text colour when asked is the answer's colour.
+    m_whoisColor = toTColor(DebugMemo->textColor());
+    m_whois->Start(hops->Row(hop).at(field).toString());
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
+#include "support/OrvikColor.h"
 #include "support/ChartModule.h"
 
 #include <QUrl>
@@ -78,6 +79,7 @@ private:
 
     TTraceController *m_controller = nullptr;
     TWhoisLookup *m_whois = nullptr;
+    TColor m_whoisColor;
     QMenu *m_helpMenu = nullptr;
 
     QAction *LoadTraceResultsAction = nullptr;

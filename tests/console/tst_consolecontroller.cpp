@@ -58,7 +58,12 @@ private slots:
     void init()
     {
         m_pane = TLinePane();
-        m_c = new TDOSConsoleController(&m_pane);
+        m_c = new TDOSConsoleController;
+        // The pane as the window wires it.
+        connect(m_c, &TDOSConsoleController::Line, this,
+                [this](const QString &text, TColor color) { m_pane.AddLine(text, color); });
+        connect(m_c, &TDOSConsoleController::PaneCleared, this, [this] { m_pane.Clear(); });
+        connect(m_c, &TDOSConsoleController::PaneScrolled, this, [this] { m_pane.ScrollToEnd(); });
     }
 
     void cleanup()
