@@ -179,7 +179,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     panes->addTab(IPDebugMemo, QStringLiteral("Debug Information"));
     panes->addTab(IPList, QStringLiteral("List of URL Addreses"));
     for (TRichTextPane *p : {IPDebugMemo, IPList})
-        connect(p, &TRichTextPane::focused, this, [](TRichTextPane *pane) { Orvik_Edit::SelectedEditingMemo = pane; });
+        connect(p, &TRichTextPane::focused, this, [this](TRichTextPane *pane) { emit PaneFocused(pane); });
     panes->addTab(buildCharts(), QStringLiteral("Charts"));
     right->addWidget(RzDBGrid1);
     right->addWidget(panes);

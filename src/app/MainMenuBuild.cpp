@@ -432,7 +432,7 @@ QWidget *TMainMenuForm::buildWorkArea()
             memo->setFocus(Qt::PopupFocusReason);
             DebugPopupMenu->exec(memo->mapToGlobal(pos));
         });
-        connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+        connect(memo, &TRichTextPane::focused, this, [this](TRichTextPane *p) { m_editingPane = p; });
         return memo;
     };
     const auto grid = [](const char *name, QWidget *parent) {

@@ -66,6 +66,8 @@ void TMainMenuForm::wireSession()
     connect(s, &TPingSession::ChartPoint, this, &TMainMenuForm::addChartPoint);
     connect(s, &TPingSession::ChartReplaced, this, &TMainMenuForm::replaceChart);
     connect(s, &TPingSession::ChartCleared, this, &TMainMenuForm::clearChart);
+    connect(s, &TPingSession::TranscriptLine, this,
+            [this](const QString &line) { Orvik_Net::WriteReport(AddressPingMemo, line); });
     connect(s, &TPingSession::PingChartCleared, this, &TMainMenuForm::clearPingChart);
     connect(s, &TPingSession::PingChartBar, this, &TMainMenuForm::addPingChartBar);
     connect(s, &TPingSession::PacketLabels, this, [this](const QString &sent, const QString &received, const QString &lost) {
@@ -404,7 +406,6 @@ void TMainMenuForm::StandardPingActionExecute()
         return;
     ResultsPageControl->setCurrentIndex(1);
     AddressPageControl->setCurrentIndex(0);
-    Orvik_Net::SelectedResultMemo = AddressPingMemo;
     m_session->StartStatusPing(AddressEdit->text());
 }
 
@@ -560,7 +561,7 @@ void TMainMenuForm::LoadAddressesListActionExecute()
 {
     AddressesMemo->Clear();
     TempMemo->Clear();
-    Orvik_Edit::SelectedEditingMemo = TempMemo;
+    m_editingPane = TempMemo;
     LocalFile->FunctionIndex = 1;
     TAddressListKind kind;
     LocalFile->installEventFilter(&kind);
@@ -599,7 +600,7 @@ QList<TRtfLine> paneLines(IRichPane *pane, TColor textColor)
 
 void TMainMenuForm::SaveTextActionExecute()
 {
-    IRichPane *pane = Orvik_Edit::SelectedEditingMemo;
+    IRichPane *pane = m_editingPane;
     if (!pane)
         return;
     LocalFile->FunctionIndex = 7;

@@ -35,13 +35,14 @@ TGeoFields geoFields()
 class TPingSession::TStatusSink : public IStatusPingSink {
 public:
     explicit TStatusSink(TPingSession *session) : m_session(session) {}
-    void ClearDebugMemo() override { emit m_session->PaneCleared(); }
+    void TranscriptLine(const QString &line) override { emit m_session->TranscriptLine(line); }
+    void ClearTranscript() override { emit m_session->PaneCleared(); }
     void SetResultIPv4(const QString &address) override { m_session->Fields.ResultIPv4 = address; }
-    void AddPingChartBar(int value, const QString &label, TColor color) override
+    void AddReplyBar(int value, const QString &label, TColor color) override
     {
         emit m_session->PingChartBar(value, label, color);
     }
-    void SetPacketLabels(const QString &sent, const QString &received, const QString &lost) override
+    void SetPacketCounts(const QString &sent, const QString &received, const QString &lost) override
     {
         emit m_session->PacketLabels(sent, received, lost);
     }

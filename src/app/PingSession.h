@@ -104,7 +104,8 @@ signals:
     void ChartPoint(QPointF point, double axisMin, double axisMax, const TChartMark &mark);
     void ChartReplaced(const QList<QPointF> &points, double axisMin, double axisMax, const QList<TChartMark> &marks);
     void ChartCleared();
-    // The "Ping Chart" page of the status-record ping.
+    // The status-record ping: a line of its transcript, and its "Ping Chart" page.
+    void TranscriptLine(const QString &line);
     void PingChartCleared();
     void PingChartBar(int value, const QString &label, TColor color);
     void PacketLabels(const QString &sent, const QString &received, const QString &lost);

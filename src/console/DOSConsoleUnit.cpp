@@ -256,7 +256,7 @@ QWidget *TDOSConsoleForm::buildWorkArea()
     ConsoleMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     ConsoleMemo->setTabChangesFocus(false);
     ConsoleMemo->setUndoRedoEnabled(false);
-    connect(ConsoleMemo, &TPlainTextPane::focused, this, [](TPlainTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+    connect(ConsoleMemo, &TPlainTextPane::focused, this, [this](TPlainTextPane *p) { emit PaneFocused(p); });
     row->addWidget(ConsoleMemo, 1);
 
     CommandsPanel = new QWidget(MemoPanel);

@@ -26,7 +26,7 @@ int ResultsGeolocation(TWebBrowser *browser, const TResultTable &addresses)
     return located;
 }
 
-void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> done)
+void WebDocumentSystemInformation(TWebBrowser *browser, IRichPane *pane, std::function<void()> done)
 {
     if (!browser) {
         if (done)
@@ -34,7 +34,7 @@ void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> do
         return;
     }
     const QPointer<TWebBrowser> guard(browser);
-    const auto report = [guard, done](TDocumentInfo info) {
+    const auto report = [guard, pane, done](TDocumentInfo info) {
         if (!guard) {
             if (done)
                 done();
@@ -42,14 +42,14 @@ void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> do
         }
         // The lookups block on the name service: they run on a thread of
         // their own and the lines are written back here.
-        QThread *lookup = QThread::create([guard, done, info]() mutable {
+        QThread *lookup = QThread::create([guard, pane, done, info]() mutable {
             ResolveDocumentHost(info);
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, done, info] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [guard, pane, done, info] {
                 if (guard) {
                     WebDocument::DomainReadable = info.Domain.has_value();
                     WebDocument::CurrentDomain = info.Domain.value_or(QString());
                     for (const QString &line : DocumentInformationLines(info))
-                        Orvik_Net::WriteReport(line);
+                        Orvik_Net::WriteReport(pane, line);
                 }
                 if (done)
                     done();
@@ -90,8 +90,7 @@ void PreviewAddress(TWebBrowser *browser, QLineEdit *addressEdit, IRichPane *pan
         *fired = true;
         auto *browser = qobject_cast<TWebBrowser *>(wait->parent());
         wait->deleteLater();
-        Orvik_Net::SelectedResultMemo = pane;
-        WebDocumentSystemInformation(browser, done);
+        WebDocumentSystemInformation(browser, pane, done);
     };
     auto *timer = new QTimer(wait);
     timer->setSingleShot(true);

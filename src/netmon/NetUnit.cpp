@@ -281,7 +281,7 @@ QWidget *TNetForm::buildWorkArea()
     DebugMemo->setObjectName(QStringLiteral("DebugMemo"));
     DebugMemo->setReadOnly(true);
     DebugMemo->setLineWrapMode(QTextEdit::NoWrap);
-    connect(DebugMemo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+    connect(DebugMemo, &TRichTextPane::focused, this, [this](TRichTextPane *p) { emit PaneFocused(p); });
     d->addWidget(DebugMemo, 1);
     side->addTab(debugSheet, QStringLiteral("Debug Sheet"));
 

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QDialog>
 
+class IRichPane;
+
 inline QColor toQColor(TColor c) { return QColor(c.r, c.g, c.b); }
 inline TColor toTColor(const QColor &c) { return TColor(c.red(), c.green(), c.blue()); }
 
@@ -15,4 +17,9 @@ public:
 
     // Shows the window modally with the default cursor; true when it closed with OK.
     virtual bool Execute();
+
+signals:
+    // One of the window's text panes took the focus: the pane the main
+    // window's pane menu saves.
+    void PaneFocused(IRichPane *pane);
 };

@@ -4,8 +4,6 @@
 
 namespace Orvik_Edit {
 
-IRichPane *SelectedEditingMemo = nullptr;
-IRichPane *SelectedDebugMemo = nullptr;
 
 TColor DebugFontColor(128, 128, 128);
 TColor InfoFontColor(160, 160, 164);
@@ -28,11 +26,11 @@ QString DebugStamp(const QDateTime &at)
     return QStringLiteral("[ ") + at.toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss:zzz")) + QStringLiteral(" ms ]\t");
 }
 
-void WriteDebuging(const QString &text, bool withTime)
+void WriteDebuging(IRichPane *pane, const QString &text, bool withTime)
 {
-    if (!SelectedDebugMemo)
+    if (!pane)
         return;
-    SelectedDebugMemo->AddLine(DebugLine(text, withTime), DebugFontColor);
+    pane->AddLine(DebugLine(text, withTime), DebugFontColor);
 }
 
 } // namespace Orvik_Edit

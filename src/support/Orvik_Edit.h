@@ -5,11 +5,8 @@
 
 class QDateTime;
 
-// Shared pane references and the time-stamped debug line.
+// The time-stamped debug line and shared text colours.
 namespace Orvik_Edit {
-
-extern IRichPane *SelectedEditingMemo; // the pane the pane menu's save writes out
-extern IRichPane *SelectedDebugMemo;   // the pane WriteDebuging appends to
 
 extern TColor DebugFontColor;   // colour of the time-stamped debug lines
 extern TColor InfoFontColor;    // whois lines
@@ -24,8 +21,8 @@ QString DebugLine(const QString &text, bool withTime);
 // The time stamp alone, for a given moment: "[ dd/MM/yyyy  hh:mm:ss:zzz ms ]\t".
 QString DebugStamp(const QDateTime &at);
 
-// Appends DebugLine(text, withTime) to SelectedDebugMemo in DebugFontColor.
-// Does not scroll; the caller does.
-void WriteDebuging(const QString &text, bool withTime);
+// Appends DebugLine(text, withTime) to pane in DebugFontColor; nothing
+// without a pane. Does not scroll; the caller does.
+void WriteDebuging(IRichPane *pane, const QString &text, bool withTime);
 
 } // namespace Orvik_Edit

@@ -225,7 +225,7 @@ QWidget *TTCPMonitorForm::buildWorkArea()
         memo->setLineWrapMode(QTextEdit::NoWrap);
         // The text after the time stamp's tab starts just past the stamp.
         memo->setTabStopDistance(memo->fontMetrics().horizontalAdvance(QStringLiteral("[ 00/00/0000  00:00:00:000 ms ]  ")));
-        connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+        connect(memo, &TRichTextPane::focused, this, [this](TRichTextPane *p) { emit PaneFocused(p); });
         return memo;
     };
 

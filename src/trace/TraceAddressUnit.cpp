@@ -215,7 +215,7 @@ QWidget *TTraceAddressForm::buildWorkArea()
         auto *memo = new TRichTextPane(parent);
         memo->setObjectName(QLatin1String(name));
         memo->setLineWrapMode(QTextEdit::NoWrap);
-        connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+        connect(memo, &TRichTextPane::focused, this, [this](TRichTextPane *p) { emit PaneFocused(p); });
         return memo;
     };
     LeftPanel = new QWidget(splitter);
@@ -399,7 +399,6 @@ void TTraceAddressForm::StartTraceActionExecute()
 
 void TTraceAddressForm::PingActionExecute()
 {
-    Orvik_Net::SelectedResultMemo = DebugMemo;
     Controller()->PingAddress(AddressEdit->text());
 }
 

@@ -24,9 +24,9 @@ const TColor PingLineColor(128, 128, 128);
 class TTracePingSink : public IStatusPingSink {
 public:
     explicit TTracePingSink(TTraceController *controller) : m_controller(controller) {}
-    void WriteReport(const QString &Line) override { emit m_controller->ResultLine(Line, PingLineColor); }
-    void SetTraceBar(int Index, int Value) override { emit m_controller->PingBar(Index, Value); }
-    void AddProcessPoint(int X, int Y) override { emit m_controller->AveragePoint(X, Y); }
+    void TranscriptLine(const QString &Line) override { emit m_controller->ResultLine(Line, PingLineColor); }
+    void SetProbeBar(int Index, int Value) override { emit m_controller->PingBar(Index, Value); }
+    void AddAveragePoint(int X, int Y) override { emit m_controller->AveragePoint(X, Y); }
 
 private:
     TTraceController *m_controller;

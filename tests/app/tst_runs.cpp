@@ -575,7 +575,7 @@ private slots:
         act("LoadAddressesListAction")->trigger();
         QTRY_COMPARE(ListLines(pane("AddressesMemo")->Text()),
                      (QStringList{"Lab-Host.orvik.test", "192.0.2.1", "dest.orvik.test"}));
-        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(pane("TempMemo")));
+        QCOMPARE(M()->EditingPane(), static_cast<IRichPane *>(pane("TempMemo")));
         QCOMPARE(LocalFile->LocalFileList->Filter(), QStringLiteral("*.txt;*"));
     }
 
@@ -587,7 +587,7 @@ private slots:
         M()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(M()));
         pane("DebugMemo")->setFocus();
-        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(pane("DebugMemo")));
+        QCOMPARE(M()->EditingPane(), static_cast<IRichPane *>(pane("DebugMemo")));
         answerFileWindow(QStringLiteral("pane"));
         act("SaveTextAction")->trigger();
         QFile f(m_files.filePath(QStringLiteral("pane.rtf")));
