@@ -356,8 +356,22 @@ QWidget *TAddressCheckForm::buildCharts()
 void TAddressCheckForm::wireSession()
 {
     TAddressCheckSession *s = m_session;
-    s->DebugPane = IPDebugMemo;
-    s->ListPane = IPList;
+    connect(s, &TAddressCheckSession::PaneLines, this,
+            [this](TScanPane which, const QList<TLinePane::Line> &lines, bool scroll) {
+                AddLines(which == TScanPane::Debug ? *IPDebugMemo : *IPList, lines, scroll);
+            });
+    connect(s, &TAddressCheckSession::PaneCleared, this,
+            [this](TScanPane which) { (which == TScanPane::Debug ? IPDebugMemo : IPList)->Clear(); });
+    connect(s, &TAddressCheckSession::PanesHeld, this, [this] {
+        IPDebugMemo->BeginUpdate();
+        IPList->BeginUpdate();
+    });
+    connect(s, &TAddressCheckSession::PanesReleased, this, [this] {
+        for (TRichTextPane *pane : {IPDebugMemo, IPList}) {
+            pane->EndUpdate();
+            pane->ScrollToEnd();
+        }
+    });
     viewOptionsChanged();
     connect(CheckedCurrentAddress, &QCheckBox::toggled, this, &TAddressCheckForm::viewOptionsChanged);
     connect(s, &TAddressCheckSession::StatusChanged, StatusLabel, &QLabel::setText);
@@ -520,4 +534,10 @@ void TAddressCheckForm::CmdActionExecute()
                                    : QStringList{"-hold", "-e", "ip", "neigh"};
     if (!QProcess::startDetached(terminal, args, QStringLiteral("/")))
         ShowMessage(QStringLiteral("The terminal emulator %1 could not be started.").arg(terminal));
+}
+
+void TAddressCheckForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    m_session->Colors = colors;
 }

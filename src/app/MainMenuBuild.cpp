@@ -50,13 +50,6 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
     setObjectName(QStringLiteral("MainMenuForm"));
     setWindowTitle(QStringLiteral("Tavi-I"));
 
-    // Creation step: the fields above and the shared text colours.
-    Orvik_Net::ResultsFontColor = TColor(160, 160, 164);
-    Orvik_Net::DebugFontColor = TColor(160, 160, 164);
-    Orvik_Edit::InfoFontColor = TColor(160, 160, 164);
-    Orvik_Net::ErrorFontColor = TColor(255, 0, 0);
-    Orvik_Edit::TimeOutFontColor = TColor(190, 153, 3);
-
     QFont f(QStringLiteral("Tahoma"), 8);
     setFont(f);
     DarkWindowColors(this);

@@ -182,7 +182,7 @@ void TMainMenuForm::loadSettings()
                 why = QStringLiteral("the folder %1 could not be created").arg(folder);
             DebugMemo->AddLine(QStringLiteral("The ping settings could not be stored (%1); "
                                               "the standard settings are in use.").arg(why),
-                               Orvik_Net::ErrorFontColor);
+                               m_session->Colors.Error);
             reported = true;
         }
     }
@@ -194,15 +194,15 @@ void TMainMenuForm::loadSettings()
     if (!CreateServiceSettingsIfMissing(QString(), &serviceError) && !reported)
         DebugMemo->AddLine(QStringLiteral("The service settings could not be stored (%1); "
                                           "the built-in values are in use.").arg(serviceError),
-                           Orvik_Net::ErrorFontColor);
+                           m_session->Colors.Error);
     // Service keys are for the operator alone.
     QString permissionError;
     if (TightenServiceSettingsPermissions(QString(), &permissionError))
         DebugMemo->AddLine(QStringLiteral("The service settings file %1 could be read by other users; "
                                           "it is now readable by its owner only.").arg(ServiceSettingsFileName()),
-                           Orvik_Net::ErrorFontColor);
+                           m_session->Colors.Error);
     else if (!permissionError.isEmpty())
-        DebugMemo->AddLine(permissionError, Orvik_Net::ErrorFontColor);
+        DebugMemo->AddLine(permissionError, m_session->Colors.Error);
 }
 
 void TMainMenuForm::SystemSettingsActionExecute()
@@ -449,7 +449,7 @@ void TMainMenuForm::AddressInformationButtonClick()
                 ShowMessage(QMessageBox::Warning, message);
         });
         connect(m_whois, &TWhoisLookup::Answered, this, [this](const QStringList &lines) {
-            ReplaceLines(*DebugMemo, lines, Orvik_Edit::InfoFontColor);
+            ReplaceLines(*DebugMemo, lines, m_session->Colors.Info);
         });
         connect(m_whois, &TWhoisLookup::Finished, this, [this](bool ok) {
             if (ok)

@@ -33,12 +33,6 @@ QString num(qint64 v)
 
 } // namespace
 
-TPaneColors TPaneColors::Current()
-{
-    return {Orvik_Net::ResultsFontColor, Orvik_Net::DebugFontColor, Orvik_Net::ErrorFontColor,
-            Orvik_Edit::TimeOutFontColor, Orvik_Edit::InfoFontColor};
-}
-
 TPaneLines OrvikPingReport(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c, int nextNo,
                            const QString &dns)
 {

@@ -110,11 +110,11 @@ void TDOSConsoleController::finishRun(const TCommandResult &result)
     m_running = false;
     emit RunningChanged(false);
     if (!result.Error.isEmpty())
-        writeLine(result.Error, Orvik_Net::ErrorFontColor);
+        writeLine(result.Error, Colors.Error);
     if (result.End == TCommandResult::Capped)
         writeLine(QStringLiteral("> Output limit of %1 KiB reached: the command was ended.")
                       .arg(Limits.OutputBytes / 1024),
-                  Orvik_Net::ErrorFontColor);
+                  Colors.Error);
     writeLine(QString(), HeaderColor);
     writeLine(QStringLiteral("> Process complete"), HeaderColor);
     emit PaneScrolled();
@@ -204,7 +204,7 @@ bool TDOSConsoleController::LoadResults(const QString &fileName)
 {
     QString error;
     if (!ResultFile::Load(*m_table, fileName, &error)) {
-        writeLine(fileName + QStringLiteral(": ") + error, Orvik_Net::ErrorFontColor);
+        writeLine(fileName + QStringLiteral(": ") + error, Colors.Error);
         return false;
     }
     if (!m_table->IsEmpty()) {
@@ -228,10 +228,10 @@ void TDOSConsoleController::OpenInterpreter(const QString &commandText)
     if (terminal.isEmpty()) {
         writeLine(QStringLiteral("No terminal emulator is installed (neither x-terminal-emulator nor xterm): "
                                  "the package \"xterm\" provides one (apt-get install xterm)."),
-                  Orvik_Net::ErrorFontColor);
+                  Colors.Error);
     } else if (!StartDetached(terminal, {}, QDir::homePath())) {
         writeLine(QStringLiteral("The terminal emulator \"%1\" could not be started.").arg(terminal),
-                  Orvik_Net::ErrorFontColor);
+                  Colors.Error);
     }
     emit PaneScrolled();
 }

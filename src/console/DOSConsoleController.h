@@ -9,7 +9,7 @@
 // piling text up in front of it (a chunk's line goes out as a queued step).
 #include "console/CommandRunner.h"
 #include "data/ResultTable.h"
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 
 #include <QObject>
 #include <QStringList>
@@ -36,6 +36,8 @@ public:
     QString DOSCommand;
     // Colour of the command output written from now on.
     TColor TextColor = ConsoleTextColor;
+    // The colours of the lines this writes.
+    TPaneColors Colors;
     // Where programs are looked for (empty: PATH).
     QStringList SearchPaths;
     TCommandLimits Limits;

@@ -136,7 +136,7 @@ void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
                     [this] { return ResultFile::TableData(*m_controller->Results()); },
                     {{QStringLiteral("Results"), Utf8BlobText}}}},
                   [this](const QString &text, bool failed) {
-                      ConsoleMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                      ConsoleMemo->AddLine(text, failed ? PaneColors().Error : PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);
@@ -470,4 +470,10 @@ void TDOSConsoleForm::SaveActionExecute()
     const QString file = ChooseFile(14);
     if (!file.isEmpty())
         m_controller->SaveResults(file);
+}
+
+void TDOSConsoleForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    m_controller->Colors = colors;
 }

@@ -144,7 +144,7 @@ void TGeolocationForm::TraceResultsGeolocation()
         AddressLongitude = value("Longitude");
     }
     for (const QString &line : page.Memo)
-        AddressMemo->AddLine(line, Orvik_Net::ResultsFontColor);
+        AddressMemo->AddLine(line, PaneColors().Results);
     AddressMemo->ScrollToEnd();
     AddressesGeolocation(page.Page);
     PingProgressBar->setValue(0);

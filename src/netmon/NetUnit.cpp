@@ -124,7 +124,7 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
                    {QStringLiteral("Interface results"), QStringLiteral("ExportInterfaces"),
                     [] { return ResultFile::TableData(*PingDataModule->InterfaceDataSet); }}},
                   [this](const QString &text, bool failed) {
-                      DebugMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                      DebugMemo->AddLine(text, failed ? PaneColors().Error : PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);
@@ -408,4 +408,10 @@ void TNetForm::done(int result)
 {
     m_controller->WindowClosed();
     TModalForm::done(result);
+}
+
+void TNetForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    m_controller->Colors = colors;
 }

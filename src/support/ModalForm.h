@@ -1,5 +1,5 @@
 #pragma once
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 #include <QColor>
 #include <QDialog>
 
@@ -18,8 +18,15 @@ public:
     // Shows the window modally with the default cursor; true when it closed with OK.
     virtual bool Execute();
 
+    // The colours of the lines the window and its controller write.
+    const TPaneColors &PaneColors() const { return m_paneColors; }
+    virtual void SetPaneColors(const TPaneColors &colors) { m_paneColors = colors; }
+
 signals:
     // One of the window's text panes took the focus: the pane the main
     // window's pane menu saves.
     void PaneFocused(IRichPane *pane);
+
+private:
+    TPaneColors m_paneColors;
 };

@@ -3,10 +3,6 @@
 
 namespace Orvik_Net {
 
-TColor ResultsFontColor(160, 160, 164);
-TColor DebugFontColor(160, 160, 164);
-TColor ErrorFontColor(255, 0, 0);
-
 void WriteReport(IRichPane *pane, const QString &text)
 {
     if (!pane)

@@ -3,12 +3,8 @@
 #include "support/RichPane.h"
 #include <QString>
 
-// The result line, name and address lookups, and shared text colours.
+// The result line, and name and address lookups.
 namespace Orvik_Net {
-
-extern TColor ResultsFontColor; // summary, geolocation and web-page lines
-extern TColor DebugFontColor;   // ordinary ping report lines
-extern TColor ErrorFontColor;   // error lines
 
 // Appends the text to pane in grey (128, 128, 128) and scrolls it to its end;
 // nothing without a pane.

@@ -53,3 +53,12 @@ public:
     QList<Line> lines;
     int scrolls = 0;
 };
+
+// Appends the lines in their colours, then, when asked, scrolls to the end.
+inline void AddLines(IRichPane &pane, const QList<TLinePane::Line> &lines, bool scroll)
+{
+    for (const TLinePane::Line &line : lines)
+        pane.AddLine(line.text, line.color);
+    if (scroll)
+        pane.ScrollToEnd();
+}

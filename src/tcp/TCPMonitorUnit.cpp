@@ -106,7 +106,7 @@ void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu
                     [this] { return ResultFile::TableData(*m_controller->Results()); },
                     {{QStringLiteral("Results"), Utf8BlobText}, {QStringLiteral("DebugInfo"), RtfPlainText}}}},
                   [this](const QString &text, bool failed) {
-                      DebugMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                      DebugMemo->AddLine(text, failed ? PaneColors().Error : PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);
@@ -612,7 +612,7 @@ void TTCPMonitorForm::LoadActionExecute()
         return;
     if (!m_controller->LoadResults(file, &console, &rtf, &error)) {
         if (!error.isEmpty())
-            DebugMemo->AddLine(file + QStringLiteral(": ") + error, Orvik_Net::ErrorFontColor);
+            DebugMemo->AddLine(file + QStringLiteral(": ") + error, PaneColors().Error);
         return;
     }
     flushLines();
@@ -626,4 +626,10 @@ void TTCPMonitorForm::ReportActionExecute()
     AddRTFToDBActionExecute();
     if (OpenReport)
         OpenReport();
+}
+
+void TTCPMonitorForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    m_controller->Colors = colors;
 }

@@ -116,7 +116,7 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
                   {{QStringLiteral("Trace results"), QStringLiteral("ExportTrace"),
                     [] { return ResultFile::TableData(*TraceDataModule->TraceData); }}},
                   [this](const QString &text, bool failed) {
-                      DebugMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                      DebugMemo->AddLine(text, failed ? PaneColors().Error : PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshTraceAction);
@@ -288,6 +288,7 @@ TTraceController *TTraceAddressForm::Controller()
     if (!m_controller) {
         Q_ASSERT(TraceDataModule);
         m_controller = new TTraceController(TraceDataModule->TraceData, this);
+        m_controller->Colors = PaneColors();
         wireController();
     }
     return m_controller;
@@ -412,10 +413,10 @@ void TTraceAddressForm::PreviewActionExecute()
     const QUrl url = TTraceController::PreviewUrl(host);
     if (url.isEmpty()) {
         DebugMemo->AddLine(QStringLiteral("\"%1\" is not a host name that a browser can open.").arg(host),
-                           Orvik_Net::ErrorFontColor);
+                           PaneColors().Error);
     } else if (!OpenUrl(url)) {
         DebugMemo->AddLine(QStringLiteral("No web browser could be started for %1.").arg(url.toString()),
-                           Orvik_Net::ErrorFontColor);
+                           PaneColors().Error);
     }
     DebugMemo->ScrollToEnd();
 }
@@ -426,7 +427,7 @@ void TTraceAddressForm::LoadTraceResultsActionExecute()
     QString error;
     if (file.isEmpty() || TraceDataModule->LoadTraceResults(file, &error))
         return;
-    DebugMemo->AddLine(file + QStringLiteral(": ") + error, Orvik_Net::ErrorFontColor);
+    DebugMemo->AddLine(file + QStringLiteral(": ") + error, PaneColors().Error);
     DebugMemo->ScrollToEnd();
 }
 
@@ -447,7 +448,7 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
         DebugMemo->AddLine(hops->RecordCount() == 0
                                ? QStringLiteral("There is no hop to look up: the hop table is empty.")
                                : QStringLiteral("Select the hop to look up in the hop table first."),
-                           Orvik_Net::ErrorFontColor);
+                           PaneColors().Error);
         return;
     }
     if (ChooseRegion)
@@ -455,7 +456,7 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
     if (!m_whois) {
         m_whois = new TWhoisLookup(this);
         connect(m_whois, &TWhoisLookup::Failure, this, [this](const QString &message) {
-            DebugMemo->AddLine(message, Orvik_Net::ErrorFontColor);
+            DebugMemo->AddLine(message, PaneColors().Error);
         });
         connect(m_whois, &TWhoisLookup::Answered, this,
                 [this](const QStringList &lines) { ReplaceLines(*DebugMemo, lines, m_whoisColor); });
@@ -464,4 +465,11 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
     // The pane's text colour when asked is the answer's colour.
     m_whoisColor = toTColor(DebugMemo->textColor());
     m_whois->Start(hops->Row(hop).at(field).toString());
+}
+
+void TTraceAddressForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    if (m_controller)
+        m_controller->Colors = colors;
 }

@@ -36,6 +36,8 @@ public:
     // The runs behind the window, over TraceDataModule->TraceData; made on
     // first use.
     TTraceController *Controller();
+    // The colours go to the controller too.
+    void SetPaneColors(const TPaneColors &colors) override;
 
     // The main window's help, update, contact and about actions, offered in
     // this window's Help menu.

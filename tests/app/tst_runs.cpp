@@ -605,8 +605,8 @@ private slots:
                     return l;
             return TRtfLine{};
         };
-        QCOMPARE(line(QStringLiteral("Ping error 11010 [ Request Timed Out ]")).Color, Orvik_Net::ErrorFontColor);
-        QCOMPARE(line(QStringLiteral("Total Timeout:\t1")).Color, Orvik_Edit::TimeOutFontColor);
+        QCOMPARE(line(QStringLiteral("Ping error 11010 [ Request Timed Out ]")).Color, S()->Colors.Error);
+        QCOMPARE(line(QStringLiteral("Total Timeout:\t1")).Color, S()->Colors.TimeOut);
         QVERIFY(line(QStringLiteral("RTT Average:\t0 ms")).Bullet);
         QVERIFY(!line(QStringLiteral("Send Packets:\t1")).Bullet);
     }
@@ -877,7 +877,7 @@ private slots:
         S()->Pinger = ExchangeEcho;
         S()->NameLookup = IPAddrToName;
         PingSettingsStore().SetValue(TPingValue::TimeOut, 300);
-        Orvik_Net::ResultsFontColor = TColor(110, 190, 240);
+        S()->Colors.Results = TColor(110, 190, 240);
         M()->resize(1280, 800);
         const struct { const char *host; int pings; } steps[] = {
             {"slow.orvik.test", 8}, {"blackhole.orvik.test", 2}, {"dest.orvik.test", 6},

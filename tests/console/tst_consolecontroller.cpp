@@ -166,7 +166,7 @@ private slots:
         QVERIFY(runToEnd(QStringLiteral("orvik-no-such-program"), QStringLiteral("-x")));
         QCOMPARE(m_pane.lines.size(), 7);
         QCOMPARE(m_pane.lines.at(4), (Line{"\"orvik-no-such-program\": no such program on the search path (PATH).",
-                                           Orvik_Net::ErrorFontColor}));
+                                           TPaneColors().Error}));
         QCOMPARE(m_pane.lines.at(6).text, QStringLiteral("> Process complete"));
         QCOMPARE(m_c->Results()->RecordCount(), 1);
     }

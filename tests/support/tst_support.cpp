@@ -310,12 +310,13 @@ private slots:
         QFETCH(bool, withTime);
         QFETCH(QString, pattern);
 
-        Orvik_Edit::WriteDebuging(nullptr, "nowhere to go", withTime); // no pane: nothing happens
+        Orvik_Edit::WriteDebuging(nullptr, "nowhere to go", withTime, {}); // no pane: nothing happens
 
         TLinePane pane;
-        Orvik_Edit::DebugFontColor = TColor(1, 2, 3);
-        Orvik_Net::DebugFontColor = TColor(200, 100, 50);
-        Orvik_Edit::WriteDebuging(&pane, "Reply from\t10 ms", withTime);
+        TPaneColors colors;
+        colors.StampedDebug = TColor(1, 2, 3);
+        colors.Debug = TColor(200, 100, 50);
+        Orvik_Edit::WriteDebuging(&pane, "Reply from\t10 ms", withTime, colors);
 
         QCOMPARE(pane.lines.size(), 1);
         QVERIFY2(QRegularExpression(pattern).match(pane.lines[0].text).hasMatch(), qPrintable(pane.lines[0].text));
@@ -328,8 +329,6 @@ private slots:
         Orvik_Net::WriteReport(nullptr, "nowhere to go");
 
         TLinePane pane;
-        Orvik_Net::ResultsFontColor = TColor(9, 9, 9);
-        Orvik_Net::DebugFontColor = TColor(8, 8, 8);
         Orvik_Net::WriteReport(&pane, "first");
         Orvik_Net::WriteReport(&pane, "second");
 
