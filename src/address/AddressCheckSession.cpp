@@ -6,7 +6,6 @@
 #include "data/ResultTable.h"
 #include "settings/PingSettingsStore.h"
 #include "support/BackgroundWorker.h"
-#include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 
 #include <QDateTime>

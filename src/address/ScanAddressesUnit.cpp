@@ -9,7 +9,6 @@
 #include "data/ResultTable.h"
 #include "platform/Connectivity.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
 #include "support/RichTextPane.h"
 #include "trace/TraceAddressUnit.h"
 

@@ -8,8 +8,6 @@
 #include "support/HelpUnit.h"
 #include "support/IndicatorLamp.h"
 #include "support/LazyIcon.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "support/UpdateUnit.h"
 #include "support/WindowParts.h"

@@ -18,7 +18,6 @@
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
 #include "support/Orvik_File.h"
 #include "support/Orvik_Net.h"
 #include "report/PaneRtf.h"

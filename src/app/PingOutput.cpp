@@ -2,8 +2,6 @@
 
 #include "address/IPv4Address.h"
 #include "data/ResultTable.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 
 #include <QLocale>
 

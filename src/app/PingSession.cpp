@@ -4,7 +4,6 @@
 #include "ping/QueuedStatusPingSink.h"
 #include "settings/PingSettingsStore.h"
 #include "support/BackgroundWorker.h"
-#include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 #include "support/TextFile.h"
 

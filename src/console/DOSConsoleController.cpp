@@ -4,7 +4,6 @@
 #include "data/ResultFile.h"
 #include "support/BackgroundWorker.h"
 #include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 
 #include <QDateTime>
 #include <QDir>

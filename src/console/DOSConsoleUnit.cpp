@@ -5,8 +5,6 @@
 #include "data/ExportMenu.h"
 #include "data/FileManagerUnit.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/PlainTextPane.h"
 #include "support/SelectColorUnit.h"
 #include "support/WindowParts.h"

@@ -5,7 +5,6 @@
 #include "geo/MapPages.h"
 #include "geo/WebBrowser.h"
 #include "settings/ServiceSettings.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "support/WindowParts.h"
 

@@ -6,7 +6,6 @@
 #include "netmon/Convertion_Unites.h"
 #include "netmon/Utilisation_API.h"
 #include "platform/Connectivity.h"
-#include "support/Orvik_Net.h"
 
 #include <QDateTime>
 #include <QTimer>

@@ -6,8 +6,6 @@
 #include "data/ResultGrid.h"
 #include "netmon/NetController.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "support/WindowParts.h"
 

@@ -4,7 +4,6 @@
 
 namespace Orvik_Edit {
 
-
 QString TimeStamp()
 {
     return DebugStamp(QDateTime::currentDateTime()).chopped(1);

@@ -4,8 +4,6 @@
 #include "data/FileManagerUnit.h"
 #include "report/PaneRtf.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "support/WindowParts.h"
 #include "tcp/ProtocolTester.h"

@@ -6,8 +6,6 @@
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationUnit.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "data/ExportMenu.h"
 #include "support/WindowParts.h"
