@@ -82,6 +82,7 @@ TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
 
     m_controller = new TDOSConsoleController(this);
     wireController();
+    SetErrorPane(ConsoleMemo);
     SetFontName(0);
     SetFontSize(1);
     SetBackgroundColor(Qt::black);
@@ -134,7 +135,10 @@ void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
                     [this] { return ResultFile::TableData(*m_controller->Results()); },
                     {{QStringLiteral("Results"), Utf8BlobText}}}},
                   [this](const QString &text, bool failed) {
-                      ConsoleMemo->AddLine(text, failed ? PaneColors().Error : PaneColors().Debug);
+                      if (failed)
+                          ShowFailure(text);
+                      else
+                          ConsoleMemo->AddLine(text, PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);

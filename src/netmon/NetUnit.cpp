@@ -80,6 +80,7 @@ TNetForm::TNetForm(QWidget *parent)
     layout->addWidget(buildWorkArea(), 1);
     layout->addWidget(buildStatusBar());
     wireController();
+    SetErrorPane(DebugMemo);
 
     setMinimumSize(900, 600);
     resize(1100, 720);
@@ -122,7 +123,10 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
                    {QStringLiteral("Interface results"), QStringLiteral("ExportInterfaces"),
                     [] { return ResultFile::TableData(*PingDataModule->InterfaceDataSet); }}},
                   [this](const QString &text, bool failed) {
-                      DebugMemo->AddLine(text, failed ? PaneColors().Error : PaneColors().Debug);
+                      if (failed)
+                          ShowFailure(text);
+                      else
+                          DebugMemo->AddLine(text, PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);

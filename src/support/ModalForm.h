@@ -22,6 +22,12 @@ public:
     const TPaneColors &PaneColors() const { return m_paneColors; }
     virtual void SetPaneColors(const TPaneColors &colors) { m_paneColors = colors; }
 
+    // The window's one error display, wired once: failures become lines in
+    // the error colour at the end of pane.
+    void SetErrorPane(IRichPane *pane) { m_errorPane = pane; }
+    // Tells a failure through the window's error display.
+    void ShowFailure(const QString &text);
+
 signals:
     // One of the window's text panes took the focus: the pane the main
     // window's pane menu saves.
@@ -29,4 +35,5 @@ signals:
 
 private:
     TPaneColors m_paneColors;
+    IRichPane *m_errorPane = nullptr;
 };

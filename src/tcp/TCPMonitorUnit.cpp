@@ -58,6 +58,7 @@ TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
     layout->addWidget(buildWorkArea(), 1);
     layout->addWidget(buildStatusBar());
     wireController();
+    SetErrorPane(DebugMemo);
     wireProtocols();
     ClearProtocols();
 
@@ -104,7 +105,10 @@ void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu
                     [this] { return ResultFile::TableData(*m_controller->Results()); },
                     {{QStringLiteral("Results"), Utf8BlobText}, {QStringLiteral("DebugInfo"), RtfPlainText}}}},
                   [this](const QString &text, bool failed) {
-                      DebugMemo->AddLine(text, failed ? PaneColors().Error : PaneColors().Debug);
+                      if (failed)
+                          ShowFailure(text);
+                      else
+                          DebugMemo->AddLine(text, PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);
@@ -610,7 +614,7 @@ void TTCPMonitorForm::LoadActionExecute()
         return;
     if (!m_controller->LoadResults(file, &console, &rtf, &error)) {
         if (!error.isEmpty())
-            DebugMemo->AddLine(file + QStringLiteral(": ") + error, PaneColors().Error);
+            ShowFailure(file + QStringLiteral(": ") + error);
         return;
     }
     flushLines();

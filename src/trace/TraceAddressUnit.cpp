@@ -60,6 +60,7 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     layout->addWidget(buildWorkArea(), 1);
     layout->addWidget(buildStatusBar());
 
+    SetErrorPane(DebugMemo);
     setMinimumSize(900, 600);
     resize(1000, 680);
     CentreOnScreen(this);
@@ -114,7 +115,10 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
                   {{QStringLiteral("Trace results"), QStringLiteral("ExportTrace"),
                     [] { return ResultFile::TableData(*TraceDataModule->TraceData); }}},
                   [this](const QString &text, bool failed) {
-                      DebugMemo->AddLine(text, failed ? PaneColors().Error : PaneColors().Debug);
+                      if (failed)
+                          ShowFailure(text);
+                      else
+                          DebugMemo->AddLine(text, PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshTraceAction);
@@ -410,11 +414,9 @@ void TTraceAddressForm::PreviewActionExecute()
     const QString host = table->Value(row, table->FieldIndex(QStringLiteral("ResultAddress"))).toString();
     const QUrl url = TTraceController::PreviewUrl(host);
     if (url.isEmpty()) {
-        DebugMemo->AddLine(QStringLiteral("\"%1\" is not a host name that a browser can open.").arg(host),
-                           PaneColors().Error);
+        ShowFailure(QStringLiteral("\"%1\" is not a host name that a browser can open.").arg(host));
     } else if (!OpenUrl(url)) {
-        DebugMemo->AddLine(QStringLiteral("No web browser could be started for %1.").arg(url.toString()),
-                           PaneColors().Error);
+        ShowFailure(QStringLiteral("No web browser could be started for %1.").arg(url.toString()));
     }
     DebugMemo->ScrollToEnd();
 }
@@ -425,7 +427,7 @@ void TTraceAddressForm::LoadTraceResultsActionExecute()
     QString error;
     if (file.isEmpty() || TraceDataModule->LoadTraceResults(file, &error))
         return;
-    DebugMemo->AddLine(file + QStringLiteral(": ") + error, PaneColors().Error);
+    ShowFailure(file + QStringLiteral(": ") + error);
     DebugMemo->ScrollToEnd();
 }
 
@@ -443,10 +445,8 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
     TResultTable *hops = TraceDataModule->TraceData;
     const int hop = currentHop();
     if (hops->RecordCount() == 0 || hop < 0 || hop >= hops->RecordCount()) {
-        DebugMemo->AddLine(hops->RecordCount() == 0
-                               ? QStringLiteral("There is no hop to look up: the hop table is empty.")
-                               : QStringLiteral("Select the hop to look up in the hop table first."),
-                           PaneColors().Error);
+        ShowFailure(hops->RecordCount() == 0 ? QStringLiteral("There is no hop to look up: the hop table is empty.")
+                                             : QStringLiteral("Select the hop to look up in the hop table first."));
         return;
     }
     if (ChooseRegion)
@@ -454,7 +454,7 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
     if (!m_whois) {
         m_whois = new TWhoisLookup(this);
         connect(m_whois, &TWhoisLookup::Failure, this, [this](const QString &message) {
-            DebugMemo->AddLine(message, PaneColors().Error);
+            ShowFailure(message);
         });
         connect(m_whois, &TWhoisLookup::Answered, this,
                 [this](const QStringList &lines) { ReplaceLines(*DebugMemo, lines, m_whoisColor); });
