@@ -6,7 +6,6 @@
 #include "data/ResultTable.h"
 #include "settings/PingSettingsStore.h"
 #include "support/BackgroundWorker.h"
-#include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 
 #include <QDateTime>
@@ -85,14 +84,9 @@ TAddressCheckSession::TAddressCheckSession(QObject *parent)
 
 TAddressCheckSession::~TAddressCheckSession() = default;
 
-void TAddressCheckSession::lines(IRichPane *pane, const QList<TLinePane::Line> &l, bool scroll)
+void TAddressCheckSession::lines(TScanPane pane, const QList<TLinePane::Line> &l, bool scroll)
 {
-    if (!pane)
-        return;
-    for (const TLinePane::Line &line : l)
-        pane->AddLine(line.text, line.color);
-    if (scroll)
-        pane->ScrollToEnd();
+    emit PaneLines(pane, l, scroll);
 }
 
 void TAddressCheckSession::begin(TOperation operation)
@@ -151,21 +145,21 @@ void TAddressCheckSession::lookUp(quint32 value, std::function<void(const TLook 
 void TAddressCheckSession::addressStep(const TLook &look, bool shown)
 {
     Result = look.Result;
-    const TColor c = Orvik_Net::DebugFontColor;
+    const TColor c = Colors.Debug;
     const TClassificationResult &r = Result;
     const QString tab = QStringLiteral("\t");
     const bool internet = r.ResultAddressType == AddressTypeText(TIPv4AddressType::InternetHost);
-    lines(DebugPane, {{QStringLiteral("Address URL") + tab + (internet ? look.Host : QStringLiteral("N/A")), c},
-                      {QStringLiteral("Address IPv4") + tab + r.ResultIPv4, c},
-                      {QStringLiteral("Address IPv6") + tab + r.ResultIPv6, c},
-                      {QStringLiteral("Address type") + tab + r.ResultAddressType, c},
-                      {QStringLiteral("Size of rest") + tab + r.SizeOfRest, c},
-                      {QStringLiteral("Size of network") + tab + r.SizeOfNetwork, c},
-                      {QStringLiteral("Start address") + tab + r.StartAddress, c},
-                      {QStringLiteral("End address") + tab + r.EndAddress, c},
-                      {QStringLiteral("Subnet mask") + tab + r.SubnetMask, c},
-                      {QStringLiteral("CIDR notation") + tab + r.CIDRNotation, c},
-                      {QString(), c}},
+    lines(TScanPane::Debug, {{QStringLiteral("Address URL") + tab + (internet ? look.Host : QStringLiteral("N/A")), c},
+                             {QStringLiteral("Address IPv4") + tab + r.ResultIPv4, c},
+                             {QStringLiteral("Address IPv6") + tab + r.ResultIPv6, c},
+                             {QStringLiteral("Address type") + tab + r.ResultAddressType, c},
+                             {QStringLiteral("Size of rest") + tab + r.SizeOfRest, c},
+                             {QStringLiteral("Size of network") + tab + r.SizeOfNetwork, c},
+                             {QStringLiteral("Start address") + tab + r.StartAddress, c},
+                             {QStringLiteral("End address") + tab + r.EndAddress, c},
+                             {QStringLiteral("Subnet mask") + tab + r.SubnetMask, c},
+                             {QStringLiteral("CIDR notation") + tab + r.CIDRNotation, c},
+                             {QString(), c}},
           shown);
 
     const TIPv4Address a(look.Value);
@@ -179,7 +173,7 @@ void TAddressCheckSession::addressStep(const TLook &look, bool shown)
         emit ConvertChanged();
 
     if (look.Host != QLatin1String("Local or wrong IP"))
-        lines(ListPane, {{QStringLiteral("[ ") + r.ResultIPv4 + QStringLiteral(" ]\t") + r.ResultDomain, c}}, shown);
+        lines(TScanPane::List, {{QStringLiteral("[ ") + r.ResultIPv4 + QStringLiteral(" ]\t") + r.ResultDomain, c}}, shown);
 }
 
 // Step 6: the address's row.
@@ -272,8 +266,7 @@ void TAddressCheckSession::graphPoint(int no)
 void TAddressCheckSession::pingReport()
 {
     const TPingSettings &s = PingSettingsStore().Value();
-    const TColor debug = Orvik_Net::DebugFontColor, timeout = Orvik_Edit::TimeOutFontColor,
-                 error = Orvik_Net::ErrorFontColor;
+    const TColor debug = Colors.Debug, timeout = Colors.TimeOut, error = Colors.Error;
     const QString hidden = QString::fromLatin1(HiddenIPv4);
     QList<TLinePane::Line> l;
     if (Options.StandardInformation) {
@@ -319,7 +312,7 @@ void TAddressCheckSession::pingReport()
         }
     }
     l << TLinePane::Line{QString(), debug};
-    lines(DebugPane, l);
+    lines(TScanPane::Debug, l);
 }
 
 // Step 7 of a ping: its values into a row; the error is then cleared.
@@ -356,10 +349,8 @@ void TAddressCheckSession::ScanSubnet(const QString &addressText, const QString 
     }
     begin(TOperation::Scan);
     emit StatusChanged(QStringLiteral("Scan subnet ..."));
-    if (DebugPane)
-        DebugPane->Clear();
-    if (ListPane)
-        ListPane->Clear();
+    emit PaneCleared(TScanPane::Debug);
+    emit PaneCleared(TScanPane::List);
     IPDataSet->EmptyDataSet();
     PositionX = 0;
 
@@ -432,10 +423,7 @@ void TAddressCheckSession::applyLooked()
 {
     QElapsedTimer clock;
     clock.start();
-    const QList<IRichPane *> panes = {DebugPane, ListPane};
-    for (IRichPane *pane : panes)
-        if (pane)
-            pane->BeginUpdate();
+    emit PanesHeld();
     while (!m_looked.empty() && clock.elapsed() < FrameBudgetMs) {
         addressStep(m_looked.front(), false);
         appendRow(m_looked.front());
@@ -443,12 +431,7 @@ void TAddressCheckSession::applyLooked()
         ++IPCounter;
     }
     emit ConvertChanged();
-    for (IRichPane *pane : panes) {
-        if (pane) {
-            pane->EndUpdate();
-            pane->ScrollToEnd();
-        }
-    }
+    emit PanesReleased();
     emit ProgressChanged(int(std::lround(double(IPCounter) / double(TotalIP) * 100)));
     if (IPCounter >= TotalIP) {
         CurrentIP = StartIP;
@@ -522,8 +505,7 @@ void TAddressCheckSession::StartPingRun()
     const auto channel = [] { return int(QRandomGenerator::global()->bounded(256)); };
     emit GraphSeriesAdded(TColor(channel(), channel(), channel()));
     SeriesNo = m_seriesCount++;
-    if (DebugPane)
-        DebugPane->Clear();
+    emit PaneCleared(TScanPane::Debug);
     m_runRow = 0;
     emit CurrentRowChanged(0);
     PositionX = 0;
@@ -557,7 +539,7 @@ void TAddressCheckSession::ipTick()
         storePing(row);
         const QString url = IPDataSet->Value(row, IPDataSet->FieldIndex(QStringLiteral("AddressURL"))).toString();
         if (url != QLatin1String("Local or wrong IP"))
-            lines(ListPane, {{QStringLiteral("[ ") + ip + QStringLiteral(" ]\t") + url, Orvik_Net::DebugFontColor}});
+            lines(TScanPane::List, {{QStringLiteral("[ ") + ip + QStringLiteral(" ]\t") + url, Colors.Debug}});
         if (Options.CheckedCurrentAddress)
             checkPing(0, row, [this, row] { ipRowDone(row); });
         else
@@ -589,7 +571,7 @@ void TAddressCheckSession::CheckRow(int row)
 // Ping i (0..2) of a row's check; the statistics after the third.
 void TAddressCheckSession::checkPing(int i, int row, std::function<void()> next)
 {
-    const TColor c = Orvik_Net::DebugFontColor;
+    const TColor c = Colors.Debug;
     if (i == 0) {
         TotalTime = 0;
         MinTripTime = 1000;
@@ -598,18 +580,17 @@ void TAddressCheckSession::checkPing(int i, int row, std::function<void()> next)
         emit PingChartCleared();
         if (TPingDataModule *module = PingDataModule.get())
             module->AddressDataSet->EmptyDataSet();
-        if (DebugPane)
-            DebugPane->Clear();
+        emit PaneCleared(TScanPane::Debug);
         Result.ResultIPv4 = IPDataSet->Value(row, IPDataSet->FieldIndex(QStringLiteral("IPv4"))).toString();
-        lines(DebugPane, {{QStringLiteral("IPv4 address:\t") + Result.ResultIPv4, c}, {QString(), c}});
+        lines(TScanPane::Debug, {{QStringLiteral("IPv4 address:\t") + Result.ResultIPv4, c}, {QString(), c}});
     }
     if (i == 3) {
         MidTripTime = m_checkSum / 3;
-        lines(DebugPane, {{QString(), c},
-                          {QStringLiteral("RTT minimum:\t%1 ms").arg(MinTripTime), c},
-                          {QStringLiteral("RTT maximum:\t%1 ms").arg(MaxTripTime), c},
-                          {QStringLiteral("RTT average:\t%1 ms").arg(MidTripTime), c},
-                          {QString(), c}});
+        lines(TScanPane::Debug, {{QString(), c},
+                                 {QStringLiteral("RTT minimum:\t%1 ms").arg(MinTripTime), c},
+                                 {QStringLiteral("RTT maximum:\t%1 ms").arg(MaxTripTime), c},
+                                 {QStringLiteral("RTT average:\t%1 ms").arg(MidTripTime), c},
+                                 {QString(), c}});
         next();
         return;
     }
@@ -618,7 +599,7 @@ void TAddressCheckSession::checkPing(int i, int row, std::function<void()> next)
         if (answer.Count == 1 && !answer.HostIP.isEmpty())
             Result.ResultIPv4 = answer.HostIP;
         emit PingChartBar(i, ResultRTT);
-        lines(DebugPane, {{QStringLiteral("RTT No%1:\t\t%2 ms").arg(i + 1).arg(ResultRTT), Orvik_Net::DebugFontColor}});
+        lines(TScanPane::Debug, {{QStringLiteral("RTT No%1:\t\t%2 ms").arg(i + 1).arg(ResultRTT), Colors.Debug}});
         m_checkSum += quint32(ResultRTT);
         checkPing(i + 1, row, next);
     });
@@ -673,10 +654,8 @@ void TAddressCheckSession::Refresh()
     emit PingChartCleared();
     emit GraphCleared();
     IPDataSet->EmptyDataSet();
-    if (DebugPane)
-        DebugPane->Clear();
-    if (ListPane)
-        ListPane->Clear();
+    emit PaneCleared(TScanPane::Debug);
+    emit PaneCleared(TScanPane::List);
     emit BusyChanged(Busy());
 }
 

@@ -8,7 +8,7 @@
 // signals to panes, grid and charts.
 #include "support/ChartMark.h"
 #include "address/Classification.h"
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 #include "support/RichPane.h"
 
 #include <QObject>
@@ -53,6 +53,9 @@ struct TAddressCheckOptions {
 struct TFieldDef;
 QList<TFieldDef> AddressCheckFields();
 
+// The window's two panes: the debug pane (IPDebugMemo) and the list (IPList).
+enum class TScanPane { Debug, List };
+
 class TAddressCheckSession : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +64,9 @@ public:
 
     explicit TAddressCheckSession(QObject *parent = nullptr);
     ~TAddressCheckSession() override;
+
+    // The colours of the lines this writes.
+    TPaneColors Colors;
 
     // Classification fields of the address last handled, and the class
     // letter of the scan's first address.
@@ -90,9 +96,6 @@ public:
     TAddressCheckOptions Options;
     TResultTable *IPDataSet;
     TDataSource *IPDataSource;
-    // The window's two panes: IPDebugMemo and IPList.
-    IRichPane *DebugPane = nullptr;
-    IRichPane *ListPane = nullptr;
 
     // The blocking steps, called on the worker thread; tests replace them.
     std::function<QString(const QString &)> ResolveName;  // GetIP
@@ -130,6 +133,14 @@ public:
     bool Save(const QString &fileName, QString *error = nullptr) const;
 
 signals:
+    // One of the window's panes: lines added, then (scroll) a scroll to its
+    // end; emptied.
+    void PaneLines(TScanPane pane, const QList<TLinePane::Line> &lines, bool scroll);
+    void PaneCleared(TScanPane pane);
+    // A quick-scan frame: both panes' layout held, then laid out once and
+    // scrolled to the end.
+    void PanesHeld();
+    void PanesReleased();
     void StatusChanged(const QString &text);
     void ProgressShown(bool shown);
     void ProgressChanged(int percent);
@@ -180,7 +191,7 @@ private:
     void ipTick();
     void ipRowDone(int row);
     void checkPing(int i, int row, std::function<void()> next);
-    void lines(IRichPane *pane, const QList<TLinePane::Line> &lines, bool scroll = true);
+    void lines(TScanPane pane, const QList<TLinePane::Line> &lines, bool scroll = true);
 
     TBackgroundWorker *m_worker;
     QTimer *m_agregateTimer;

@@ -9,7 +9,6 @@
 #include "data/ResultTable.h"
 #include "platform/Connectivity.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
 #include "support/RichTextPane.h"
 #include "trace/TraceAddressUnit.h"
 
@@ -179,7 +178,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     panes->addTab(IPDebugMemo, QStringLiteral("Debug Information"));
     panes->addTab(IPList, QStringLiteral("List of URL Addreses"));
     for (TRichTextPane *p : {IPDebugMemo, IPList})
-        connect(p, &TRichTextPane::focused, this, [](TRichTextPane *pane) { Orvik_Edit::SelectedEditingMemo = pane; });
+        connect(p, &TRichTextPane::focused, this, [this](TRichTextPane *pane) { emit PaneFocused(pane); });
     panes->addTab(buildCharts(), QStringLiteral("Charts"));
     right->addWidget(RzDBGrid1);
     right->addWidget(panes);
@@ -356,8 +355,22 @@ QWidget *TAddressCheckForm::buildCharts()
 void TAddressCheckForm::wireSession()
 {
     TAddressCheckSession *s = m_session;
-    s->DebugPane = IPDebugMemo;
-    s->ListPane = IPList;
+    connect(s, &TAddressCheckSession::PaneLines, this,
+            [this](TScanPane which, const QList<TLinePane::Line> &lines, bool scroll) {
+                AddLines(which == TScanPane::Debug ? *IPDebugMemo : *IPList, lines, scroll);
+            });
+    connect(s, &TAddressCheckSession::PaneCleared, this,
+            [this](TScanPane which) { (which == TScanPane::Debug ? IPDebugMemo : IPList)->Clear(); });
+    connect(s, &TAddressCheckSession::PanesHeld, this, [this] {
+        IPDebugMemo->BeginUpdate();
+        IPList->BeginUpdate();
+    });
+    connect(s, &TAddressCheckSession::PanesReleased, this, [this] {
+        for (TRichTextPane *pane : {IPDebugMemo, IPList}) {
+            pane->EndUpdate();
+            pane->ScrollToEnd();
+        }
+    });
     viewOptionsChanged();
     connect(CheckedCurrentAddress, &QCheckBox::toggled, this, &TAddressCheckForm::viewOptionsChanged);
     connect(s, &TAddressCheckSession::StatusChanged, StatusLabel, &QLabel::setText);
@@ -520,4 +533,10 @@ void TAddressCheckForm::CmdActionExecute()
                                    : QStringList{"-hold", "-e", "ip", "neigh"};
     if (!QProcess::startDetached(terminal, args, QStringLiteral("/")))
         ShowMessage(QStringLiteral("The terminal emulator %1 could not be started.").arg(terminal));
+}
+
+void TAddressCheckForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    m_session->Colors = colors;
 }

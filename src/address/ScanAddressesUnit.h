@@ -26,6 +26,8 @@ public:
     explicit TAddressCheckForm(QWidget *parent = nullptr);
 
     TAddressCheckSession *Session() const { return m_session; }
+    // The colours go to the controller too.
+    void SetPaneColors(const TPaneColors &colors) override;
     // Notices for the operator; tests replace it.
     std::function<void(const QString &text)> ShowMessage;
     // Opens the report window with this window's report; set by the program.

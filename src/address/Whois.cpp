@@ -3,7 +3,6 @@
 #include "platform/NameService.h"
 #include "settings/ServiceSettings.h"
 #include "support/BackgroundWorker.h"
-#include "support/RichPane.h"
 #include "support/VisibleText.h"
 
 QString WhoIsServer;
@@ -125,7 +124,7 @@ void TWhoisLookup::Cancel()
     m_running = false;
 }
 
-void TWhoisLookup::Start(const QString &address, IRichPane *pane, TColor color)
+void TWhoisLookup::Start(const QString &address)
 {
     if (!Platform::isIPv4Address(address)) {
         Cancel();
@@ -133,10 +132,10 @@ void TWhoisLookup::Start(const QString &address, IRichPane *pane, TColor color)
         emit Finished(false);
         return;
     }
-    run(address, QString(), pane, color);
+    run(address, QString());
 }
 
-void TWhoisLookup::StartForHost(const QString &host, const QString &replied, IRichPane *pane, TColor color)
+void TWhoisLookup::StartForHost(const QString &host, const QString &replied)
 {
     if (host.trimmed().isEmpty()) {
         Cancel();
@@ -144,7 +143,7 @@ void TWhoisLookup::StartForHost(const QString &host, const QString &replied, IRi
         emit Finished(false);
         return;
     }
-    run(host.trimmed(), replied, pane, color);
+    run(host.trimmed(), replied);
 }
 
 namespace {
@@ -156,7 +155,7 @@ struct TWhoisAnswer {
 
 } // namespace
 
-void TWhoisLookup::run(const QString &host, const QString &replied, IRichPane *pane, TColor color)
+void TWhoisLookup::run(const QString &host, const QString &replied)
 {
     Cancel();
     const TServiceSettings settings = LoadServiceSettings();
@@ -182,29 +181,24 @@ void TWhoisLookup::run(const QString &host, const QString &replied, IRichPane *p
             a.reply = exchange(server, *WhoisQueryLine(a.address), l);
             return a;
         },
-        [this, pane, color, host, server, cap = limits.maxAnswerBytes](TWhoisAnswer a) {
+        [this, host, server, cap = limits.maxAnswerBytes](TWhoisAnswer a) {
             m_running = false;
             if (!a.reply.ok) {
                 emit Failure(a.reply.error);
                 emit Finished(false);
                 return;
             }
-            pane->Clear();
-            pane->AddLine(a.address == host ? QStringLiteral("Whois of %1 at %2").arg(a.address, server)
-                                            : QStringLiteral("Whois of %1 (%2) at %3").arg(a.address, host, server),
-                          color);
             const QStringList answer = WhoisAnswerLines(a.reply.answer);
             QStringList lines = WhoisSectionLines(ParseWhoisLines(answer));
             // A cut answer may stop before its keyed lines: what came is shown as it is.
             if (a.reply.truncated && lines.isEmpty())
                 lines = answer;
-            for (const QString &line : std::as_const(lines))
-                pane->AddLine(line, color);
+            lines.prepend(a.address == host ? QStringLiteral("Whois of %1 at %2").arg(a.address, server)
+                                            : QStringLiteral("Whois of %1 (%2) at %3").arg(a.address, host, server));
             if (a.reply.truncated)
-                pane->AddLine(QStringLiteral("The answer was cut at %1 bytes, the size limit of the whois service "
-                                             "settings; the rest was not read.").arg(cap),
-                              color);
-            pane->ScrollToEnd();
+                lines << QStringLiteral("The answer was cut at %1 bytes, the size limit of the whois service "
+                                        "settings; the rest was not read.").arg(cap);
+            emit Answered(lines);
             emit Finished(true);
         });
 }

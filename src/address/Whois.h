@@ -4,7 +4,6 @@
 // servers. TWhoisLookup runs one lookup on a worker and writes its sections
 // into a pane.
 #include "platform/WhoisClient.h"
-#include "support/OrvikColor.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-class IRichPane;
 class TBackgroundWorker;
 struct TServiceSettings;
 
@@ -74,27 +72,28 @@ public:
         Query = Platform::whoisQuery;
 
     // Looks address up at CurrentWhoisServer() with the limits of the
-    // service settings. On an answer the pane is cleared and written in
-    // color: a line naming the address asked and the server, the sections,
-    // and, when the answer was cut at the size limit, what came up to there
-    // and a line saying so. On a failure the pane is left alone and Failure
-    // tells why. The pane must stay until Finished or Cancel.
-    void Start(const QString &address, IRichPane *pane, TColor color);
+    // service settings. An answer comes as Answered: a line naming the
+    // address asked and the server, the sections, and, when the answer was
+    // cut at the size limit, what came up to there and a line saying so. On
+    // a failure Failure tells why.
+    void Start(const QString &address);
     // The same for host, a name or a dotted address, taken as it is now: a
     // name is resolved on the worker, and when `replied` (the address that
     // answered the last ping) is one of its addresses, that one is asked.
-    void StartForHost(const QString &host, const QString &replied, IRichPane *pane, TColor color);
+    void StartForHost(const QString &host, const QString &replied);
     // Drops the lookup that runs; nothing more is written.
     void Cancel();
     bool Running() const { return m_running; }
 
 signals:
+    // The answer's lines; the window shows them in place of what its pane held.
+    void Answered(const QStringList &lines);
     void Failure(const QString &message);
-    // After the sections were written (ok) or the failure was told.
+    // After the answer was handed over (ok) or the failure was told.
     void Finished(bool ok);
 
 private:
-    void run(const QString &host, const QString &replied, IRichPane *pane, TColor color);
+    void run(const QString &host, const QString &replied);
 
     TBackgroundWorker *m_worker;
     bool m_running = false;

@@ -8,8 +8,6 @@
 #include "support/HelpUnit.h"
 #include "support/IndicatorLamp.h"
 #include "support/LazyIcon.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "support/UpdateUnit.h"
 #include "support/WindowParts.h"
@@ -49,13 +47,6 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("MainMenuForm"));
     setWindowTitle(QStringLiteral("Tavi-I"));
-
-    // Creation step: the fields above and the shared text colours.
-    Orvik_Net::ResultsFontColor = TColor(160, 160, 164);
-    Orvik_Net::DebugFontColor = TColor(160, 160, 164);
-    Orvik_Edit::InfoFontColor = TColor(160, 160, 164);
-    Orvik_Net::ErrorFontColor = TColor(255, 0, 0);
-    Orvik_Edit::TimeOutFontColor = TColor(190, 153, 3);
 
     QFont f(QStringLiteral("Tahoma"), 8);
     setFont(f);
@@ -429,7 +420,7 @@ QWidget *TMainMenuForm::buildWorkArea()
             memo->setFocus(Qt::PopupFocusReason);
             DebugPopupMenu->exec(memo->mapToGlobal(pos));
         });
-        connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+        connect(memo, &TRichTextPane::focused, this, [this](TRichTextPane *p) { m_editingPane = p; });
         return memo;
     };
     const auto grid = [](const char *name, QWidget *parent) {

@@ -18,7 +18,6 @@
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
 #include "support/Orvik_File.h"
 #include "support/Orvik_Net.h"
 #include "report/PaneRtf.h"
@@ -66,6 +65,8 @@ void TMainMenuForm::wireSession()
     connect(s, &TPingSession::ChartPoint, this, &TMainMenuForm::addChartPoint);
     connect(s, &TPingSession::ChartReplaced, this, &TMainMenuForm::replaceChart);
     connect(s, &TPingSession::ChartCleared, this, &TMainMenuForm::clearChart);
+    connect(s, &TPingSession::TranscriptLine, this,
+            [this](const QString &line) { Orvik_Net::WriteReport(AddressPingMemo, line); });
     connect(s, &TPingSession::PingChartCleared, this, &TMainMenuForm::clearPingChart);
     connect(s, &TPingSession::PingChartBar, this, &TMainMenuForm::addPingChartBar);
     connect(s, &TPingSession::PacketLabels, this, [this](const QString &sent, const QString &received, const QString &lost) {
@@ -180,7 +181,7 @@ void TMainMenuForm::loadSettings()
                 why = QStringLiteral("the folder %1 could not be created").arg(folder);
             DebugMemo->AddLine(QStringLiteral("The ping settings could not be stored (%1); "
                                               "the standard settings are in use.").arg(why),
-                               Orvik_Net::ErrorFontColor);
+                               m_session->Colors.Error);
             reported = true;
         }
     }
@@ -192,15 +193,15 @@ void TMainMenuForm::loadSettings()
     if (!CreateServiceSettingsIfMissing(QString(), &serviceError) && !reported)
         DebugMemo->AddLine(QStringLiteral("The service settings could not be stored (%1); "
                                           "the built-in values are in use.").arg(serviceError),
-                           Orvik_Net::ErrorFontColor);
+                           m_session->Colors.Error);
     // Service keys are for the operator alone.
     QString permissionError;
     if (TightenServiceSettingsPermissions(QString(), &permissionError))
         DebugMemo->AddLine(QStringLiteral("The service settings file %1 could be read by other users; "
                                           "it is now readable by its owner only.").arg(ServiceSettingsFileName()),
-                           Orvik_Net::ErrorFontColor);
+                           m_session->Colors.Error);
     else if (!permissionError.isEmpty())
-        DebugMemo->AddLine(permissionError, Orvik_Net::ErrorFontColor);
+        DebugMemo->AddLine(permissionError, m_session->Colors.Error);
 }
 
 void TMainMenuForm::SystemSettingsActionExecute()
@@ -404,7 +405,6 @@ void TMainMenuForm::StandardPingActionExecute()
         return;
     ResultsPageControl->setCurrentIndex(1);
     AddressPageControl->setCurrentIndex(0);
-    Orvik_Net::SelectedResultMemo = AddressPingMemo;
     m_session->StartStatusPing(AddressEdit->text());
 }
 
@@ -447,6 +447,9 @@ void TMainMenuForm::AddressInformationButtonClick()
             if (ShowMessage)
                 ShowMessage(QMessageBox::Warning, message);
         });
+        connect(m_whois, &TWhoisLookup::Answered, this, [this](const QStringList &lines) {
+            ReplaceLines(*DebugMemo, lines, m_session->Colors.Info);
+        });
         connect(m_whois, &TWhoisLookup::Finished, this, [this](bool ok) {
             if (ok)
                 m_session->Fields.WebPageInfo = true;
@@ -461,8 +464,7 @@ void TMainMenuForm::AddressInformationButtonClick()
         waiting->deleteLater();
         // The address box as it is now: the last reply may have come from
         // another host, or none may have come.
-        m_whois->StartForHost(StripScheme(AddressEdit->text()), m_session->Fields.ResultIPv4, DebugMemo,
-                              Orvik_Edit::InfoFontColor);
+        m_whois->StartForHost(StripScheme(AddressEdit->text()), m_session->Fields.ResultIPv4);
     };
     connect(m_session, &TPingSession::PingApplied, waiting, lookUp);
     connect(m_session, &TPingSession::Failure, waiting, lookUp);
@@ -558,7 +560,7 @@ void TMainMenuForm::LoadAddressesListActionExecute()
 {
     AddressesMemo->Clear();
     TempMemo->Clear();
-    Orvik_Edit::SelectedEditingMemo = TempMemo;
+    m_editingPane = TempMemo;
     LocalFile->FunctionIndex = 1;
     TAddressListKind kind;
     LocalFile->installEventFilter(&kind);
@@ -597,7 +599,7 @@ QList<TRtfLine> paneLines(IRichPane *pane, TColor textColor)
 
 void TMainMenuForm::SaveTextActionExecute()
 {
-    IRichPane *pane = Orvik_Edit::SelectedEditingMemo;
+    IRichPane *pane = m_editingPane;
     if (!pane)
         return;
     LocalFile->FunctionIndex = 7;

@@ -18,6 +18,7 @@ class QTabWidget;
 class QTableView;
 class QTimer;
 class QVBoxLayout;
+class IRichPane;
 class TIndicatorLamp;
 class TRichTextPane;
 class TWhoisLookup;
@@ -34,6 +35,11 @@ public:
     ~TMainMenuForm() override;
 
     TPingSession *Session() const { return m_session; }
+
+    // The pane the pane menu's save writes out: the text pane of this or a
+    // tool window that last took the focus (or the address list's work pane).
+    IRichPane *EditingPane() const { return m_editingPane; }
+    void SetEditingPane(IRichPane *pane) { m_editingPane = pane; }
 
     // Hooks, replaced by tests. Ask asks a question and waits for the
     // answer; ShowMessage shows a notice without waiting.
@@ -113,6 +119,7 @@ private:
 
     TPingSession *m_session;
     TWhoisLookup *m_whois = nullptr; // made on the first address-information lookup
+    IRichPane *m_editingPane = nullptr;
     bool m_shown = false;
     bool m_chartDue = false; // the round-trip chart is on its way
     bool m_waitCursor = false;

@@ -2,8 +2,6 @@
 
 #include "address/IPv4Address.h"
 #include "data/ResultTable.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 
 #include <QLocale>
 
@@ -32,12 +30,6 @@ QString num(qint64 v)
 }
 
 } // namespace
-
-TPaneColors TPaneColors::Current()
-{
-    return {Orvik_Net::ResultsFontColor, Orvik_Net::DebugFontColor, Orvik_Net::ErrorFontColor,
-            Orvik_Edit::TimeOutFontColor, Orvik_Edit::InfoFontColor};
-}
 
 TPaneLines OrvikPingReport(const TPingRunFields &f, const TPingViewOptions &o, const TPaneColors &c, int nextNo,
                            const QString &dns)

@@ -5,7 +5,7 @@
 // monitoring summary. Everything here works without a window.
 #include "app/PingWorkbench.h"
 #include "support/ChartMark.h"
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 #include "support/RichPane.h"
 
 #include <QDate>
@@ -24,17 +24,6 @@ struct TPaneLine {
     bool operator==(const TPaneLine &) const = default;
 };
 using TPaneLines = QList<TPaneLine>;
-
-// The shared text colours the lines are written in.
-struct TPaneColors {
-    TColor Results;
-    TColor Debug;
-    TColor Error;
-    TColor TimeOut;
-    TColor Info = TColor(160, 160, 164);
-    // The program's current shared colours.
-    static TPaneColors Current();
-};
 
 // The View items that shape the output.
 struct TPingViewOptions {

@@ -4,7 +4,6 @@
 #include "ping/QueuedStatusPingSink.h"
 #include "settings/PingSettingsStore.h"
 #include "support/BackgroundWorker.h"
-#include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 #include "support/TextFile.h"
 
@@ -35,13 +34,14 @@ TGeoFields geoFields()
 class TPingSession::TStatusSink : public IStatusPingSink {
 public:
     explicit TStatusSink(TPingSession *session) : m_session(session) {}
-    void ClearDebugMemo() override { emit m_session->PaneCleared(); }
+    void TranscriptLine(const QString &line) override { emit m_session->TranscriptLine(line); }
+    void ClearTranscript() override { emit m_session->PaneCleared(); }
     void SetResultIPv4(const QString &address) override { m_session->Fields.ResultIPv4 = address; }
-    void AddPingChartBar(int value, const QString &label, TColor color) override
+    void AddReplyBar(int value, const QString &label, TColor color) override
     {
         emit m_session->PingChartBar(value, label, color);
     }
-    void SetPacketLabels(const QString &sent, const QString &received, const QString &lost) override
+    void SetPacketCounts(const QString &sent, const QString &received, const QString &lost) override
     {
         emit m_session->PacketLabels(sent, received, lost);
     }
@@ -123,7 +123,7 @@ bool TPingSession::applyPing(const TPingAnswer &answer, const QDateTime &started
         m_name = answer.Name;
     }
     const QString dns = m_nameIp == Fields.ResultIPv4 ? m_name : QString();
-    lines(PingReport(Fields, Options, TPaneColors::Current(), PingDataModule->PingDataSet->RecordCount() + 1, dns),
+    lines(PingReport(Fields, Options, Colors, PingDataModule->PingDataSet->RecordCount() + 1, dns),
           true);
     if (Options.Graph)
         chartPoint(Fields.ResultRTT);
@@ -226,10 +226,10 @@ void TPingSession::writeSummary(std::function<void()> next)
 {
     ClassifyResult(Fields);
     lookupName(Fields.ResultIPv4, [this, next = std::move(next)](const QString &dns) {
-        lines(MonitoringSummaryHead(Fields, Options, TPaneColors::Current(), QDate::currentDate(), dns), true);
+        lines(MonitoringSummaryHead(Fields, Options, Colors, QDate::currentDate(), dns), true);
         locate([this, next, dns] {
             Fields.ComputeAverage();
-            lines(MonitoringSummaryTail(Fields, Options, TPaneColors::Current()), true);
+            lines(MonitoringSummaryTail(Fields, Options, Colors), true);
             AddAddressToDatabase(*PingDataModule->AddressDataSet, Fields, Options, dns, geoFields(),
                                  QDateTime::currentDateTime());
             next();
@@ -264,7 +264,7 @@ void TPingSession::locate(std::function<void()> next)
                                                  if (answer)
                                                      PingDataModule->ApplyGeolocation(*answer);
                                                  lines(ResultLines(PingDataModule->GeolocationLines(),
-                                                                   TPaneColors::Current()),
+                                                                   Colors),
                                                        true);
                                                  next();
                                              });
@@ -295,7 +295,7 @@ void TPingSession::listStep()
         return;
     }
     const int i = m_listIndex;
-    const TPaneColors c = TPaneColors::Current();
+    const TPaneColors c = Colors;
     Fields.StartTime = PingTimeText(QDateTime::currentDateTime());
     // Each address has statistics of its own.
     Fields.ResetCounters();
@@ -306,7 +306,7 @@ void TPingSession::listStep()
             finishList();
             return;
         }
-        const TPaneColors c = TPaneColors::Current();
+        const TPaneColors c = Colors;
         lines({{QStringLiteral("GEOLOCATION"), c.Results}, {QString(), c.Results}}, false);
         locate([this, i] { listAddressDone(i); });
     });
@@ -315,7 +315,7 @@ void TPingSession::listStep()
 // The address's closing lines and its row, then the next address.
 void TPingSession::listAddressDone(int i)
 {
-    const TPaneColors c = TPaneColors::Current();
+    const TPaneColors c = Colors;
     lines({{QString(), c.Results}, {QString(61, QLatin1Char('-')), c.Results}, {QString(), c.Results}}, true);
     Fields.EndTime = PingTimeText(QDateTime::currentDateTime());
     ClassifyResult(Fields);
@@ -348,7 +348,8 @@ void TPingSession::StartStatusPing(const QString &address)
         return;
     emit PaneCleared();
     emit PingChartCleared();
-    Orvik_Net::ResultsFontColor = TColor(160, 160, 164);
+    Colors.Results = TColor(160, 160, 164);
+    emit ColorsChanged(Colors);
     const TPingSettings &s = PingSettingsStore().Value();
     const auto count = quint16(s.RetriesNo);
     const auto size = quint16(s.BufferSize);
@@ -523,11 +524,8 @@ void TPingSession::ReplayChart()
 
 void TPingSession::TakeOverSettings(const TPingSettings &settings, int pingCount)
 {
-    Orvik_Net::ResultsFontColor = settings.ResultsColor;
-    Orvik_Net::DebugFontColor = settings.DebugColor;
-    Orvik_Edit::InfoFontColor = settings.InfoColor;
-    Orvik_Edit::TimeOutFontColor = settings.TimeoutColor;
-    Orvik_Net::ErrorFontColor = settings.ErrorColor;
+    Colors = PaneColorsOf(settings);
+    emit ColorsChanged(Colors);
     Fields.PingTimeOut = settings.TimeOut;
     Fields.PingPacketSize = settings.BufferSize;
     Fields.Retries_No = settings.RetriesNo;

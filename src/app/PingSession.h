@@ -49,6 +49,9 @@ public:
 
     // The run fields of the workbench.
     TPingRunFields Fields;
+    // The colours of every window's lines: the standard set, then the ping
+    // settings' once taken over.
+    TPaneColors Colors;
     // The View items, kept up to date by the window.
     TPingViewOptions Options;
     // The text a single ping or a monitoring tick pings (the address box),
@@ -95,6 +98,8 @@ public:
 
 signals:
     void StateChanged(TPingSession::TRunState state);
+    // Colours changed: the tool windows take them over.
+    void ColorsChanged(const TPaneColors &colors);
     // The results pane: cleared, lines appended, scrolled to its end.
     void PaneCleared();
     void PaneLines(const TPaneLines &lines);
@@ -104,7 +109,8 @@ signals:
     void ChartPoint(QPointF point, double axisMin, double axisMax, const TChartMark &mark);
     void ChartReplaced(const QList<QPointF> &points, double axisMin, double axisMax, const QList<TChartMark> &marks);
     void ChartCleared();
-    // The "Ping Chart" page of the status-record ping.
+    // The status-record ping: a line of its transcript, and its "Ping Chart" page.
+    void TranscriptLine(const QString &line);
     void PingChartCleared();
     void PingChartBar(int value, const QString &label, TColor color);
     void PacketLabels(const QString &sent, const QString &received, const QString &lost);

@@ -1,6 +1,7 @@
 #include "app/WindowSet.h"
 
 #include <QAction>
+#include <type_traits>
 
 #include "address/AddressCheckSession.h"
 #include "address/RegionUnit.h"
@@ -39,6 +40,12 @@ void window(TFirstUse<T> &global, std::function<void(T *)> wire = {})
     global.SetFactory([wire] {
         T *made = new T(MainMenuForm);
         madeSoFar << made;
+        // Every tool window reports its focused pane and takes the colours over.
+        if constexpr (std::is_base_of_v<TModalForm, T>) {
+            QObject::connect(made, &TModalForm::PaneFocused, MainMenuForm, &TMainMenuForm::SetEditingPane);
+            made->SetPaneColors(MainMenuForm->Session()->Colors);
+            QObject::connect(MainMenuForm->Session(), &TPingSession::ColorsChanged, made, &TModalForm::SetPaneColors);
+        }
         if (wire)
             wire(made);
         return made;

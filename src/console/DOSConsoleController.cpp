@@ -4,20 +4,17 @@
 #include "data/ResultFile.h"
 #include "support/BackgroundWorker.h"
 #include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
-#include "support/RichPane.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QProcess>
 #include <QSemaphore>
 
-TDOSConsoleController::TDOSConsoleController(IRichPane *memo, QObject *parent)
+TDOSConsoleController::TDOSConsoleController(QObject *parent)
     : QObject(parent),
       StartDetached([](const QString &program, const QStringList &arguments, const QString &folder) {
           return QProcess::startDetached(program, arguments, folder);
       }),
-      m_pane(memo),
       m_table(new TResultTable(QStringLiteral("CmdDataSet"), CmdFields(), this)),
       m_source(new TDataSource(QStringLiteral("CmdSource"), m_table, this)),
       m_worker(new TBackgroundWorker(this))
@@ -48,7 +45,7 @@ TFieldDefs TDOSConsoleController::CmdFields()
 
 void TDOSConsoleController::writeLine(const QString &text, TColor color)
 {
-    m_pane->AddLine(text, color);
+    emit Line(text, color);
     if (m_paneHasLines)
         m_paneText += QLatin1Char('\n');
     m_paneText += text;
@@ -57,7 +54,7 @@ void TDOSConsoleController::writeLine(const QString &text, TColor color)
 
 void TDOSConsoleController::clearPane()
 {
-    m_pane->Clear();
+    emit PaneCleared();
     m_paneText.clear();
     m_paneHasLines = false;
 }
@@ -104,7 +101,7 @@ bool TDOSConsoleController::ExecuteCommand(const QString &command, const QString
 void TDOSConsoleController::chunk(const QString &text)
 {
     writeLine(text.endsWith(QLatin1Char('\n')) ? text.chopped(1) : text, TextColor);
-    m_pane->ScrollToEnd();
+    emit PaneScrolled();
 }
 
 void TDOSConsoleController::finishRun(const TCommandResult &result)
@@ -112,14 +109,14 @@ void TDOSConsoleController::finishRun(const TCommandResult &result)
     m_running = false;
     emit RunningChanged(false);
     if (!result.Error.isEmpty())
-        writeLine(result.Error, Orvik_Net::ErrorFontColor);
+        writeLine(result.Error, Colors.Error);
     if (result.End == TCommandResult::Capped)
         writeLine(QStringLiteral("> Output limit of %1 KiB reached: the command was ended.")
                       .arg(Limits.OutputBytes / 1024),
-                  Orvik_Net::ErrorFontColor);
+                  Colors.Error);
     writeLine(QString(), HeaderColor);
     writeLine(QStringLiteral("> Process complete"), HeaderColor);
-    m_pane->ScrollToEnd();
+    emit PaneScrolled();
     emit FocusCommand();
     recordRow();
     emit CounterChanged(RowCounter());
@@ -134,7 +131,7 @@ void TDOSConsoleController::StopProcess()
         m_worker->Cancel();
     writeLine(QString(), HeaderColor);
     writeLine(QStringLiteral("> Process terminated ... "), HeaderColor);
-    m_pane->ScrollToEnd();
+    emit PaneScrolled();
     TextColor = GreyTextColor;
     emit FocusCommand();
     recordRow();
@@ -206,7 +203,7 @@ bool TDOSConsoleController::LoadResults(const QString &fileName)
 {
     QString error;
     if (!ResultFile::Load(*m_table, fileName, &error)) {
-        writeLine(fileName + QStringLiteral(": ") + error, Orvik_Net::ErrorFontColor);
+        writeLine(fileName + QStringLiteral(": ") + error, Colors.Error);
         return false;
     }
     if (!m_table->IsEmpty()) {
@@ -230,10 +227,10 @@ void TDOSConsoleController::OpenInterpreter(const QString &commandText)
     if (terminal.isEmpty()) {
         writeLine(QStringLiteral("No terminal emulator is installed (neither x-terminal-emulator nor xterm): "
                                  "the package \"xterm\" provides one (apt-get install xterm)."),
-                  Orvik_Net::ErrorFontColor);
+                  Colors.Error);
     } else if (!StartDetached(terminal, {}, QDir::homePath())) {
         writeLine(QStringLiteral("The terminal emulator \"%1\" could not be started.").arg(terminal),
-                  Orvik_Net::ErrorFontColor);
+                  Colors.Error);
     }
-    m_pane->ScrollToEnd();
+    emit PaneScrolled();
 }

@@ -1,15 +1,15 @@
 #pragma once
 // The command console without a window: its runs, the console pane's lines,
 // the table of runs and browsing it. The window wires its actions to the
-// operations here and these signals to its lamp, labels and focus.
+// operations here and these signals to its pane, lamp, labels and focus.
 //
 // A run is a worker job (SendCommand) whose output chunks come back as steps
 // and are written to the pane in order; at most a few chunks are on their way
 // at once, so a command that floods output waits for the window instead of
-// piling text up in front of it.
+// piling text up in front of it (a chunk's line goes out as a queued step).
 #include "console/CommandRunner.h"
 #include "data/ResultTable.h"
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 
 #include <QObject>
 #include <QStringList>
@@ -17,15 +17,13 @@
 #include <functional>
 #include <memory>
 
-class IRichPane;
 class TBackgroundWorker;
 class TDataSource;
 
 class TDOSConsoleController : public QObject {
     Q_OBJECT
 public:
-    // Writes to memo, which must outlive this object.
-    explicit TDOSConsoleController(IRichPane *memo, QObject *parent = nullptr);
+    explicit TDOSConsoleController(QObject *parent = nullptr);
     // A run still going has its process group killed.
     ~TDOSConsoleController() override;
 
@@ -38,6 +36,8 @@ public:
     QString DOSCommand;
     // Colour of the command output written from now on.
     TColor TextColor = ConsoleTextColor;
+    // The colours of the lines this writes.
+    TPaneColors Colors;
     // Where programs are looked for (empty: PATH).
     QStringList SearchPaths;
     TCommandLimits Limits;
@@ -81,6 +81,10 @@ public:
     QString RowCounter() const;
 
 signals:
+    // The console pane: a line added, emptied, scrolled to its end.
+    void Line(const QString &text, TColor color);
+    void PaneCleared();
+    void PaneScrolled();
     void ProcessLit(); // the "Process" lamp lights and stays lit
     void RunningChanged(bool running);
     void FocusCommand(); // the focus goes back to the command edit
@@ -95,7 +99,6 @@ private:
     void recordRow();
     void preview();
 
-    IRichPane *m_pane;
     // What the pane shows, kept here so that a row takes it without reading
     // the pane back.
     QString m_paneText;

@@ -5,8 +5,6 @@
 #include "data/ExportMenu.h"
 #include "data/FileManagerUnit.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/PlainTextPane.h"
 #include "support/SelectColorUnit.h"
 #include "support/WindowParts.h"
@@ -82,8 +80,9 @@ TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
     layout->addWidget(buildCommandBar());
     layout->addWidget(buildStatusBar());
 
-    m_controller = new TDOSConsoleController(ConsoleMemo, this);
+    m_controller = new TDOSConsoleController(this);
     wireController();
+    SetErrorPane(ConsoleMemo);
     SetFontName(0);
     SetFontSize(1);
     SetBackgroundColor(Qt::black);
@@ -136,7 +135,10 @@ void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
                     [this] { return ResultFile::TableData(*m_controller->Results()); },
                     {{QStringLiteral("Results"), Utf8BlobText}}}},
                   [this](const QString &text, bool failed) {
-                      ConsoleMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                      if (failed)
+                          ShowFailure(text);
+                      else
+                          ConsoleMemo->AddLine(text, PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);
@@ -256,7 +258,7 @@ QWidget *TDOSConsoleForm::buildWorkArea()
     ConsoleMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
     ConsoleMemo->setTabChangesFocus(false);
     ConsoleMemo->setUndoRedoEnabled(false);
-    connect(ConsoleMemo, &TPlainTextPane::focused, this, [](TPlainTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+    connect(ConsoleMemo, &TPlainTextPane::focused, this, [this](TPlainTextPane *p) { emit PaneFocused(p); });
     row->addWidget(ConsoleMemo, 1);
 
     CommandsPanel = new QWidget(MemoPanel);
@@ -323,6 +325,10 @@ QWidget *TDOSConsoleForm::buildStatusBar()
 void TDOSConsoleForm::wireController()
 {
     TDOSConsoleController *c = m_controller;
+    connect(c, &TDOSConsoleController::Line, ConsoleMemo,
+            [this](const QString &text, TColor color) { ConsoleMemo->AddLine(text, color); });
+    connect(c, &TDOSConsoleController::PaneCleared, ConsoleMemo, [this] { ConsoleMemo->Clear(); });
+    connect(c, &TDOSConsoleController::PaneScrolled, ConsoleMemo, [this] { ConsoleMemo->ScrollToEnd(); });
     connect(c, &TDOSConsoleController::ProcessLit, ProcessIndicator, [this] { ProcessIndicator->setLit(true); });
     connect(c, &TDOSConsoleController::RunningChanged, this,
             [this](bool running) { ExecuteCommandsAction->setEnabled(!running); });
@@ -466,4 +472,10 @@ void TDOSConsoleForm::SaveActionExecute()
     const QString file = ChooseFile(14);
     if (!file.isEmpty())
         m_controller->SaveResults(file);
+}
+
+void TDOSConsoleForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    m_controller->Colors = colors;
 }

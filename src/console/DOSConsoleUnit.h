@@ -27,6 +27,8 @@ public:
     explicit TDOSConsoleForm(QWidget *parent = nullptr);
 
     TDOSConsoleController *Controller() const { return m_controller; }
+    // The colours go to the controller too.
+    void SetPaneColors(const TPaneColors &colors) override;
 
     // The main window's shared actions offered here: its pane save ("Save
     // resultas ... ") in the File menu, its help, update, contact and about

@@ -5,7 +5,6 @@
 #include "geo/MapPages.h"
 #include "geo/WebBrowser.h"
 #include "settings/ServiceSettings.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "support/WindowParts.h"
 
@@ -144,7 +143,7 @@ void TGeolocationForm::TraceResultsGeolocation()
         AddressLongitude = value("Longitude");
     }
     for (const QString &line : page.Memo)
-        AddressMemo->AddLine(line, Orvik_Net::ResultsFontColor);
+        AddressMemo->AddLine(line, PaneColors().Results);
     AddressMemo->ScrollToEnd();
     AddressesGeolocation(page.Page);
     PingProgressBar->setValue(0);

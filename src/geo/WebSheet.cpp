@@ -40,7 +40,7 @@ int ResultsGeolocation(TWebBrowser *browser, const TResultTable &addresses)
     return located;
 }
 
-void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> done)
+void WebDocumentSystemInformation(TWebBrowser *browser, IRichPane *pane, std::function<void()> done)
 {
     if (!browser) {
         if (done)
@@ -48,7 +48,7 @@ void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> do
         return;
     }
     const QPointer<TWebBrowser> guard(browser);
-    const auto report = [guard, done](TDocumentInfo info) {
+    const auto report = [guard, pane, done](TDocumentInfo info) {
         if (!guard) {
             if (done)
                 done();
@@ -61,12 +61,12 @@ void WebDocumentSystemInformation(TWebBrowser *browser, std::function<void()> do
                 ResolveDocumentHost(info);
                 return info;
             },
-            [guard, done](TDocumentInfo info) {
+            [guard, pane, done](TDocumentInfo info) {
                 if (guard) {
                     WebDocument::DomainReadable = info.Domain.has_value();
                     WebDocument::CurrentDomain = info.Domain.value_or(QString());
                     for (const QString &line : DocumentInformationLines(info))
-                        Orvik_Net::WriteReport(line);
+                        Orvik_Net::WriteReport(pane, line);
                 }
                 if (done)
                     done();
@@ -104,8 +104,7 @@ void PreviewAddress(TWebBrowser *browser, QLineEdit *addressEdit, IRichPane *pan
         *fired = true;
         auto *browser = qobject_cast<TWebBrowser *>(wait->parent());
         wait->deleteLater();
-        Orvik_Net::SelectedResultMemo = pane;
-        WebDocumentSystemInformation(browser, done);
+        WebDocumentSystemInformation(browser, pane, done);
     };
     auto *timer = new QTimer(wait);
     timer->setSingleShot(true);

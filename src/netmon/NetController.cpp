@@ -6,7 +6,6 @@
 #include "netmon/Convertion_Unites.h"
 #include "netmon/Utilisation_API.h"
 #include "platform/Connectivity.h"
-#include "support/Orvik_Net.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -80,7 +79,7 @@ QString TNetController::MacText(const QByteArray &address)
 
 void TNetController::addLine(const QString &text)
 {
-    emit Line(text, Orvik_Net::DebugFontColor);
+    emit Line(text, Colors.Debug);
 }
 
 void TNetController::addLog(const QString &text)
@@ -171,7 +170,7 @@ void TNetController::ToggleMonitoring()
         return;
     }
     if (m_position < 0) {
-        emit Line(QStringLiteral("Select an interface first."), Orvik_Net::ErrorFontColor);
+        emit Line(QStringLiteral("Select an interface first."), Colors.Error);
         return;
     }
     MeasurementNo = 0;
@@ -197,7 +196,7 @@ void TNetController::interfaceGone()
 {
     StopProcess();
     emit Line(QStringLiteral("Interface %1 is no longer present: measurement stopped.").arg(SelectedInterface),
-              Orvik_Net::ErrorFontColor);
+              Colors.Error);
     emit StatusChanged(QStringLiteral("Interface %1 removed").arg(SelectedInterface));
 }
 
@@ -302,7 +301,7 @@ void TNetController::Load(const QString &fileName)
     QString error;
     const bool loaded = m_data->LoadNetResults(fileName, &error);
     if (!error.isEmpty())
-        emit Line(error, Orvik_Net::ErrorFontColor);
+        emit Line(error, Colors.Error);
     if (!loaded)
         return;
     PositionX = 0;

@@ -8,7 +8,7 @@
 // (one rtnetlink request, microseconds, so it runs on this thread) and
 // takes the difference to the previous tick.
 #include "platform/NetInterfaces.h"
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 
 #include <QObject>
 #include <QStringList>
@@ -24,6 +24,9 @@ public:
     // Writes to the data module's NetDataSet and InterfaceDataSet. The
     // interface list is read once, here.
     explicit TNetController(TPingDataModule *data, QObject *parent = nullptr);
+
+    // The colours of the lines this writes.
+    TPaneColors Colors;
 
     // Reads one interface afresh; tests replace it.
     std::function<Platform::TInterfaceQuery(quint32 index, Platform::TInterfaceRow *row)> QueryRow =

@@ -6,8 +6,6 @@
 #include "data/ResultGrid.h"
 #include "netmon/NetController.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "support/WindowParts.h"
 
@@ -82,6 +80,7 @@ TNetForm::TNetForm(QWidget *parent)
     layout->addWidget(buildWorkArea(), 1);
     layout->addWidget(buildStatusBar());
     wireController();
+    SetErrorPane(DebugMemo);
 
     setMinimumSize(900, 600);
     resize(1100, 720);
@@ -124,7 +123,10 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
                    {QStringLiteral("Interface results"), QStringLiteral("ExportInterfaces"),
                     [] { return ResultFile::TableData(*PingDataModule->InterfaceDataSet); }}},
                   [this](const QString &text, bool failed) {
-                      DebugMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                      if (failed)
+                          ShowFailure(text);
+                      else
+                          DebugMemo->AddLine(text, PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);
@@ -273,7 +275,7 @@ QWidget *TNetForm::buildWorkArea()
     DebugMemo->setObjectName(QStringLiteral("DebugMemo"));
     DebugMemo->setReadOnly(true);
     DebugMemo->setLineWrapMode(QTextEdit::NoWrap);
-    connect(DebugMemo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+    connect(DebugMemo, &TRichTextPane::focused, this, [this](TRichTextPane *p) { emit PaneFocused(p); });
     d->addWidget(DebugMemo, 1);
     side->addTab(debugSheet, QStringLiteral("Debug Sheet"));
 
@@ -400,4 +402,10 @@ void TNetForm::done(int result)
 {
     m_controller->WindowClosed();
     TModalForm::done(result);
+}
+
+void TNetForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    m_controller->Colors = colors;
 }

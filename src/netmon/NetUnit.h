@@ -29,6 +29,8 @@ public:
     // The measurement behind the window, over PingDataModule's traffic and
     // interface tables.
     TNetController *Controller() const { return m_controller; }
+    // The colours go to the controller too.
+    void SetPaneColors(const TPaneColors &colors) override;
 
     // True when the computer has a network connection.
     static bool IsConnected();

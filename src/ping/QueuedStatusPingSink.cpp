@@ -12,14 +12,14 @@ void TQueuedStatusPingSink::post(Call call)
     m_job.Post([target, call = std::move(call)] { call(*target); });
 }
 
-void TQueuedStatusPingSink::WriteReport(const QString &Line)
+void TQueuedStatusPingSink::TranscriptLine(const QString &Line)
 {
-    post([Line](IStatusPingSink &t) { t.WriteReport(Line); });
+    post([Line](IStatusPingSink &t) { t.TranscriptLine(Line); });
 }
 
-void TQueuedStatusPingSink::ClearDebugMemo()
+void TQueuedStatusPingSink::ClearTranscript()
 {
-    post([](IStatusPingSink &t) { t.ClearDebugMemo(); });
+    post([](IStatusPingSink &t) { t.ClearTranscript(); });
 }
 
 void TQueuedStatusPingSink::SetResultIPv4(const QString &Address)
@@ -27,14 +27,14 @@ void TQueuedStatusPingSink::SetResultIPv4(const QString &Address)
     post([Address](IStatusPingSink &t) { t.SetResultIPv4(Address); });
 }
 
-void TQueuedStatusPingSink::AddPingChartBar(int Value, const QString &Label, TColor Color)
+void TQueuedStatusPingSink::AddReplyBar(int Value, const QString &Label, TColor Color)
 {
-    post([Value, Label, Color](IStatusPingSink &t) { t.AddPingChartBar(Value, Label, Color); });
+    post([Value, Label, Color](IStatusPingSink &t) { t.AddReplyBar(Value, Label, Color); });
 }
 
-void TQueuedStatusPingSink::SetPacketLabels(const QString &Sent, const QString &Received, const QString &Lost)
+void TQueuedStatusPingSink::SetPacketCounts(const QString &Sent, const QString &Received, const QString &Lost)
 {
-    post([Sent, Received, Lost](IStatusPingSink &t) { t.SetPacketLabels(Sent, Received, Lost); });
+    post([Sent, Received, Lost](IStatusPingSink &t) { t.SetPacketCounts(Sent, Received, Lost); });
 }
 
 void TQueuedStatusPingSink::SetRoundTripResults(const QString &Min, const QString &Max, const QString &Averange,
@@ -45,12 +45,12 @@ void TQueuedStatusPingSink::SetRoundTripResults(const QString &Min, const QStrin
     });
 }
 
-void TQueuedStatusPingSink::SetTraceBar(int Index, int Value)
+void TQueuedStatusPingSink::SetProbeBar(int Index, int Value)
 {
-    post([Index, Value](IStatusPingSink &t) { t.SetTraceBar(Index, Value); });
+    post([Index, Value](IStatusPingSink &t) { t.SetProbeBar(Index, Value); });
 }
 
-void TQueuedStatusPingSink::AddProcessPoint(int X, int Y)
+void TQueuedStatusPingSink::AddAveragePoint(int X, int Y)
 {
-    post([X, Y](IStatusPingSink &t) { t.AddProcessPoint(X, Y); });
+    post([X, Y](IStatusPingSink &t) { t.AddAveragePoint(X, Y); });
 }

@@ -11,15 +11,15 @@ class TQueuedStatusPingSink : public IStatusPingSink {
 public:
     TQueuedStatusPingSink(const TWorkerJob &Job, IStatusPingSink *Target);
 
-    void WriteReport(const QString &Line) override;
-    void ClearDebugMemo() override;
+    void TranscriptLine(const QString &Line) override;
+    void ClearTranscript() override;
     void SetResultIPv4(const QString &Address) override;
-    void AddPingChartBar(int Value, const QString &Label, TColor Color) override;
-    void SetPacketLabels(const QString &Sent, const QString &Received, const QString &Lost) override;
+    void AddReplyBar(int Value, const QString &Label, TColor Color) override;
+    void SetPacketCounts(const QString &Sent, const QString &Received, const QString &Lost) override;
     void SetRoundTripResults(const QString &Min, const QString &Max, const QString &Averange, const QString &Date,
                              const QString &Time) override;
-    void SetTraceBar(int Index, int Value) override;
-    void AddProcessPoint(int X, int Y) override;
+    void SetProbeBar(int Index, int Value) override;
+    void AddAveragePoint(int X, int Y) override;
 
 private:
     template <class Call>

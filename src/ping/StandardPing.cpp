@@ -3,7 +3,6 @@
 #include "ping/Orvik_Ping.h"
 #include "platform/IcmpEcho.h"
 #include "platform/NameService.h"
-#include "support/Orvik_Net.h"
 
 #include <QDateTime>
 #include <QtEndian>
@@ -35,8 +34,6 @@ qint64 RoundHalfEven(qint64 n, qint64 d)
 } // namespace Orvik_Ping
 
 using namespace Orvik_Ping;
-
-void IStatusPingSink::WriteReport(const QString &Line) { Orvik_Net::WriteReport(Line); }
 
 namespace {
 
@@ -112,18 +109,18 @@ bool run(Routine routine, const QString &address, quint16 count, quint16 size, I
 {
     const TColor barColor(128, 128, 128);
 
-    sink.ClearDebugMemo();
+    sink.ClearTranscript();
     qint32 received = 0;
     qint32 minimum = 0;
     qint32 maximum = 0;
     qint64 total = 0;
 
     const QDateTime now = QDateTime::currentDateTime();
-    sink.WriteReport(QStringLiteral("Date: %1\tTime: %2 ms")
+    sink.TranscriptLine(QStringLiteral("Date: %1\tTime: %2 ms")
                          .arg(now.toString(QStringLiteral("dd.MM.yyyy")),
                               now.toString(QStringLiteral("hh:mm:ss.zzz"))));
-    sink.WriteReport(QStringLiteral("Pinging %1 with %2 bytes of data:").arg(address).arg(size));
-    sink.WriteReport(QString());
+    sink.TranscriptLine(QStringLiteral("Pinging %1 with %2 bytes of data:").arg(address).arg(size));
+    sink.TranscriptLine(QString());
 
     const TPingStatusQuery query = options.Query ? options.Query : ConnectPingStatus();
 
@@ -135,35 +132,35 @@ bool run(Routine routine, const QString &address, quint16 count, quint16 size, I
             continue; // no record: no line, counted as lost
 
         if (!record->StatusCode) {
-            sink.WriteReport(QStringLiteral("Reply from %1: %2").arg(address, QLatin1String(ErrorProcessingRequest)));
+            sink.TranscriptLine(QStringLiteral("Reply from %1: %2").arg(address, QLatin1String(ErrorProcessingRequest)));
             continue;
         }
         if (*record->StatusCode != 0) {
-            sink.WriteReport(QStringLiteral("Reply from %1: %2")
+            sink.TranscriptLine(QStringLiteral("Reply from %1: %2")
                                  .arg(record->ProtocolAddress, GetStatusCodeStr(*record->StatusCode)));
             continue;
         }
 
         const qint32 time = record->ResponseTime;
         if (time > 0) {
-            sink.WriteReport(QStringLiteral("Reply from %1: Bytes = %2 Time = %3 ms TTL = %4")
+            sink.TranscriptLine(QStringLiteral("Reply from %1: Bytes = %2 Time = %3 ms TTL = %4")
                                  .arg(record->ProtocolAddress)
                                  .arg(record->ReplySize)
                                  .arg(time)
                                  .arg(record->TimeToLive));
             sink.SetResultIPv4(record->ProtocolAddress);
             if (routine == Routine::Standard)
-                sink.AddPingChartBar(std::max(time, 0), QString::number(i + 1), barColor);
+                sink.AddReplyBar(std::max(time, 0), QString::number(i + 1), barColor);
             else if (i < 3)
-                sink.SetTraceBar(i, std::max(time, 0));
+                sink.SetProbeBar(i, std::max(time, 0));
         } else {
-            sink.WriteReport(QStringLiteral("Reply from %1: Bytes = %2 Time =< 1 ms TTL = %3")
+            sink.TranscriptLine(QStringLiteral("Reply from %1: Bytes = %2 Time =< 1 ms TTL = %3")
                                  .arg(record->ProtocolAddress)
                                  .arg(record->ReplySize)
                                  .arg(record->TimeToLive));
         }
         if (routine == Routine::Trace)
-            sink.AddProcessPoint(Xpos.fetch_add(1), time);
+            sink.AddAveragePoint(Xpos.fetch_add(1), time);
 
         received += 1;
         if (time > maximum)
@@ -181,28 +178,28 @@ bool run(Routine routine, const QString &address, quint16 count, quint16 size, I
     if (cancelled(options))
         return false;
 
-    sink.WriteReport(QString());
-    sink.WriteReport(QStringLiteral("Ping statistics for %1:").arg(address));
+    sink.TranscriptLine(QString());
+    sink.TranscriptLine(QStringLiteral("Ping statistics for %1:").arg(address));
     const qint32 lost = qint32(count) - received;
     // Nothing sent: nothing lost.
     const qint64 loss = count == 0 ? 0 : RoundHalfEven(qint64(lost) * 100, count);
-    sink.WriteReport(QStringLiteral("Packets: Sent = %1, Received = %2, Lost = %3 [ %4% loss ]")
+    sink.TranscriptLine(QStringLiteral("Packets: Sent = %1, Received = %2, Lost = %3 [ %4% loss ]")
                          .arg(count)
                          .arg(received)
                          .arg(lost)
                          .arg(loss));
-    sink.SetPacketLabels(QString::number(count), QString::number(received), QString::number(loss) + u'%');
+    sink.SetPacketCounts(QString::number(count), QString::number(received), QString::number(loss) + u'%');
 
     if (received > 0) {
         const qint64 average = RoundHalfEven(total, received);
-        sink.WriteReport(QString());
-        sink.WriteReport(QStringLiteral("Approximate round trip times in milli-seconds:"));
-        sink.WriteReport(QStringLiteral("Minimum = %1 ms, Maximum = %2 ms, Average = %3 ms")
+        sink.TranscriptLine(QString());
+        sink.TranscriptLine(QStringLiteral("Approximate round trip times in milli-seconds:"));
+        sink.TranscriptLine(QStringLiteral("Minimum = %1 ms, Maximum = %2 ms, Average = %3 ms")
                              .arg(minimum)
                              .arg(maximum)
                              .arg(average));
-        sink.WriteReport(QString());
-        sink.WriteReport(QString());
+        sink.TranscriptLine(QString());
+        sink.TranscriptLine(QString());
         const QDateTime end = QDateTime::currentDateTime();
         sink.SetRoundTripResults(QStringLiteral("%1 ms").arg(minimum), QStringLiteral("%1 ms").arg(maximum),
                                  QStringLiteral("%1 ms").arg(average),

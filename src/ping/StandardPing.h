@@ -64,28 +64,25 @@ class IStatusPingSink {
 public:
     virtual ~IStatusPingSink() = default;
 
-    // One transcript line: by default Orvik_Net::WriteReport (grey, then
-    // scroll to the end of SelectedResultMemo).
-    virtual void WriteReport(const QString &Line);
-
-    // Main window.
-    virtual void ClearDebugMemo() {}
+    // The transcript: a line added, all lines taken away.
+    virtual void TranscriptLine(const QString & /*Line*/) {}
+    virtual void ClearTranscript() {}
+    // The address that answered.
     virtual void SetResultIPv4(const QString &) {}
-    // A bar of PingChart: its height, its label and colour.
-    virtual void AddPingChartBar(int /*Value*/, const QString & /*Label*/, TColor /*Color*/) {}
-    // SentLabel, ReceivedLabel, LostLabel.
-    virtual void SetPacketLabels(const QString & /*Sent*/, const QString & /*Received*/, const QString & /*Lost*/) {}
-    // ResultMin, ResultMax, ResultAverange, ResultDate, ResultTime.
+    // The standard ping's bar of a reply: its height, its label and colour.
+    virtual void AddReplyBar(int /*Value*/, const QString & /*Label*/, TColor /*Color*/) {}
+    // Packets sent, received, and the loss with its per cent sign.
+    virtual void SetPacketCounts(const QString & /*Sent*/, const QString & /*Received*/, const QString & /*Lost*/) {}
+    // The round-trip minimum, maximum and average, and the run's date and time.
     virtual void SetRoundTripResults(const QString & /*Min*/, const QString & /*Max*/,
                                      const QString & /*Averange*/, const QString & /*Date*/,
                                      const QString & /*Time*/)
     {
     }
 
-    // Trace window: bar 0, 1 or 2 of its PingChart, and a point of ProcessGraph
-    // (drawn in the series' own colour).
-    virtual void SetTraceBar(int /*Index*/, int /*Value*/) {}
-    virtual void AddProcessPoint(int /*X*/, int /*Y*/) {}
+    // The trace ping's bar of reply 0, 1 or 2, and a point of its running average.
+    virtual void SetProbeBar(int /*Index*/, int /*Value*/) {}
+    virtual void AddAveragePoint(int /*X*/, int /*Y*/) {}
 };
 
 struct TStatusPingOptions {

@@ -105,6 +105,17 @@ QString PingSettingsFileName()
     return folder.isEmpty() ? QString() : folder + QStringLiteral("OrvikPing.ini");
 }
 
+TPaneColors PaneColorsOf(const TPingSettings &settings)
+{
+    TPaneColors c;
+    c.Results = settings.ResultsColor;
+    c.Debug = settings.DebugColor;
+    c.Info = settings.InfoColor;
+    c.TimeOut = settings.TimeoutColor;
+    c.Error = settings.ErrorColor;
+    return c;
+}
+
 TPingSettings PingSettingsFromIni(const TIniFile &ini)
 {
     TPingSettings s;

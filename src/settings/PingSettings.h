@@ -1,5 +1,5 @@
 #pragma once
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 #include <QString>
 #include <optional>
 
@@ -67,6 +67,9 @@ QString PingSettingsFileName();
 // Every value and colour from the INI contents; an absent or unreadable
 // entry gives its default.
 TPingSettings PingSettingsFromIni(const TIniFile &ini);
+
+// The pane colours the settings choose (the time-stamped debug colour is fixed).
+TPaneColors PaneColorsOf(const TPingSettings &settings);
 // Writes every value and colour in the file's order and value forms.
 void PingSettingsToIni(const TPingSettings &settings, TIniFile &ini);
 

@@ -1,4 +1,5 @@
 #include "support/ModalForm.h"
+#include "support/RichPane.h"
 
 #include <QApplication>
 
@@ -12,4 +13,10 @@ bool TModalForm::Execute()
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     return exec() == QDialog::Accepted;
+}
+
+void TModalForm::ShowFailure(const QString &text)
+{
+    if (m_errorPane)
+        m_errorPane->AddLine(text, m_paneColors.Error);
 }

@@ -4,13 +4,6 @@
 
 namespace Orvik_Edit {
 
-IRichPane *SelectedEditingMemo = nullptr;
-IRichPane *SelectedDebugMemo = nullptr;
-
-TColor DebugFontColor(128, 128, 128);
-TColor InfoFontColor(160, 160, 164);
-TColor TimeOutFontColor(190, 153, 3);
-
 QString TimeStamp()
 {
     return DebugStamp(QDateTime::currentDateTime()).chopped(1);
@@ -28,11 +21,11 @@ QString DebugStamp(const QDateTime &at)
     return QStringLiteral("[ ") + at.toString(QStringLiteral("dd/MM/yyyy  hh:mm:ss:zzz")) + QStringLiteral(" ms ]\t");
 }
 
-void WriteDebuging(const QString &text, bool withTime)
+void WriteDebuging(IRichPane *pane, const QString &text, bool withTime, const TPaneColors &colors)
 {
-    if (!SelectedDebugMemo)
+    if (!pane)
         return;
-    SelectedDebugMemo->AddLine(DebugLine(text, withTime), DebugFontColor);
+    pane->AddLine(DebugLine(text, withTime), colors.StampedDebug);
 }
 
 } // namespace Orvik_Edit

@@ -1,19 +1,12 @@
 #pragma once
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 #include "support/RichPane.h"
 #include <QString>
 
 class QDateTime;
 
-// Shared pane references and the time-stamped debug line.
+// The time-stamped debug line.
 namespace Orvik_Edit {
-
-extern IRichPane *SelectedEditingMemo; // the pane the pane menu's save writes out
-extern IRichPane *SelectedDebugMemo;   // the pane WriteDebuging appends to
-
-extern TColor DebugFontColor;   // colour of the time-stamped debug lines
-extern TColor InfoFontColor;    // whois lines
-extern TColor TimeOutFontColor; // time-out lines
 
 // The time stamp "[ dd/MM/yyyy  hh:mm:ss:zzz ms ]" of the current moment.
 QString TimeStamp();
@@ -24,8 +17,8 @@ QString DebugLine(const QString &text, bool withTime);
 // The time stamp alone, for a given moment: "[ dd/MM/yyyy  hh:mm:ss:zzz ms ]\t".
 QString DebugStamp(const QDateTime &at);
 
-// Appends DebugLine(text, withTime) to SelectedDebugMemo in DebugFontColor.
-// Does not scroll; the caller does.
-void WriteDebuging(const QString &text, bool withTime);
+// Appends DebugLine(text, withTime) to pane in the colours' StampedDebug;
+// nothing without a pane. Does not scroll; the caller does.
+void WriteDebuging(IRichPane *pane, const QString &text, bool withTime, const TPaneColors &colors);
 
 } // namespace Orvik_Edit

@@ -3,18 +3,12 @@
 
 namespace Orvik_Net {
 
-IRichPane *SelectedResultMemo = nullptr;
-
-TColor ResultsFontColor(160, 160, 164);
-TColor DebugFontColor(160, 160, 164);
-TColor ErrorFontColor(255, 0, 0);
-
-void WriteReport(const QString &text)
+void WriteReport(IRichPane *pane, const QString &text)
 {
-    if (!SelectedResultMemo)
+    if (!pane)
         return;
-    SelectedResultMemo->AddLine(text, TColor(128, 128, 128));
-    SelectedResultMemo->ScrollToEnd();
+    pane->AddLine(text, TColor(128, 128, 128));
+    pane->ScrollToEnd();
 }
 
 QString GetIP(const QString &name)

@@ -3,17 +3,12 @@
 #include "support/RichPane.h"
 #include <QString>
 
-// The result line, name and address lookups, and shared text colours.
+// The result line, and name and address lookups.
 namespace Orvik_Net {
 
-extern IRichPane *SelectedResultMemo; // the pane WriteReport appends to
-
-extern TColor ResultsFontColor; // summary, geolocation and web-page lines
-extern TColor DebugFontColor;   // ordinary ping report lines
-extern TColor ErrorFontColor;   // error lines
-
-// Appends the text to SelectedResultMemo in grey (128, 128, 128) and scrolls it to its end.
-void WriteReport(const QString &text);
+// Appends the text to pane in grey (128, 128, 128) and scrolls it to its end;
+// nothing without a pane.
+void WriteReport(IRichPane *pane, const QString &text);
 
 // Dotted IPv4 address of a name or address text (the last of the name's
 // addresses); "0.0.0.0" when it does not resolve. Blocks while resolving.

@@ -21,6 +21,15 @@ public:
     virtual void EndUpdate() {}
 };
 
+// The pane's lines replaced by these, in one colour, then scrolled to the end.
+inline void ReplaceLines(IRichPane &pane, const QStringList &lines, TColor color)
+{
+    pane.Clear();
+    for (const QString &line : lines)
+        pane.AddLine(line, color);
+    pane.ScrollToEnd();
+}
+
 // A pane without a window: it keeps the lines and their colours.
 class TLinePane : public IRichPane {
 public:
@@ -44,3 +53,12 @@ public:
     QList<Line> lines;
     int scrolls = 0;
 };
+
+// Appends the lines in their colours, then, when asked, scrolls to the end.
+inline void AddLines(IRichPane &pane, const QList<TLinePane::Line> &lines, bool scroll)
+{
+    for (const TLinePane::Line &line : lines)
+        pane.AddLine(line.text, line.color);
+    if (scroll)
+        pane.ScrollToEnd();
+}

@@ -141,7 +141,7 @@ void TTCPMonitorController::CheckTCPPort(QString &host, const QString &portText)
         return;
     }
     emit PortShown(QString::number(port));
-    const TColor color = Orvik_Edit::DebugFontColor;
+    const TColor color = Colors.StampedDebug;
     const QString target = host;
     m_worker->Run<TPortProbe>(
         [this, target, port, color](const TWorkerJob &job) {
@@ -184,7 +184,7 @@ void TTCPMonitorController::TCPPortTimerTimer()
     const QString ip = Address;
     const quint16 port = PortNo;
     const int timeout = ConnectTimeout;
-    const TColor color = Orvik_Edit::DebugFontColor;
+    const TColor color = Colors.StampedDebug;
     m_worker->Run<TPortProbe>(
         [this, ip, port, timeout, color](const TWorkerJob &job) {
             return PortProbe::ProbePort(ip, port, timeout, color, job.CancelFlag(),
@@ -209,7 +209,7 @@ void TTCPMonitorController::probeBlock()
     m_nextBlock = last + 1;
     const QString ip = Address;
     const int timeout = ConnectTimeout;
-    const TColor color = Orvik_Edit::DebugFontColor;
+    const TColor color = Colors.StampedDebug;
     m_worker->Run<QList<TPortProbe>>(
         [ip, first, last, timeout, color](const TWorkerJob &job) {
             return PortProbe::ProbeBlock(ip, first, last, timeout, color, job.CancelFlag());
@@ -308,7 +308,7 @@ void TTCPMonitorController::writeLines(const TTcpLines &lines)
 
 void TTCPMonitorController::errorLine(const QString &text)
 {
-    emit Line(TTcpPane::Debug, Orvik_Edit::DebugLine(text, true), Orvik_Net::ErrorFontColor);
+    emit Line(TTcpPane::Debug, Orvik_Edit::DebugLine(text, true), Colors.Error);
 }
 
 // ---- [-]/[+] -----------------------------------------------------------------

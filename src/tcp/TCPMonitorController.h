@@ -7,7 +7,7 @@
 // Every blocking wait (name lookup, connect) is a job of the background
 // worker; its lines are applied here in the order a probe makes them, one
 // probe per timer tick (or, in Fast scan, one block of ports per job).
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 #include "tcp/PortProbe.h"
 
 #include <QObject>
@@ -42,6 +42,9 @@ class TTCPMonitorController : public QObject {
 public:
     explicit TTCPMonitorController(QObject *parent = nullptr);
     ~TTCPMonitorController() override;
+
+    // The colours of the lines this writes.
+    TPaneColors Colors;
 
     // The window's fields.
     qint32 StartPortNo = 1;

@@ -4,8 +4,6 @@
 #include "data/FileManagerUnit.h"
 #include "report/PaneRtf.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "support/WindowParts.h"
 #include "tcp/ProtocolTester.h"
@@ -60,6 +58,7 @@ TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
     layout->addWidget(buildWorkArea(), 1);
     layout->addWidget(buildStatusBar());
     wireController();
+    SetErrorPane(DebugMemo);
     wireProtocols();
     ClearProtocols();
 
@@ -106,7 +105,10 @@ void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu
                     [this] { return ResultFile::TableData(*m_controller->Results()); },
                     {{QStringLiteral("Results"), Utf8BlobText}, {QStringLiteral("DebugInfo"), RtfPlainText}}}},
                   [this](const QString &text, bool failed) {
-                      DebugMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                      if (failed)
+                          ShowFailure(text);
+                      else
+                          DebugMemo->AddLine(text, PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshAction);
@@ -225,7 +227,7 @@ QWidget *TTCPMonitorForm::buildWorkArea()
         memo->setLineWrapMode(QTextEdit::NoWrap);
         // The text after the time stamp's tab starts just past the stamp.
         memo->setTabStopDistance(memo->fontMetrics().horizontalAdvance(QStringLiteral("[ 00/00/0000  00:00:00:000 ms ]  ")));
-        connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+        connect(memo, &TRichTextPane::focused, this, [this](TRichTextPane *p) { emit PaneFocused(p); });
         return memo;
     };
 
@@ -612,7 +614,7 @@ void TTCPMonitorForm::LoadActionExecute()
         return;
     if (!m_controller->LoadResults(file, &console, &rtf, &error)) {
         if (!error.isEmpty())
-            DebugMemo->AddLine(file + QStringLiteral(": ") + error, Orvik_Net::ErrorFontColor);
+            ShowFailure(file + QStringLiteral(": ") + error);
         return;
     }
     flushLines();
@@ -626,4 +628,10 @@ void TTCPMonitorForm::ReportActionExecute()
     AddRTFToDBActionExecute();
     if (OpenReport)
         OpenReport();
+}
+
+void TTCPMonitorForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    m_controller->Colors = colors;
 }

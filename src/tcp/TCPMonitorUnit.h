@@ -31,6 +31,8 @@ public:
     ~TTCPMonitorForm() override;
 
     TTCPMonitorController *Controller() const { return m_controller; }
+    // The colours go to the controller too.
+    void SetPaneColors(const TPaneColors &colors) override;
 
     // The main window's help, update, contact and about actions, offered in
     // this window's Help menu.

@@ -6,8 +6,6 @@
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationUnit.h"
 #include "support/IndicatorLamp.h"
-#include "support/Orvik_Edit.h"
-#include "support/Orvik_Net.h"
 #include "support/RichTextPane.h"
 #include "data/ExportMenu.h"
 #include "support/WindowParts.h"
@@ -62,6 +60,7 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     layout->addWidget(buildWorkArea(), 1);
     layout->addWidget(buildStatusBar());
 
+    SetErrorPane(DebugMemo);
     setMinimumSize(900, 600);
     resize(1000, 680);
     CentreOnScreen(this);
@@ -116,7 +115,10 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
                   {{QStringLiteral("Trace results"), QStringLiteral("ExportTrace"),
                     [] { return ResultFile::TableData(*TraceDataModule->TraceData); }}},
                   [this](const QString &text, bool failed) {
-                      DebugMemo->AddLine(text, failed ? Orvik_Net::ErrorFontColor : Orvik_Net::DebugFontColor);
+                      if (failed)
+                          ShowFailure(text);
+                      else
+                          DebugMemo->AddLine(text, PaneColors().Debug);
                   });
     file->addSeparator();
     file->addAction(RefreshTraceAction);
@@ -215,7 +217,7 @@ QWidget *TTraceAddressForm::buildWorkArea()
         auto *memo = new TRichTextPane(parent);
         memo->setObjectName(QLatin1String(name));
         memo->setLineWrapMode(QTextEdit::NoWrap);
-        connect(memo, &TRichTextPane::focused, this, [](TRichTextPane *p) { Orvik_Edit::SelectedEditingMemo = p; });
+        connect(memo, &TRichTextPane::focused, this, [this](TRichTextPane *p) { emit PaneFocused(p); });
         return memo;
     };
     LeftPanel = new QWidget(splitter);
@@ -288,6 +290,7 @@ TTraceController *TTraceAddressForm::Controller()
     if (!m_controller) {
         Q_ASSERT(TraceDataModule);
         m_controller = new TTraceController(TraceDataModule->TraceData, this);
+        m_controller->Colors = PaneColors();
         wireController();
     }
     return m_controller;
@@ -399,7 +402,6 @@ void TTraceAddressForm::StartTraceActionExecute()
 
 void TTraceAddressForm::PingActionExecute()
 {
-    Orvik_Net::SelectedResultMemo = DebugMemo;
     Controller()->PingAddress(AddressEdit->text());
 }
 
@@ -412,11 +414,9 @@ void TTraceAddressForm::PreviewActionExecute()
     const QString host = table->Value(row, table->FieldIndex(QStringLiteral("ResultAddress"))).toString();
     const QUrl url = TTraceController::PreviewUrl(host);
     if (url.isEmpty()) {
-        DebugMemo->AddLine(QStringLiteral("\"%1\" is not a host name that a browser can open.").arg(host),
-                           Orvik_Net::ErrorFontColor);
+        ShowFailure(QStringLiteral("\"%1\" is not a host name that a browser can open.").arg(host));
     } else if (!OpenUrl(url)) {
-        DebugMemo->AddLine(QStringLiteral("No web browser could be started for %1.").arg(url.toString()),
-                           Orvik_Net::ErrorFontColor);
+        ShowFailure(QStringLiteral("No web browser could be started for %1.").arg(url.toString()));
     }
     DebugMemo->ScrollToEnd();
 }
@@ -427,7 +427,7 @@ void TTraceAddressForm::LoadTraceResultsActionExecute()
     QString error;
     if (file.isEmpty() || TraceDataModule->LoadTraceResults(file, &error))
         return;
-    DebugMemo->AddLine(file + QStringLiteral(": ") + error, Orvik_Net::ErrorFontColor);
+    ShowFailure(file + QStringLiteral(": ") + error);
     DebugMemo->ScrollToEnd();
 }
 
@@ -445,10 +445,8 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
     TResultTable *hops = TraceDataModule->TraceData;
     const int hop = currentHop();
     if (hops->RecordCount() == 0 || hop < 0 || hop >= hops->RecordCount()) {
-        DebugMemo->AddLine(hops->RecordCount() == 0
-                               ? QStringLiteral("There is no hop to look up: the hop table is empty.")
-                               : QStringLiteral("Select the hop to look up in the hop table first."),
-                           Orvik_Net::ErrorFontColor);
+        ShowFailure(hops->RecordCount() == 0 ? QStringLiteral("There is no hop to look up: the hop table is empty.")
+                                             : QStringLiteral("Select the hop to look up in the hop table first."));
         return;
     }
     if (ChooseRegion)
@@ -456,9 +454,20 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
     if (!m_whois) {
         m_whois = new TWhoisLookup(this);
         connect(m_whois, &TWhoisLookup::Failure, this, [this](const QString &message) {
-            DebugMemo->AddLine(message, Orvik_Net::ErrorFontColor);
+            ShowFailure(message);
         });
+        connect(m_whois, &TWhoisLookup::Answered, this,
+                [this](const QStringList &lines) { ReplaceLines(*DebugMemo, lines, m_whoisColor); });
     }
     const int field = hops->FieldIndex(QStringLiteral("ResultIPv4"));
-    m_whois->Start(hops->Row(hop).at(field).toString(), DebugMemo, toTColor(DebugMemo->textColor()));
+    // The pane's text colour when asked is the answer's colour.
+    m_whoisColor = toTColor(DebugMemo->textColor());
+    m_whois->Start(hops->Row(hop).at(field).toString());
+}
+
+void TTraceAddressForm::SetPaneColors(const TPaneColors &colors)
+{
+    TModalForm::SetPaneColors(colors);
+    if (m_controller)
+        m_controller->Colors = colors;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "support/FirstUse.h"
 #include "support/ModalForm.h"
+#include "support/OrvikColor.h"
 #include "support/ChartModule.h"
 
 #include <QUrl>
@@ -35,6 +36,8 @@ public:
     // The runs behind the window, over TraceDataModule->TraceData; made on
     // first use.
     TTraceController *Controller();
+    // The colours go to the controller too.
+    void SetPaneColors(const TPaneColors &colors) override;
 
     // The main window's help, update, contact and about actions, offered in
     // this window's Help menu.
@@ -78,6 +81,7 @@ private:
 
     TTraceController *m_controller = nullptr;
     TWhoisLookup *m_whois = nullptr;
+    TColor m_whoisColor;
     QMenu *m_helpMenu = nullptr;
 
     QAction *LoadTraceResultsAction = nullptr;

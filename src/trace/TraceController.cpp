@@ -24,9 +24,9 @@ const TColor PingLineColor(128, 128, 128);
 class TTracePingSink : public IStatusPingSink {
 public:
     explicit TTracePingSink(TTraceController *controller) : m_controller(controller) {}
-    void WriteReport(const QString &Line) override { emit m_controller->ResultLine(Line, PingLineColor); }
-    void SetTraceBar(int Index, int Value) override { emit m_controller->PingBar(Index, Value); }
-    void AddProcessPoint(int X, int Y) override { emit m_controller->AveragePoint(X, Y); }
+    void TranscriptLine(const QString &Line) override { emit m_controller->ResultLine(Line, PingLineColor); }
+    void SetProbeBar(int Index, int Value) override { emit m_controller->PingBar(Index, Value); }
+    void AddAveragePoint(int X, int Y) override { emit m_controller->AveragePoint(X, Y); }
 
 private:
     TTraceController *m_controller;
@@ -96,12 +96,12 @@ void TTraceController::StopTrace()
 
 void TTraceController::WriteResults(const QString &TraceReport)
 {
-    emit ResultLine(TraceReport, Orvik_Net::ResultsFontColor);
+    emit ResultLine(TraceReport, Colors.Results);
 }
 
 void TTraceController::WriteDebugInfo(const QString &DebugText, bool TimeControl)
 {
-    emit DebugLine(Orvik_Edit::DebugLine(DebugText, TimeControl), Orvik_Net::DebugFontColor);
+    emit DebugLine(Orvik_Edit::DebugLine(DebugText, TimeControl), Colors.Debug);
 }
 
 void TTraceController::SetPingBar(int Index, int Value)
@@ -206,7 +206,7 @@ void TTraceController::PingAddress(const QString &address)
         emit ResultsCleared();
         StartPing = true;
     }
-    Orvik_Net::ResultsFontColor = TColor(160, 160, 164);
+    Colors.Results = TColor(160, 160, 164);
     setPinging(true);
     IStatusPingSink *target = m_pingSink.get();
     m_worker->Run<QString>(
@@ -221,7 +221,7 @@ void TTraceController::PingAddress(const QString &address)
         },
         [this](QString failure) {
             if (!failure.isEmpty())
-                emit ResultLine(failure, Orvik_Net::ErrorFontColor);
+                emit ResultLine(failure, Colors.Error);
             emit ResultLine(QString(), PingLineColor);
             setPinging(false);
         });
@@ -271,7 +271,7 @@ void TTraceController::AnalyseAddresses()
                 const QStringList lines = AddressReport(address, Orvik_Net::GetHost) << QString();
                 job.Post([this, lines] {
                     for (const QString &line : lines)
-                        emit ResultLine(line, Orvik_Net::DebugFontColor);
+                        emit ResultLine(line, Colors.Debug);
                 });
             }
             return true;

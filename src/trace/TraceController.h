@@ -10,7 +10,7 @@
 // geolocation runs in the geolocation data module.
 #include "address/Classification.h"
 #include "support/ChartMark.h"
-#include "support/OrvikColor.h"
+#include "support/PaneColors.h"
 #include "trace/TraceRoot.h"
 
 #include <QDateTime>
@@ -36,6 +36,9 @@ public:
     explicit TTraceController(TResultTable *TraceData, QObject *parent = nullptr);
     // Stops every trace and waits for its thread: at most the probe under way.
     ~TTraceController() override;
+
+    // The colours of the lines this writes.
+    TPaneColors Colors;
 
     // The window's fields.
     bool StartPing = false;     // "Tracert Results" holds ping output

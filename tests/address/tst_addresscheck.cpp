@@ -36,6 +36,25 @@ QString field(const TResultTable *t, int row, const char *name)
 
 // A session whose name service and pinger are stand-ins: names resolve to
 // themselves, no address has a reverse name, every ping answers in rtt ms.
+// The session's pane lines into panes, as the window wires them.
+void showPanes(TAddressCheckSession &s, TLinePane *debug, TLinePane *list = nullptr)
+{
+    QObject::connect(&s, &TAddressCheckSession::PaneLines, &s,
+                     [debug, list](TScanPane which, const QList<TLinePane::Line> &lines, bool scroll) {
+                         if (TLinePane *pane = which == TScanPane::Debug ? debug : list)
+                             AddLines(*pane, lines, scroll);
+                     });
+    QObject::connect(&s, &TAddressCheckSession::PaneCleared, &s, [debug, list](TScanPane which) {
+        if (TLinePane *pane = which == TScanPane::Debug ? debug : list)
+            pane->Clear();
+    });
+    QObject::connect(&s, &TAddressCheckSession::PanesReleased, &s, [debug, list] {
+        for (TLinePane *pane : {debug, list})
+            if (pane)
+                pane->ScrollToEnd();
+    });
+}
+
 void standIns(TAddressCheckSession &s, std::shared_ptr<std::atomic_int> rtt = std::make_shared<std::atomic_int>(0))
 {
     s.ResolveName = [](const QString &text) { return text.contains(QLatin1Char('.')) ? text : QStringLiteral("0.0.0.0"); };
@@ -121,7 +140,7 @@ void TestAddressCheck::walk()
     TAddressCheckSession s;
     standIns(s);
     TLinePane debug;
-    s.DebugPane = &debug;
+    showPanes(s, &debug);
     QSignalSpy messages(&s, &TAddressCheckSession::Message);
     QSignalSpy status(&s, &TAddressCheckSession::StatusChanged);
     s.ScanSubnet(start, count);
@@ -183,7 +202,7 @@ void TestAddressCheck::threePingCheck()
     TAddressCheckSession s;
     standIns(s);
     TLinePane debug;
-    s.DebugPane = &debug;
+    showPanes(s, &debug);
     s.ScanSubnet(QStringLiteral("192.0.2.10"), QStringLiteral("1"));
     QTRY_VERIFY(!s.Busy());
     auto next = std::make_shared<int>(0);
@@ -214,7 +233,7 @@ void TestAddressCheck::hiddenAddresses()
     TAddressCheckSession s;
     standIns(s);
     TLinePane debug;
-    s.DebugPane = &debug;
+    showPanes(s, &debug);
     s.Options.ViewIPAddress = false;
     s.Options.QuickAgregation = false;
     s.ScanSubnet(QStringLiteral("10.1.2.3"), QStringLiteral("2"));
@@ -308,8 +327,7 @@ void TestAddressCheck::pacedLabScanStopped()
     PingSettingsStore().SetValue(settings);
     TAddressCheckSession s;
     TLinePane debug, list;
-    s.DebugPane = &debug;
-    s.ListPane = &list;
+    showPanes(s, &debug, &list);
     s.Options.QuickAgregation = false;
     s.ScanSubnet(QStringLiteral("203.0.113.1"), QStringLiteral("20"));
     QTRY_VERIFY_WITH_TIMEOUT(s.IPDataSet->RecordCount() >= 4, 30000);

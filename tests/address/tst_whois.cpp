@@ -66,6 +66,12 @@ private:
     void useServer(const QString &server, int totalTimeoutMs = 20000);
     // Runs one lookup of address into pane; the failure message, if any.
     QString lookUp(TWhoisLookup &lookup, const QString &address, TLinePane &pane);
+    // The answer's lines go to pane, as a window shows them.
+    static void show(TWhoisLookup &lookup, TLinePane &pane)
+    {
+        QObject::connect(&lookup, &TWhoisLookup::Answered,
+                         [&pane](const QStringList &lines) { ReplaceLines(pane, lines, Info); });
+    }
 
     QTemporaryDir m_config;
 };
@@ -90,7 +96,8 @@ QString TestWhois::lookUp(TWhoisLookup &lookup, const QString &address, TLinePan
 {
     QSignalSpy finished(&lookup, &TWhoisLookup::Finished);
     QSignalSpy failure(&lookup, &TWhoisLookup::Failure);
-    lookup.Start(address, &pane, Info);
+    show(lookup, pane);
+    lookup.Start(address);
     if (finished.isEmpty() && !finished.wait(30000))
         return QStringLiteral("no end");
     return failure.isEmpty() ? QString() : failure.first().first().toString();
@@ -331,11 +338,12 @@ void TestWhois::secondLookupReplacesFirst()
     TLinePane pane;
     QSignalSpy failure(&lookup, &TWhoisLookup::Failure);
     QSignalSpy finished(&lookup, &TWhoisLookup::Finished);
-    lookup.Start(QStringLiteral("192.0.2.1"), &pane, Info);
+    show(lookup, pane);
+    lookup.Start(QStringLiteral("192.0.2.1"));
     QTRY_COMPARE(silent.Queries().size(), 1);
     QVERIFY(lookup.Running());
     WhoIsServer = answering.Server();
-    lookup.Start(QStringLiteral("192.0.2.2"), &pane, Info);
+    lookup.Start(QStringLiteral("192.0.2.2"));
     QVERIFY(finished.wait(20000));
     QTest::qWait(200);
     QCOMPARE(finished.size(), 1);

@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(f.PingTimeOut, 1000);
         QCOMPARE(f.PingPacketSize, 32);
         QCOMPARE(f.ErrorMsg, QStringLiteral("N/A"));
-        QVERIFY(Orvik_Edit::DebugFontColor != Orvik_Net::DebugFontColor);
+        QVERIFY(MainMenuForm->Session()->Colors.StampedDebug != MainMenuForm->Session()->Colors.Debug);
         const QTimer *ping = MainMenuForm->Session()->PingTimer();
         const auto *connect = child<QTimer>("ConnectTimer");
         const auto *process = child<QTimer>("ProcessTimer");
@@ -335,7 +335,7 @@ private slots:
         SystemSettings->PingRetries->setText(QStringLiteral("x"));
         QTimer::singleShot(0, this, [] { SystemSettings->accept(); });
         act("SystemSettingsAction")->trigger();
-        QCOMPARE(Orvik_Net::ErrorFontColor, TColor(0, 0, 255));
+        QCOMPARE(MainMenuForm->Session()->Colors.Error, TColor(0, 0, 255));
         const TPingRunFields &f = MainMenuForm->Session()->Fields;
         QCOMPARE(f.Ping_No, 250);
         QCOMPARE(f.Retries_No, 4);

@@ -549,7 +549,7 @@ private slots:
         act("LoadAddressesListAction")->trigger();
         QTRY_COMPARE(ListLines(pane("AddressesMemo")->Text()),
                      (QStringList{"Lab-Host.orvik.test", "192.0.2.1", "dest.orvik.test"}));
-        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(pane("TempMemo")));
+        QCOMPARE(M()->EditingPane(), static_cast<IRichPane *>(pane("TempMemo")));
         QCOMPARE(LocalFile->LocalFileList->Filter(), QStringLiteral("*.txt;*"));
     }
 
@@ -561,7 +561,7 @@ private slots:
         M()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(M()));
         pane("DebugMemo")->setFocus();
-        QCOMPARE(Orvik_Edit::SelectedEditingMemo, static_cast<IRichPane *>(pane("DebugMemo")));
+        QCOMPARE(M()->EditingPane(), static_cast<IRichPane *>(pane("DebugMemo")));
         answerFileWindow(QStringLiteral("pane"));
         act("SaveTextAction")->trigger();
         QFile f(m_files.filePath(QStringLiteral("pane.rtf")));
@@ -579,8 +579,8 @@ private slots:
                     return l;
             return TRtfLine{};
         };
-        QCOMPARE(line(QStringLiteral("Ping error 11010 [ Request Timed Out ]")).Color, Orvik_Net::ErrorFontColor);
-        QCOMPARE(line(QStringLiteral("Total Timeout:\t1")).Color, Orvik_Edit::TimeOutFontColor);
+        QCOMPARE(line(QStringLiteral("Ping error 11010 [ Request Timed Out ]")).Color, S()->Colors.Error);
+        QCOMPARE(line(QStringLiteral("Total Timeout:\t1")).Color, S()->Colors.TimeOut);
         QVERIFY(line(QStringLiteral("RTT Average:\t0 ms")).Bullet);
         QVERIFY(!line(QStringLiteral("Send Packets:\t1")).Bullet);
     }
@@ -851,7 +851,7 @@ private slots:
         S()->Pinger = ExchangeEcho;
         S()->NameLookup = IPAddrToName;
         PingSettingsStore().SetValue(TPingValue::TimeOut, 300);
-        Orvik_Net::ResultsFontColor = TColor(110, 190, 240);
+        S()->Colors.Results = TColor(110, 190, 240);
         M()->resize(1280, 800);
         const struct { const char *host; int pings; } steps[] = {
             {"slow.orvik.test", 8}, {"blackhole.orvik.test", 2}, {"dest.orvik.test", 6},

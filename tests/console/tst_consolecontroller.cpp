@@ -58,7 +58,12 @@ private slots:
     void init()
     {
         m_pane = TLinePane();
-        m_c = new TDOSConsoleController(&m_pane);
+        m_c = new TDOSConsoleController;
+        // The pane as the window wires it.
+        connect(m_c, &TDOSConsoleController::Line, this,
+                [this](const QString &text, TColor color) { m_pane.AddLine(text, color); });
+        connect(m_c, &TDOSConsoleController::PaneCleared, this, [this] { m_pane.Clear(); });
+        connect(m_c, &TDOSConsoleController::PaneScrolled, this, [this] { m_pane.ScrollToEnd(); });
     }
 
     void cleanup()
@@ -161,7 +166,7 @@ private slots:
         QVERIFY(runToEnd(QStringLiteral("orvik-no-such-program"), QStringLiteral("-x")));
         QCOMPARE(m_pane.lines.size(), 7);
         QCOMPARE(m_pane.lines.at(4), (Line{"\"orvik-no-such-program\": no such program on the search path (PATH).",
-                                           Orvik_Net::ErrorFontColor}));
+                                           TPaneColors().Error}));
         QCOMPARE(m_pane.lines.at(6).text, QStringLiteral("> Process complete"));
         QCOMPARE(m_c->Results()->RecordCount(), 1);
     }

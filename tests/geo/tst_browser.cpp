@@ -189,7 +189,6 @@ private slots:
         WebSheet::PreviewAddress(browser, address, memo, [&] { done = true; });
         QCOMPARE(address->text(), m_stub.BaseUrl() + "/preview"); // the default preview address
         QTRY_VERIFY_WITH_TIMEOUT(done, 40000);
-        QCOMPARE(Orvik_Net::SelectedResultMemo, static_cast<IRichPane *>(memo));
 
         const QString url = m_stub.BaseUrl() + "/preview";
         QStringList lines = memo->Text().split('\n');
@@ -212,7 +211,6 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(browser->BlockedWindows(), 2, 10000);
         QCOMPARE(browser->Url().toString(), url);
         SavePicture(&sheet, "websheet.png");
-        Orvik_Net::SelectedResultMemo = nullptr;
     }
 
     void previewOfUnreachableAddress()
@@ -245,7 +243,6 @@ private slots:
                                                "Protocol:\t\thttp:"}));
         QVERIFY(lines.contains("Base URL:\t" + url));
         QCOMPARE(browser->Url().toString(), url);
-        Orvik_Net::SelectedResultMemo = nullptr;
     }
 
     void documentInformation_data()

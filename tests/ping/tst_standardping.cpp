@@ -19,18 +19,18 @@ namespace {
 // <date> and <time>.
 class RecordingSink : public IStatusPingSink {
 public:
-    void WriteReport(const QString &Line) override
+    void TranscriptLine(const QString &Line) override
     {
         add(QStringLiteral("line ") + Line);
-        IStatusPingSink::WriteReport(Line);
+        Orvik_Net::WriteReport(Pane, Line);
     }
-    void ClearDebugMemo() override { add(QStringLiteral("clear")); }
+    void ClearTranscript() override { add(QStringLiteral("clear")); }
     void SetResultIPv4(const QString &Address) override { add(QStringLiteral("ipv4 ") + Address); }
-    void AddPingChartBar(int Value, const QString &Label, TColor Color) override
+    void AddReplyBar(int Value, const QString &Label, TColor Color) override
     {
         add(QStringLiteral("bar %1 %2 %3,%4,%5").arg(Value).arg(Label).arg(Color.r).arg(Color.g).arg(Color.b));
     }
-    void SetPacketLabels(const QString &Sent, const QString &Received, const QString &Lost) override
+    void SetPacketCounts(const QString &Sent, const QString &Received, const QString &Lost) override
     {
         add(QStringLiteral("labels %1 %2 %3").arg(Sent, Received, Lost));
     }
@@ -39,8 +39,8 @@ public:
     {
         add(QStringLiteral("results %1|%2|%3|%4|%5").arg(Min, Max, Averange, Date, Time));
     }
-    void SetTraceBar(int Index, int Value) override { add(QStringLiteral("tracebar %1 %2").arg(Index).arg(Value)); }
-    void AddProcessPoint(int X, int Y) override { add(QStringLiteral("point %1 %2").arg(X).arg(Y)); }
+    void SetProbeBar(int Index, int Value) override { add(QStringLiteral("tracebar %1 %2").arg(Index).arg(Value)); }
+    void AddAveragePoint(int X, int Y) override { add(QStringLiteral("point %1 %2").arg(X).arg(Y)); }
 
     // The calls of one kind ("line", "bar", ...) without their kind.
     QStringList of(const QString &kind) const
@@ -53,6 +53,7 @@ public:
     }
 
     QStringList calls;
+    IRichPane *Pane = nullptr; // where the lines are also written
     bool offMainThread = false;
 
 private:
@@ -123,14 +124,12 @@ QStringList replyLines(const RecordingSink &sink)
 class TestStandardPing : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { Orvik_Net::SelectedResultMemo = nullptr; }
-
     void transcript()
     {
         TLinePane pane;
-        Orvik_Net::SelectedResultMemo = &pane;
         ScriptedQuery q{words("10 20 30 T"), {}, {}};
         RecordingSink sink;
+        sink.Pane = &pane;
         QVERIFY(StandardPing(QStringLiteral("dest.orvik.test"), 4, 32, sink, {nullptr, q.query()}));
 
         const QStringList expected = {
@@ -162,7 +161,7 @@ private slots:
         QCOMPARE(sink.calls, expected);
         QCOMPARE(q.asked, QStringList(4, QStringLiteral("dest.orvik.test 32")));
 
-        // By default the lines go to the shared result pane, grey, each
+        // The lines as the main window writes them into its pane: grey, each
         // followed by a scroll to the end.
         QCOMPARE(pane.lines.size(), sink.of(QStringLiteral("line")).size());
         QCOMPARE(pane.scrolls, pane.lines.size());

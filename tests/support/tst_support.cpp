@@ -305,15 +305,13 @@ private slots:
         QFETCH(bool, withTime);
         QFETCH(QString, pattern);
 
-        Orvik_Edit::SelectedDebugMemo = nullptr;
-        Orvik_Edit::WriteDebuging("nowhere to go", withTime); // no pane: nothing happens
+        Orvik_Edit::WriteDebuging(nullptr, "nowhere to go", withTime, {}); // no pane: nothing happens
 
         TLinePane pane;
-        Orvik_Edit::SelectedDebugMemo = &pane;
-        Orvik_Edit::DebugFontColor = TColor(1, 2, 3);
-        Orvik_Net::DebugFontColor = TColor(200, 100, 50);
-        Orvik_Edit::WriteDebuging("Reply from\t10 ms", withTime);
-        Orvik_Edit::SelectedDebugMemo = nullptr;
+        TPaneColors colors;
+        colors.StampedDebug = TColor(1, 2, 3);
+        colors.Debug = TColor(200, 100, 50);
+        Orvik_Edit::WriteDebuging(&pane, "Reply from\t10 ms", withTime, colors);
 
         QCOMPARE(pane.lines.size(), 1);
         QVERIFY2(QRegularExpression(pattern).match(pane.lines[0].text).hasMatch(), qPrintable(pane.lines[0].text));
@@ -323,16 +321,11 @@ private slots:
 
     void writeReport()
     {
-        Orvik_Net::SelectedResultMemo = nullptr;
-        Orvik_Net::WriteReport("nowhere to go");
+        Orvik_Net::WriteReport(nullptr, "nowhere to go");
 
         TLinePane pane;
-        Orvik_Net::SelectedResultMemo = &pane;
-        Orvik_Net::ResultsFontColor = TColor(9, 9, 9);
-        Orvik_Net::DebugFontColor = TColor(8, 8, 8);
-        Orvik_Net::WriteReport("first");
-        Orvik_Net::WriteReport("second");
-        Orvik_Net::SelectedResultMemo = nullptr;
+        Orvik_Net::WriteReport(&pane, "first");
+        Orvik_Net::WriteReport(&pane, "second");
 
         const QList<TLinePane::Line> expected{{"first", TColor(128, 128, 128)}, {"second", TColor(128, 128, 128)}};
         QCOMPARE(pane.lines, expected);

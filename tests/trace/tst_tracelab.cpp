@@ -68,12 +68,24 @@ QStringList debugBlock(int hop, const QString &address, const int pings[3], int 
 }
 
 // A controller over a table of its own, with its recorder.
+// Distinct colours, so that each pane's lines show whose they are.
+const TPaneColors LabColors = [] {
+    TPaneColors c;
+    c.Results = TColor(1, 2, 3);
+    c.Debug = TColor(4, 5, 6);
+    return c;
+}();
+
 struct TLab {
     TResultTable table{QStringLiteral("TraceData"), TTraceDataModule::TraceFields()};
     TTraceController controller{&table};
     TRecorder rec{&controller};
 
-    explicit TLab(quint32 probeTimeout = 5000) { controller.ProbeTimeout = probeTimeout; }
+    explicit TLab(quint32 probeTimeout = 5000)
+    {
+        controller.ProbeTimeout = probeTimeout;
+        controller.Colors = LabColors;
+    }
 
     void trace(const QString &address, int timeoutMs)
     {
@@ -113,9 +125,6 @@ private slots:
     void initTestCase()
     {
         ORVIK_REQUIRE_LAB();
-        // Distinct colours, so that each pane's lines show whose they are.
-        Orvik_Net::ResultsFontColor = TColor(1, 2, 3);
-        Orvik_Net::DebugFontColor = TColor(4, 5, 6);
     }
 
     // Three answered hops, through each way of sending: every line, record,
@@ -140,9 +149,9 @@ private slots:
                      << hopLine(1, "198.51.100.2\tr1.orvik.test") << hopLine(2, "198.51.100.10\tr2.orvik.test")
                      << hopLine(3, "203.0.113.10\tdest.orvik.test") << "" << "Trace completed.");
         for (const TColor &c : std::as_const(lab.rec.resultColors))
-            QCOMPARE(c, Orvik_Net::ResultsFontColor);
+            QCOMPARE(c, LabColors.Results);
         for (const TColor &c : std::as_const(lab.rec.debugColors))
-            QCOMPARE(c, Orvik_Net::DebugFontColor);
+            QCOMPARE(c, LabColors.Debug);
         QCOMPARE(lab.rec.debug.mid(0, 4), QStringList({"", "", "[ts]\tSTART TRACE ADDRESS 203.0.113.10",
                                                        "\t\t\t\t" + QString(51, '-')}));
         QCOMPARE(lab.rec.debug.size(), 4 + 3 * 8);
