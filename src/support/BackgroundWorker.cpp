@@ -37,20 +37,23 @@ TBackgroundWorker::~TBackgroundWorker()
 {
     Cancel();
     disconnect(m_host, nullptr, this, nullptr);
-    // The thread quits after the jobs queued before this: cancelled ones
-    // skip their work, detached ones still run.
+    // The thread takes its host along when it ends, which it does after the
+    // jobs queued before this: cancelled ones skip their work, detached ones
+    // still run. Set up before the quit is asked for, so it cannot be missed.
+    QObject *host = m_host;
+    connect(m_thread, &QThread::finished, host, [host] { delete host; }, Qt::DirectConnection);
     QThread *thread = m_thread;
     QMetaObject::invokeMethod(m_host, [thread] { thread->quit(); }, Qt::QueuedConnection);
     if (m_thread->wait(QDeadlineTimer(50))) {
-        delete m_host;
         delete m_thread;
         return;
     }
     // A job still blocks in the thread (an echo request waiting for its
-    // time-out). Closing must not wait for it: the thread ends by itself
-    // after the job and takes its host along; the thread object is left.
-    QObject *host = m_host;
-    connect(m_thread, &QThread::finished, host, [host] { delete host; }, Qt::DirectConnection);
+    // time-out). Closing must not wait for it: the thread object goes from
+    // the event loop once the thread has ended.
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    if (m_thread->isFinished())
+        m_thread->deleteLater();
 }
 
 void TBackgroundWorker::post(std::function<void(const TWorkerJob &)> work, std::function<void()> apply)

@@ -612,6 +612,7 @@ private slots:
         }
         QTRY_VERIFY(closed.load());
         QVERIFY(!cancelledRan.load());
+        QTest::qWait(100); // the thread object is deleted from the event loop once its thread ended
     }
 };
 
