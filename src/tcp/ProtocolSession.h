@@ -9,6 +9,7 @@
 // status and TLS texts as debug lines, command and reply lines and data as
 // console lines. Passwords are masked in every line before it leaves here.
 #include "tcp/PortProbe.h"
+#include "tcp/ReplyFramer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -19,7 +20,6 @@
 #include <functional>
 #include <memory>
 
-enum class TProtocol : quint16 { None = 0, FTP = 1, SMTP = 2, POP3 = 3, IMAP = 4, DICT = 5 };
 // Mail TLS modes: none, upgraded with the start-TLS command when the server
 // offers it, TLS from the first byte, upgrade required.
 enum class TTlsMode { None, Explicit, Implicit, Require };
@@ -63,34 +63,6 @@ TTcpLine Sent(const QByteArray &bytes, const QString &password);
 // A time-stamped debug line.
 TTcpLine Debug(const QString &text, TColor color = DebugTextColor);
 } // namespace ProtocolLog
-
-// Tells where the reply to one command ends, from its bytes as they come:
-// a reply line with a final status code (SMTP, FTP), the command's tagged
-// status line or a continuation request (IMAP), POP3's one line or its
-// multi-line answer up to the lone ".", DICT's status lines with the texts
-// they announce. Each byte is looked at once, so a long reply costs time in
-// proportion to its length.
-class TReplyFramer {
-public:
-    TReplyFramer(TProtocol protocol, const QString &command, const QByteArray &tag);
-    // Takes the next bytes of the reply; true once the reply is complete.
-    bool Add(const QByteArray &bytes);
-    bool Complete() const { return m_complete; }
-
-private:
-    void line(QByteArray line); // one complete line, without its line break
-
-    TProtocol m_protocol;
-    QString m_command;
-    QByteArray m_tag;
-    QByteArray m_partial;  // the bytes after the last line break
-    QByteArray m_last;     // the last line that was not blank, trimmed
-    bool m_first = true;   // the next line is the reply's first
-    bool m_pop3Lines = false;
-    bool m_dictText = false;
-    bool m_dictFinal = false;
-    bool m_complete = false;
-};
 
 class TProtocolSession {
 public:
