@@ -106,4 +106,11 @@ private:
     std::thread m_thread;
 };
 
+// The one server of a target that needs only one, made on first use.
+inline TLoopbackServer &SharedServer()
+{
+    static TLoopbackServer s;
+    return s;
+}
+
 } // namespace Fuzz

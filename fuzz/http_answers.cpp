@@ -9,20 +9,10 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-Fuzz::TLoopbackServer &server()
-{
-    static Fuzz::TLoopbackServer s;
-    return s;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    server();
+    Fuzz::SharedServer();
     return 0;
 }
 
@@ -31,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Fuzz::TInput in(data, size);
     const bool tester = in.Byte() & 1;
     const QByteArray answer = in.Rest();
-    const QString url = QStringLiteral("http://127.0.0.1:%1/page").arg(server().Port());
-    server().Start({QByteArray(), answer}, "\r\n\r\n");
+    const QString url = QStringLiteral("http://127.0.0.1:%1/page").arg(Fuzz::SharedServer().Port());
+    Fuzz::SharedServer().Start({QByteArray(), answer}, "\r\n\r\n");
     if (tester) {
         THttpExchangeRequest request;
         request.Url = url;
@@ -56,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(a.Body.size() <= 256 && (a.EffectiveUrl.isEmpty() || a.EffectiveUrl == url), a.EffectiveUrl);
         FUZZ_CHECK(!a.Ok() || (a.Status >= 100 && a.Status < 400), QString::number(a.Status));
     }
-    server().Join();
+    Fuzz::SharedServer().Join();
     return 0;
 }

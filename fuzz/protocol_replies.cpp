@@ -8,20 +8,10 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-Fuzz::TLoopbackServer &server()
-{
-    static Fuzz::TLoopbackServer s;
-    return s;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     static QCoreApplication app(*argc, *argv);
-    server();
+    Fuzz::SharedServer();
     return 0;
 }
 
@@ -35,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     settings.Protocol = protocols[in.Byte() % 5];
     const QString command = QLatin1String(commands[in.Byte() % 8]);
     settings.Host = QStringLiteral("127.0.0.1");
-    settings.Port = server().Port();
+    settings.Port = Fuzz::SharedServer().Port();
     settings.User = in.Byte() & 1 ? QStringLiteral("fuzz") : QString();
     settings.Password = QStringLiteral("secret");
     settings.ConnectTimeoutMs = 1000;
@@ -46,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     qint64 shown = 0;
     const TLineSink sink = [&shown](const TTcpLine &line) { shown += line.Text.size(); };
 
-    server().Start(turns, "\n");
+    Fuzz::SharedServer().Start(turns, "\n");
     TProtocolSession session(settings);
     if (session.Connect(sink, nullptr).isEmpty()) {
         session.SendCommand(command, sink, nullptr);
@@ -54,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             session.SendCommand(QStringLiteral("."), sink, nullptr);
     }
     session.Disconnect();
-    server().Join();
+    Fuzz::SharedServer().Join();
     FUZZ_CHECK(shown <= 64 * qint64(size) + 64 * 1024, QString::number(shown));
     return 0;
 }
