@@ -50,6 +50,7 @@ struct THostRun {
     QString Name;
     quint32 Address = 0; // host byte order
     QString Dotted;
+    QString Error; // why it was not pinged
     int Sent = 0;
     int Received = 0;
     int Errors = 0;
@@ -224,20 +225,21 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
                      const std::atomic_bool &interrupted)
 {
     const bool many = o.PingHosts.size() > 1 || !o.TargetsFile.isEmpty();
-    bool unresolved = false;
+    // Every host keeps its place in the output; those that do not resolve
+    // are reported and left out of the pinging.
     std::vector<THostRun> hosts;
-    QJsonArray documents;
+    QList<quint32> addresses;
+    std::vector<size_t> pinged; // the fleet's hosts by their place in hosts
     for (const QString &name : o.PingHosts) {
+        THostRun h;
+        h.Name = name;
         const Platform::HostEntry entry = Platform::lookupHost(name);
         if (!entry.found) {
             err << cannotResolve(name, entry);
-            unresolved = true;
-            documents.append(QJsonObject{{QStringLiteral("host"), name},
-                                         {QStringLiteral("error"), QStringLiteral("cannot resolve: ") + entry.errorText()}});
+            h.Error = QStringLiteral("cannot resolve: ") + entry.errorText();
+            hosts.push_back(std::move(h));
             continue;
         }
-        THostRun h;
-        h.Name = name;
         h.Address = entry.addresses.first();
         h.Dotted = Platform::ipv4ToText(h.Address);
         h.Fields.PingTimeOut = o.Settings.TimeOut;
@@ -247,18 +249,14 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
         h.Fields.StartTime = PingTimeText(QDateTime::currentDateTime());
         h.Fields.ResultAddress = name;
         h.Fields.ResultIPv4 = h.Dotted;
+        addresses << h.Address;
+        pinged.push_back(hosts.size());
         hosts.push_back(std::move(h));
     }
     err.flush();
-    if (hosts.empty()) {
-        if (o.Json && many)
-            out << QJsonDocument(documents).toJson(QJsonDocument::Indented);
+    if (addresses.isEmpty() && !many)
         return HeadlessBadArguments;
-    }
 
-    QList<quint32> addresses;
-    for (const THostRun &h : hosts)
-        addresses << h.Address;
     TFleetOptions fleetOptions;
     fleetOptions.Count = o.Count;
     fleetOptions.IntervalMs = o.Settings.Interval;
@@ -273,8 +271,9 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
 
     const auto prefix = [many](const THostRun &h) { return many ? h.Name + QStringLiteral(": ") : QString(); };
     if (!o.Json) {
-        for (const THostRun &h : hosts)
-            printLine(out, prefix(h), QStringLiteral("PING %1 (%2) %3 data bytes").arg(h.Name, h.Dotted).arg(o.Settings.BufferSize));
+        for (const size_t i : pinged)
+            printLine(out, prefix(hosts[i]),
+                      QStringLiteral("PING %1 (%2) %3 data bytes").arg(hosts[i].Name, hosts[i].Dotted).arg(o.Settings.BufferSize));
         out.flush();
     }
     TPingDataModule tables;
@@ -289,7 +288,7 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
         TFleetProbe p;
         if (!fleet.Next(&p, 50))
             continue;
-        THostRun &h = hosts[size_t(p.Host)];
+        THostRun &h = hosts[pinged[size_t(p.Host)]];
         h.Sent += 1;
         switch (outcomeOf(p.Result)) {
         case TOutcome::Reply:
@@ -318,7 +317,14 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
     }
 
     bool allReplied = true;
+    bool unresolved = false;
+    QJsonArray documents;
     for (THostRun &h : hosts) {
+        if (!h.Error.isEmpty()) {
+            unresolved = true;
+            documents.append(QJsonObject{{QStringLiteral("host"), h.Name}, {QStringLiteral("error"), h.Error}});
+            continue;
+        }
         allReplied = allReplied && h.Received > 0;
         const bool wantName = o.Json || !o.Output.isEmpty();
         const QString dns = wantName ? IPAddrToName(h.Dotted) : QString();
