@@ -1,12 +1,11 @@
 #include "app/CommandLine.h"
 
 #include "app/HeadlessRuns.h"
+#include "app/TargetsFile.h"
 #include "data/ResultFile.h"
-#include "support/Orvik_Net.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -16,8 +15,6 @@
 
 namespace {
 
-// A targets file larger than this is refused before it is read.
-constexpr qint64 MaxTargetsFileSize = 4 * 1024 * 1024;
 constexpr int MaxHosts = 100000;
 
 // Lines longer than width are wrapped at spaces, continuing at the line's
@@ -55,39 +52,6 @@ QStringList splitGluedShortOptions(const QStringList &arguments)
     return out;
 }
 
-// A host as given: trimmed, without a URL scheme; empty when it cannot be one.
-QString hostOf(const QString &text)
-{
-    const QString host = StripScheme(text.trimmed());
-    return host.contains(QRegularExpression(QStringLiteral("[\\s/]"))) ? QString() : host;
-}
-
-bool readTargets(const QString &file, QStringList *hosts, QString *error)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("--targets %1: %2.").arg(file, f.errorString());
-        return false;
-    }
-    if (f.size() > MaxTargetsFileSize) {
-        *error = QStringLiteral("--targets %1: larger than %2 bytes.").arg(file).arg(MaxTargetsFileSize);
-        return false;
-    }
-    const QStringList lines = QString::fromUtf8(f.read(MaxTargetsFileSize + 1)).split(QLatin1Char('\n'));
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).section(QLatin1Char('#'), 0, 0).trimmed();
-        if (line.isEmpty())
-            continue;
-        const QString host = hostOf(line);
-        if (host.isEmpty()) {
-            *error = QStringLiteral("--targets %1:%2: not a host: %3").arg(file).arg(i + 1).arg(line);
-            return false;
-        }
-        *hosts << host;
-    }
-    return true;
-}
-
 } // namespace
 
 QString HeadlessHelp() { return wrapped(QString::fromUtf8(CommandLineHelpText), 79); }
@@ -98,6 +62,7 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
     const QCommandLineOption ping(QStringLiteral("ping"), {}, QStringLiteral("HOST"));
     const QCommandLineOption targets(QStringLiteral("targets"), {}, QStringLiteral("FILE"));
     const QCommandLineOption trace(QStringLiteral("trace"), {}, QStringLiteral("HOST"));
+    const QCommandLineOption serve(QStringLiteral("serve"), {}, QStringLiteral("[ADDRESS:]PORT"));
     const QCommandLineOption count({QStringLiteral("c"), QStringLiteral("count")}, {}, QStringLiteral("N"));
     const QCommandLineOption intervalSeconds(QStringLiteral("i"), {}, QStringLiteral("SECONDS"));
     const QCommandLineOption interval(QStringLiteral("interval"), {}, QStringLiteral("MS"));
@@ -112,7 +77,7 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
     const QCommandLineOption output(QStringLiteral("output"), {}, QStringLiteral("FILE"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringList{QStringLiteral("V"), QStringLiteral("version")});
-    parser.addOptions({ping, targets, trace, count, intervalSeconds, interval, timeoutSeconds, timeout, size, ttl,
+    parser.addOptions({ping, targets, trace, serve, count, intervalSeconds, interval, timeoutSeconds, timeout, size, ttl,
                        maxHops, ipv4, ipv6, json, output, helpOption, versionOption});
     // "-ping" is "--ping"; short options are single letters, as ping's.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -128,9 +93,15 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
         *error = QStringLiteral("-6: only IPv4 is served.");
         return false;
     }
-    const bool pinging = parser.isSet(ping) || parser.isSet(targets);
-    if (pinging == parser.isSet(trace)) {
-        *error = QStringLiteral("Give --ping HOST (or --targets FILE) or --trace HOST.");
+    o.Serve = parser.value(serve);
+    const bool serving = parser.isSet(serve);
+    const bool pinging = !serving && (parser.isSet(ping) || parser.isSet(targets));
+    if (int(pinging) + int(parser.isSet(trace)) + int(serving) != 1 || (serving && parser.isSet(ping))) {
+        *error = QStringLiteral("Give --ping HOST (or --targets FILE), --trace HOST or --serve PORT --targets FILE.");
+        return false;
+    }
+    if (serving && !parser.isSet(targets)) {
+        *error = QStringLiteral("--serve needs --targets FILE.");
         return false;
     }
     QStringList given;
@@ -143,17 +114,25 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
         given << parser.positionalArguments();
     }
     for (const QString &text : std::as_const(given)) {
-        const QString host = hostOf(text);
+        const QString host = TargetHost(text);
         if (host.isEmpty()) {
             *error = QStringLiteral("Not a host: \"%1\".").arg(text);
             return false;
         }
         o.PingHosts << host;
     }
-    if (parser.isSet(targets)) {
-        o.TargetsFile = parser.value(targets);
-        if (!readTargets(o.TargetsFile, &o.PingHosts, error))
+    o.TargetsFile = parser.value(targets);
+    if (pinging && parser.isSet(targets)) {
+        TTargetsFile file;
+        if (!ReadTargetsFile(o.TargetsFile, &file, error)) {
+            *error = QStringLiteral("--targets ") + *error;
             return false;
+        }
+        if (!file.Problems.isEmpty()) {
+            *error = QStringLiteral("--targets ") + file.Problems.first();
+            return false;
+        }
+        o.PingHosts << file.Hosts;
         if (o.PingHosts.isEmpty()) {
             *error = QStringLiteral("--targets %1: no host in it.").arg(o.TargetsFile);
             return false;
@@ -164,7 +143,7 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
         return false;
     }
     if (parser.isSet(trace)) {
-        o.TraceHost = hostOf(parser.value(trace));
+        o.TraceHost = TargetHost(parser.value(trace));
         if (o.TraceHost.isEmpty()) {
             *error = QStringLiteral("Not a host: \"%1\".").arg(parser.value(trace));
             return false;
@@ -213,6 +192,9 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
         *error = QStringLiteral("Give -i or --interval, not both.");
         return false;
     }
+    // The exporter's probes go out once a second unless told otherwise.
+    if (serving && !parser.isSet(interval) && !parser.isSet(intervalSeconds))
+        o.Settings.Interval = 1000;
     if (parser.isSet(timeout) && parser.isSet(timeoutSeconds)) {
         *error = QStringLiteral("Give -W or --timeout, not both.");
         return false;
@@ -242,7 +224,8 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
 
 bool IsHeadlessRun(const QStringList &arguments) { return arguments.size() > 1; }
 
-int RunHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err, const std::atomic_bool &interrupted)
+int RunHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err, const std::atomic_bool &interrupted,
+                std::atomic_bool *reload)
 {
     THeadlessOptions o;
     LoadPingSettings(PingSettingsFileName(), o.Settings);
@@ -259,6 +242,8 @@ int RunHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err
         out.flush();
         return HeadlessReplied;
     }
+    if (!o.Serve.isEmpty())
+        return RunHeadlessExporter(o, out, err, interrupted, reload);
     return o.TraceHost.isEmpty() ? RunHeadlessPings(o, out, err, interrupted)
                                  : RunHeadlessTrace(o, out, err, interrupted);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The program without windows: "OrvikPing --ping HOST...", "--targets FILE",
-// "--trace HOST", "--help" and "--version" run on the platform layer and the
+// "--trace HOST", "--serve PORT --targets FILE", "--help" and "--version" run on the platform layer and the
 // result tables the windows use, with no display needed, print to standard
 // output and end with an exit status. Unlike the windows, the command line
 // reports what was measured: only an echo reply from the host is a reply,
@@ -21,6 +21,7 @@ struct THeadlessOptions {
     QStringList PingHosts;
     QString TargetsFile;
     QString TraceHost;
+    QString Serve; // [ADDRESS:]PORT of the metrics exporter
     bool Json = false;
     QString Output;
     int Count = 4;
@@ -42,6 +43,8 @@ bool IsHeadlessRun(const QStringList &arguments);
 // columns); the manual page is made from the same text.
 QString HeadlessHelp();
 
-// Runs it; interrupted is raised by Ctrl+C and ends the run with its summary.
+// Runs it; interrupted is raised by Ctrl+C and ends the run with its
+// summary; reload, raised by SIGHUP, makes the exporter read its targets
+// file again.
 int RunHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err,
-                const std::atomic_bool &interrupted);
+                const std::atomic_bool &interrupted, std::atomic_bool *reload = nullptr);

@@ -1,6 +1,6 @@
 #pragma once
 // The runs of the command line (CommandLine.h): pings of one host or many,
-// and a trace. Each prints as it goes (text) or at the end (JSON) and
+// a trace, and the metrics exporter. Each prints as it goes (text) or at the end (JSON) and
 // returns the exit status.
 #include "app/CommandLine.h"
 
@@ -11,6 +11,10 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
                      const std::atomic_bool &interrupted);
 int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
                      const std::atomic_bool &interrupted);
+// Monitors the targets and serves their metrics over HTTP until
+// interrupted; a raised reload reads the targets file again.
+int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
+                        const std::atomic_bool &interrupted, std::atomic_bool *reload);
 
 // The text of an ICMP error answer by type and code, as ping tools word it.
 QString IcmpAnswerText(uint8_t type, uint8_t code);
