@@ -97,16 +97,23 @@ void TPingFleet::work(std::unique_ptr<Platform::IcmpEcho> echo)
     for (;;) {
         if (m_stopped || m_unfinished == 0)
             return;
-        if (m_queue.empty() || m_queue.front().When > Clock::now()) {
-            if (m_queue.empty())
-                m_due.wait(lock);
-            else
-                m_due.wait_until(lock, m_queue.front().When);
+        // One worker waits for the earliest probe to fall due, the others
+        // until they are called: all waiting for the same moment would all
+        // wake at each probe.
+        if (m_queue.empty() || (m_queue.front().When > Clock::now() && m_timedWaiter)) {
+            m_due.wait(lock);
+            continue;
+        }
+        if (m_queue.front().When > Clock::now()) {
+            m_timedWaiter = true;
+            m_due.wait_until(lock, m_queue.front().When);
+            m_timedWaiter = false;
             continue;
         }
         std::pop_heap(m_queue.begin(), m_queue.end(), std::greater<>());
         const TDue due = m_queue.back();
         m_queue.pop_back();
+        m_due.notify_one(); // someone else waits for the next one
         TFleetProbe probe;
         probe.Host = due.Host;
         probe.Sequence = ++m_sent[size_t(due.Host)];
@@ -127,9 +134,11 @@ void TPingFleet::work(std::unique_ptr<Platform::IcmpEcho> echo)
             // The next ping an interval after this one was due; one that is
             // late already goes now.
             const auto next = std::max(due.When + std::chrono::milliseconds(m_options.IntervalMs), Clock::now());
+            const bool first = m_queue.empty() || next < m_queue.front().When;
             m_queue.push_back({next, due.Host});
             std::push_heap(m_queue.begin(), m_queue.end(), std::greater<>());
-            m_due.notify_one();
+            if (first) // earlier than what the timed waiter waits for
+                m_due.notify_all();
         } else if (--m_unfinished == 0) {
             m_due.notify_all();
         }

@@ -77,5 +77,6 @@ private:
     int m_unfinished = 0;             // hosts with probes still to send or out
     std::deque<TFleetProbe> m_answers;
     bool m_stopped = false;
+    bool m_timedWaiter = false;       // a worker waits for the earliest probe's time
     std::vector<std::thread> m_workers;
 };
