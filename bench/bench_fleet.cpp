@@ -35,9 +35,9 @@ int main(int argc, char **argv)
     int replies = 0;
     int probes = 0;
     while (!fleet.Done()) {
-        TFleetProbe p;
-        if (!fleet.Next(&p, 100))
-            continue;
+        std::vector<TFleetProbe> answers;
+        fleet.TakeAnswers(&answers, 100);
+        for (const TFleetProbe &p : answers) {
         ++probes;
         if (p.Result.count == 1 && p.Result.status == 0)
             ++replies;
@@ -46,6 +46,7 @@ int main(int argc, char **argv)
         if (previous >= 0)
             stray << std::abs(double(sent - previous - options.IntervalMs));
         previous = sent;
+        }
     }
     std::sort(stray.begin(), stray.end());
     const double p99 = stray.isEmpty() ? 0 : stray.at(int(stray.size() * 0.99));

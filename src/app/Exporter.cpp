@@ -177,10 +177,11 @@ int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream
             break;
         }
         while (!interrupted.load() && !(reload && reload->load())) {
-            TFleetProbe p;
-            if (fleet.Next(&p, 100))
+            std::vector<TFleetProbe> answers;
+            fleet.TakeAnswers(&answers, 100);
+            for (const TFleetProbe &p : answers)
                 metrics.Record(targets.at(p.Host).first, p.Result);
-            else if (fleet.Done()) // no targets: nothing to wait for
+            if (fleet.Done()) // no targets: nothing to wait for
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (reload && reload->exchange(false)) {

@@ -280,14 +280,7 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
     TPingViewOptions view;
     view.CurrentDate = false;
     view.CurrentTime = false;
-    while (!fleet.Done()) {
-        if (interrupted.load()) {
-            fleet.Stop();
-            break;
-        }
-        TFleetProbe p;
-        if (!fleet.Next(&p, 50))
-            continue;
+    const auto take = [&](const TFleetProbe &p) {
         THostRun &h = hosts[pinged[size_t(p.Host)]];
         h.Sent += 1;
         switch (outcomeOf(p.Result)) {
@@ -303,17 +296,26 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
             h.Errors += 1;
             break;
         }
-        if (o.Json) {
+        if (o.Json)
             h.Pings.append(pingObject(p));
-        } else {
+        else
             printLine(out, prefix(h), pingLine(h, p, o.Settings.BufferSize));
-            out.flush();
-        }
         if (!o.Output.isEmpty()) {
             h.Fields.BeginPing(p.Sent);
             h.Fields.TakeAnswer(rowAnswer(h, p.Result));
             AddPingResultsToDatabase(*tables.PingDataSet, h.Fields, view, QDateTime::currentDateTime());
         }
+    };
+    std::vector<TFleetProbe> answers;
+    while (!fleet.Done()) {
+        if (interrupted.load()) {
+            fleet.Stop();
+            break;
+        }
+        fleet.TakeAnswers(&answers, 20);
+        for (const TFleetProbe &p : answers)
+            take(p);
+        out.flush();
     }
 
     bool allReplied = true;

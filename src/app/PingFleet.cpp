@@ -70,7 +70,7 @@ void TPingFleet::Stop()
         m_stopped = true;
     }
     m_due.notify_all();
-    m_answer.notify_all();
+    m_ended.notify_all();
 }
 
 bool TPingFleet::Done()
@@ -79,16 +79,12 @@ bool TPingFleet::Done()
     return m_answers.empty() && m_unfinished == 0;
 }
 
-bool TPingFleet::Next(TFleetProbe *probe, int waitMs)
+void TPingFleet::TakeAnswers(std::vector<TFleetProbe> *answers, int waitMs)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_answer.wait_for(lock, std::chrono::milliseconds(waitMs),
-                      [this] { return !m_answers.empty() || m_unfinished == 0 || m_stopped; });
-    if (m_answers.empty())
-        return false;
-    *probe = m_answers.front();
-    m_answers.pop_front();
-    return true;
+    m_ended.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_unfinished == 0 || m_stopped; });
+    answers->assign(std::make_move_iterator(m_answers.begin()), std::make_move_iterator(m_answers.end()));
+    m_answers.clear();
 }
 
 void TPingFleet::work(std::unique_ptr<Platform::IcmpEcho> echo)
@@ -141,7 +137,7 @@ void TPingFleet::work(std::unique_ptr<Platform::IcmpEcho> echo)
                 m_due.notify_all();
         } else if (--m_unfinished == 0) {
             m_due.notify_all();
+            m_ended.notify_all();
         }
-        m_answer.notify_one();
     }
 }

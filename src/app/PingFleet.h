@@ -46,9 +46,11 @@ public:
 
     QString Failure() const { return m_failure; }
 
-    // The next answer, waiting up to waitMs; false when none came in that
-    // time or all are done (Done()).
-    bool Next(TFleetProbe *probe, int waitMs);
+    // Waits waitMs (less when all is done or stopped), then moves the
+    // answers that came meanwhile, in order, to *answers. The workers do not
+    // wake the caller for each answer: with many hosts that would cost more
+    // than the pinging itself.
+    void TakeAnswers(std::vector<TFleetProbe> *answers, int waitMs);
     // Every probe was sent and every answer taken.
     bool Done();
     // No probe is sent from now on.
@@ -71,7 +73,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_due;    // workers: a probe fell due or the run stopped
-    std::condition_variable m_answer; // caller: an answer came
+    std::condition_variable m_ended;  // caller: all done or stopped
     std::vector<TDue> m_queue;        // heap of the hosts waiting for their next probe
     std::vector<int> m_sent;          // probes sent per host
     int m_unfinished = 0;             // hosts with probes still to send or out
