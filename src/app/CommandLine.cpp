@@ -52,6 +52,31 @@ QStringList splitGluedShortOptions(const QStringList &arguments)
     return out;
 }
 
+// The hosts of the ping's targets file, after those of the command line;
+// every line must be one.
+bool addTargets(THeadlessOptions &o, QString *error)
+{
+    TTargetsFile file;
+    if (!ReadTargetsFile(o.TargetsFile, &file, error)) {
+        *error = QStringLiteral("--targets ") + *error;
+        return false;
+    }
+    if (!file.Problems.isEmpty()) {
+        *error = QStringLiteral("--targets ") + file.Problems.first();
+        return false;
+    }
+    o.PingHosts << file.Hosts;
+    if (o.PingHosts.isEmpty()) {
+        *error = QStringLiteral("--targets %1: no host in it.").arg(o.TargetsFile);
+        return false;
+    }
+    if (o.PingHosts.size() > MaxHosts) {
+        *error = QStringLiteral("More than %1 hosts.").arg(MaxHosts);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString HeadlessHelp() { return wrapped(QString::fromUtf8(CommandLineHelpText), 79); }
@@ -100,6 +125,10 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
         *error = QStringLiteral("Give --ping HOST (or --targets FILE), --trace HOST or --serve PORT --targets FILE.");
         return false;
     }
+    if (serving && o.Serve.isEmpty()) {
+        *error = QStringLiteral("--serve takes [ADDRESS:]PORT.");
+        return false;
+    }
     if (serving && !parser.isSet(targets)) {
         *error = QStringLiteral("--serve needs --targets FILE.");
         return false;
@@ -122,24 +151,8 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
         o.PingHosts << host;
     }
     o.TargetsFile = parser.value(targets);
-    if (pinging && parser.isSet(targets)) {
-        TTargetsFile file;
-        if (!ReadTargetsFile(o.TargetsFile, &file, error)) {
-            *error = QStringLiteral("--targets ") + *error;
-            return false;
-        }
-        if (!file.Problems.isEmpty()) {
-            *error = QStringLiteral("--targets ") + file.Problems.first();
-            return false;
-        }
-        o.PingHosts << file.Hosts;
-        if (o.PingHosts.isEmpty()) {
-            *error = QStringLiteral("--targets %1: no host in it.").arg(o.TargetsFile);
-            return false;
-        }
-    }
-    if (o.PingHosts.size() > MaxHosts) {
-        *error = QStringLiteral("More than %1 hosts.").arg(MaxHosts);
+    if (parser.isSet(targets) && o.TargetsFile.isEmpty()) {
+        *error = QStringLiteral("--targets takes a file name.");
         return false;
     }
     if (parser.isSet(trace)) {
@@ -244,6 +257,11 @@ int RunHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err
     }
     if (!o.Serve.isEmpty())
         return RunHeadlessExporter(o, out, err, interrupted, reload);
+    if (!o.TargetsFile.isEmpty() && !addTargets(o, &error)) {
+        err << "OrvikPing: " << error << "\n\n" << HeadlessHelp();
+        err.flush();
+        return HeadlessBadArguments;
+    }
     return o.TraceHost.isEmpty() ? RunHeadlessPings(o, out, err, interrupted)
                                  : RunHeadlessTrace(o, out, err, interrupted);
 }
