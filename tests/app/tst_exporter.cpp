@@ -154,16 +154,6 @@ private slots:
                  m.value(hole));
         QVERIFY(!a.body.contains("nosuch"));
 
-        const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
-        if (!promtool.isEmpty()) {
-            QProcess check;
-            check.start(promtool, {"check", "metrics"});
-            check.write(a.body);
-            check.closeWriteChannel();
-            QVERIFY(check.waitForFinished(30000));
-            QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
-        }
-
         const THttpAnswer om = httpGet(port, "/metrics", "Accept: application/openmetrics-text; version=1.0.0\r\n");
         QVERIFY(om.head.contains("Content-Type: application/openmetrics-text; version=1.0.0"));
         QVERIFY(om.body.contains("\n# TYPE orvik_ping_sent counter\n"));
@@ -178,6 +168,15 @@ private slots:
         const QByteArray err = p.readAllStandardError();
         QVERIFY2(err.contains(QFile::encodeName(targets) + ":3: not a host: not a host (skipped)"), err.constData());
         QVERIFY2(err.contains("cannot resolve nosuch.orvik.test"), err.constData());
+
+        const QString promtool = QStandardPaths::findExecutable(QStringLiteral("promtool"));
+        ORVIK_REQUIRE(!promtool.isEmpty(), "needs promtool (Debian package prometheus)");
+        QProcess check;
+        check.start(promtool, {"check", "metrics"});
+        check.write(a.body);
+        check.closeWriteChannel();
+        QVERIFY(check.waitForFinished(30000));
+        QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
     }
 
     // SIGHUP reads the targets file again: a target that went is no longer
