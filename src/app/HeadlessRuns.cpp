@@ -21,18 +21,9 @@
 
 namespace {
 
-enum class TOutcome { Reply, IcmpError, Timeout, LocalError };
-
 constexpr uint8_t IcmpEchoReply = 0;
 constexpr uint8_t IcmpDestUnreach = 3;
 constexpr int IcmpHeaderSize = 8;
-
-TOutcome outcomeOf(const Platform::IcmpResult &r)
-{
-    if (r.count == 1)
-        return r.status == Platform::IpSuccess ? TOutcome::Reply : TOutcome::IcmpError;
-    return r.status == Platform::IpReqTimedOut ? TOutcome::Timeout : TOutcome::LocalError;
-}
 
 QString dotted(uint32_t networkOrder) { return Platform::ipv4ToText(qFromBigEndian(networkOrder)); }
 
@@ -43,6 +34,72 @@ QString msText(double ms) { return QString::number(ms, 'f', 3); }
 QString cannotResolve(const QString &host, const Platform::HostEntry &entry)
 {
     return QStringLiteral("OrvikPing: cannot resolve %1: %2\n").arg(host, entry.errorText());
+}
+
+// The text of an ICMP error answer by type and code, as ping tools word it.
+QString IcmpAnswerText(uint8_t type, uint8_t code)
+{
+    static const char *const unreachable[] = {
+        "Destination Net Unreachable",   "Destination Host Unreachable",
+        "Destination Protocol Unreachable", "Destination Port Unreachable",
+        "Frag needed and DF set",        "Source Route Failed",
+        "Destination Net Unknown",       "Destination Host Unknown",
+        "Source Host Isolated",          "Destination Net Prohibited",
+        "Destination Host Prohibited",   "Destination Net Unreachable for Type of Service",
+        "Destination Host Unreachable for Type of Service", "Packet filtered",
+        "Precedence Violation",          "Precedence Cutoff"};
+    switch (type) {
+    case IcmpEchoReply:
+        return QStringLiteral("Echo Reply");
+    case IcmpDestUnreach:
+        return code < std::size(unreachable) ? QString::fromLatin1(unreachable[code])
+                                            : QStringLiteral("Dest Unreachable, Bad Code: %1").arg(code);
+    case 4:
+        return QStringLiteral("Source Quench");
+    case 11:
+        return code == 1 ? QStringLiteral("Frag reassembly time exceeded") : QStringLiteral("Time to live exceeded");
+    case 12:
+        return QStringLiteral("Parameter problem");
+    default:
+        return QStringLiteral("Bad ICMP type: %1").arg(type);
+    }
+}
+
+// traceroute's mark of a destination-unreachable code ("!H", ...); empty
+// for the port unreachable of a reached host.
+QString UnreachableMark(uint8_t code)
+{
+    switch (code) {
+    case 0: case 6: case 8: case 11:
+        return QStringLiteral("!N");
+    case 1: case 7: case 12:
+        return QStringLiteral("!H");
+    case 2:
+        return QStringLiteral("!P");
+    case 3:
+        return QString();
+    case 4:
+        return QStringLiteral("!F");
+    case 5:
+        return QStringLiteral("!S");
+    case 9: case 10: case 13:
+        return QStringLiteral("!X");
+    case 14:
+        return QStringLiteral("!V");
+    case 15:
+        return QStringLiteral("!C");
+    default:
+        return QStringLiteral("!<%1>").arg(code);
+    }
+}
+
+// A round-trip time in microseconds as ping prints it: three decimals below
+// 1 ms, fewer above ("0.068", "1.23", "12.3", "123").
+QString RttText(uint32_t us)
+{
+    const double ms = us / 1000.0;
+    const int decimals = us >= 100000 ? 0 : us >= 10000 ? 1 : us >= 1000 ? 2 : 3;
+    return QString::number(ms, 'f', decimals);
 }
 
 // A host of a ping run and what its pings brought.
@@ -64,19 +121,19 @@ struct THostRun {
 QString pingLine(const THostRun &h, const TFleetProbe &p, int size)
 {
     const Platform::IcmpResult &r = p.Result;
-    switch (outcomeOf(r)) {
-    case TOutcome::Reply:
+    switch (ProbeOutcome(r)) {
+    case TProbeOutcome::Reply:
         return QStringLiteral("%1 bytes from %2: icmp_seq=%3 ttl=%4 time=%5 ms")
             .arg(size + IcmpHeaderSize)
             .arg(dotted(r.address))
             .arg(p.Sequence)
             .arg(r.ttl)
             .arg(RttText(r.rttUs));
-    case TOutcome::IcmpError:
+    case TProbeOutcome::IcmpError:
         return QStringLiteral("From %1 icmp_seq=%2 %3").arg(dotted(r.address)).arg(p.Sequence).arg(IcmpAnswerText(r.type, r.code));
-    case TOutcome::Timeout:
+    case TProbeOutcome::Timeout:
         return QStringLiteral("No answer from %1 icmp_seq=%2").arg(h.Dotted).arg(p.Sequence);
-    case TOutcome::LocalError:
+    case TProbeOutcome::LocalError:
         break;
     }
     return QStringLiteral("Not sent to %1 icmp_seq=%2: %3").arg(h.Dotted).arg(p.Sequence).arg(IcmpErrorString(r.status));
@@ -85,21 +142,21 @@ QString pingLine(const THostRun &h, const TFleetProbe &p, int size)
 QJsonObject pingObject(const TFleetProbe &p)
 {
     const Platform::IcmpResult &r = p.Result;
-    const TOutcome outcome = outcomeOf(r);
+    const TProbeOutcome outcome = ProbeOutcome(r);
     QJsonObject o{{QStringLiteral("no"), p.Sequence},
                   {QStringLiteral("time"), p.Sent.toString(Qt::ISODateWithMs)},
-                  {QStringLiteral("reply"), outcome == TOutcome::Reply},
+                  {QStringLiteral("reply"), outcome == TProbeOutcome::Reply},
                   {QStringLiteral("from"), r.count ? QJsonValue(dotted(r.address)) : QJsonValue()},
                   {QStringLiteral("rtt_ms"), r.count ? msValue(r.rttUs) : QJsonValue()}};
-    if (outcome == TOutcome::Reply) {
+    if (outcome == TProbeOutcome::Reply) {
         o.insert(QStringLiteral("status"), QStringLiteral("Echo Reply"));
         o.insert(QStringLiteral("ttl"), r.ttl);
         return o;
     }
-    o.insert(QStringLiteral("status"), outcome == TOutcome::IcmpError ? IcmpAnswerText(r.type, r.code)
+    o.insert(QStringLiteral("status"), outcome == TProbeOutcome::IcmpError ? IcmpAnswerText(r.type, r.code)
                                                                        : IcmpErrorString(r.status));
     o.insert(QStringLiteral("error_code"), qint64(r.status));
-    if (outcome == TOutcome::IcmpError) {
+    if (outcome == TProbeOutcome::IcmpError) {
         o.insert(QStringLiteral("icmp_type"), r.type);
         o.insert(QStringLiteral("icmp_code"), r.code);
     }
@@ -142,12 +199,12 @@ QJsonObject statisticsObject(const THostRun &h)
 TPingAnswer rowAnswer(const THostRun &h, const Platform::IcmpResult &r)
 {
     TPingAnswer a;
-    const TOutcome outcome = outcomeOf(r);
-    a.Count = outcome == TOutcome::Reply ? 1 : 0;
+    const TProbeOutcome outcome = ProbeOutcome(r);
+    a.Count = outcome == TProbeOutcome::Reply ? 1 : 0;
     a.Address = h.Name;
     a.HostIP = r.count ? dotted(r.address) : h.Dotted;
     a.LastError = r.status;
-    a.ErrorString = outcome == TOutcome::IcmpError ? IcmpAnswerText(r.type, r.code) : IcmpErrorString(r.status);
+    a.ErrorString = outcome == TProbeOutcome::IcmpError ? IcmpAnswerText(r.type, r.code) : IcmpErrorString(r.status);
     a.TTL = r.ttl;
     a.RTT = r.count ? qint32(std::lround(r.rttUs / 1000.0)) : -1;
     return a;
@@ -159,67 +216,6 @@ void printLine(QTextStream &out, const QString &prefix, const QString &line)
 }
 
 } // namespace
-
-QString IcmpAnswerText(uint8_t type, uint8_t code)
-{
-    static const char *const unreachable[] = {
-        "Destination Net Unreachable",   "Destination Host Unreachable",
-        "Destination Protocol Unreachable", "Destination Port Unreachable",
-        "Frag needed and DF set",        "Source Route Failed",
-        "Destination Net Unknown",       "Destination Host Unknown",
-        "Source Host Isolated",          "Destination Net Prohibited",
-        "Destination Host Prohibited",   "Destination Net Unreachable for Type of Service",
-        "Destination Host Unreachable for Type of Service", "Packet filtered",
-        "Precedence Violation",          "Precedence Cutoff"};
-    switch (type) {
-    case IcmpEchoReply:
-        return QStringLiteral("Echo Reply");
-    case IcmpDestUnreach:
-        return code < std::size(unreachable) ? QString::fromLatin1(unreachable[code])
-                                            : QStringLiteral("Dest Unreachable, Bad Code: %1").arg(code);
-    case 4:
-        return QStringLiteral("Source Quench");
-    case 11:
-        return code == 1 ? QStringLiteral("Frag reassembly time exceeded") : QStringLiteral("Time to live exceeded");
-    case 12:
-        return QStringLiteral("Parameter problem");
-    default:
-        return QStringLiteral("Bad ICMP type: %1").arg(type);
-    }
-}
-
-QString UnreachableMark(uint8_t code)
-{
-    switch (code) {
-    case 0: case 6: case 8: case 11:
-        return QStringLiteral("!N");
-    case 1: case 7: case 12:
-        return QStringLiteral("!H");
-    case 2:
-        return QStringLiteral("!P");
-    case 3:
-        return QString();
-    case 4:
-        return QStringLiteral("!F");
-    case 5:
-        return QStringLiteral("!S");
-    case 9: case 10: case 13:
-        return QStringLiteral("!X");
-    case 14:
-        return QStringLiteral("!V");
-    case 15:
-        return QStringLiteral("!C");
-    default:
-        return QStringLiteral("!<%1>").arg(code);
-    }
-}
-
-QString RttText(uint32_t us)
-{
-    const double ms = us / 1000.0;
-    const int decimals = us >= 100000 ? 0 : us >= 10000 ? 1 : us >= 1000 ? 2 : 3;
-    return QString::number(ms, 'f', decimals);
-}
 
 int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
                      const std::atomic_bool &interrupted)
@@ -283,16 +279,16 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
     const auto take = [&](const TFleetProbe &p) {
         THostRun &h = hosts[pinged[size_t(p.Host)]];
         h.Sent += 1;
-        switch (outcomeOf(p.Result)) {
-        case TOutcome::Reply:
+        switch (ProbeOutcome(p.Result)) {
+        case TProbeOutcome::Reply:
             h.Received += 1;
             h.Spread.Add(p.Result.rttUs / 1000.0);
             break;
-        case TOutcome::Timeout:
+        case TProbeOutcome::Timeout:
             h.Timeouts += 1;
             break;
-        case TOutcome::IcmpError:
-        case TOutcome::LocalError:
+        case TProbeOutcome::IcmpError:
+        case TProbeOutcome::LocalError:
             h.Errors += 1;
             break;
         }

@@ -16,6 +16,13 @@ constexpr int MaxHelpers = 16;
 
 } // namespace
 
+TProbeOutcome ProbeOutcome(const Platform::IcmpResult &r)
+{
+    if (r.count == 1)
+        return r.status == Platform::IpSuccess ? TProbeOutcome::Reply : TProbeOutcome::IcmpError;
+    return r.status == Platform::IpReqTimedOut ? TProbeOutcome::Timeout : TProbeOutcome::LocalError;
+}
+
 TPingFleet::TPingFleet(const QList<quint32> &addresses, const TFleetOptions &options)
     : m_addresses(addresses), m_options(options), m_sent(size_t(addresses.size()), 0)
 {

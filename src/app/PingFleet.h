@@ -26,6 +26,11 @@ struct TFleetOptions {
     int MaxInFlight = 64;
 };
 
+// What a probe brought back: an echo reply, an ICMP error answer, nothing
+// within the time-out, or a failure to send.
+enum class TProbeOutcome { Reply, IcmpError, Timeout, LocalError };
+TProbeOutcome ProbeOutcome(const Platform::IcmpResult &result);
+
 // One probe's outcome.
 struct TFleetProbe {
     int Host = 0;     // index into the addresses given

@@ -1,6 +1,6 @@
 #include "app/PingMetrics.h"
 
-#include "platform/IcmpPacket.h"
+#include "app/PingFleet.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ void TPingMetrics::Record(const QString &target, const Platform::IcmpResult &r)
         return;
     TTarget &t = it->second;
     t.Sent += 1;
-    t.Up = r.count == 1 && r.status == Platform::IpSuccess;
+    const TProbeOutcome outcome = ProbeOutcome(r);
+    t.Up = outcome == TProbeOutcome::Reply;
     if (t.Up) {
         t.Replies += 1;
         const double seconds = r.rttUs / 1e6;
@@ -50,11 +51,10 @@ void TPingMetrics::Record(const QString &target, const Platform::IcmpResult &r)
         }
         return;
     }
-    size_t kind = 4; // send_failed
-    if (r.count == 1)
-        kind = r.type == 3 ? 0 : r.type == 11 ? 1 : 3;
-    else if (r.status == Platform::IpReqTimedOut)
-        kind = 2;
+    // Indexes into ErrorTypes; ICMP type 3 is destination unreachable, 11 time exceeded.
+    const size_t kind = outcome == TProbeOutcome::IcmpError ? (r.type == 3 ? 0 : r.type == 11 ? 1 : 3)
+                      : outcome == TProbeOutcome::Timeout   ? 2
+                                                            : 4;
     t.Errors[kind] += 1;
 }
 
