@@ -144,6 +144,7 @@ int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream
         return HeadlessBadArguments;
     }
     TPingMetrics metrics;
+    metrics.SetTargets(targets);
     MHD_Daemon *daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &serve, &metrics,
         MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_TIMEOUT, ConnectionTimeoutS,
@@ -166,7 +167,6 @@ int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream
     fleetOptions.Ttl = o.Settings.TTL;
     int status = HeadlessReplied;
     while (!interrupted.load()) {
-        metrics.SetTargets(targets);
         QList<quint32> addresses;
         for (const auto &target : std::as_const(targets))
             addresses << *Platform::parseIPv4(target.second);
@@ -188,6 +188,7 @@ int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream
             const QList<std::pair<QString, QString>> next = loadTargets(o.TargetsFile, err, &readable);
             if (readable) {
                 targets = next;
+                metrics.SetTargets(targets);
                 out << "Targets read again: " << targets.size() << '\n';
                 out.flush();
             }
