@@ -2,7 +2,7 @@
 
 #include "address/Whois.h"
 #include "settings/ServiceSettings.h"
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,16 +1,14 @@
 #include "address/ScanAddressesUnit.h"
-#include "data/ExportMenu.h"
-#include "support/WindowParts.h"
+#include "widgets/ExportMenu.h"
+#include "widgets/WindowParts.h"
 
 #include "address/AddressCheckSession.h"
 #include "data/DataSource.h"
-#include "data/FileManagerUnit.h"
-#include "data/ResultGrid.h"
+#include "widgets/ResultGrid.h"
 #include "data/ResultTable.h"
 #include "platform/Connectivity.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
-#include "trace/TraceAddressUnit.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,7 +95,8 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
                           StatusLabel->setText(text);
                       else if (ShowMessage)
                           ShowMessage(text);
-                  });
+                  },
+                  [this](int kind) { return ChooseFile ? ChooseFile(kind) : QString(); });
     file->addActions({RefreshAction, ReportAction});
     file->addSeparator();
     file->addAction(ExitAction);
@@ -496,24 +495,24 @@ void TAddressCheckForm::PreviewSelectedAddressParams()
 
 void TAddressCheckForm::LoadActionExecute()
 {
-    LocalFile->FunctionIndex = 9;
-    if (LocalFile->Execute() && !LocalFile->FileName.isEmpty())
-        m_session->Load(LocalFile->FileName);
+    const QString file = ChooseFile ? ChooseFile(9) : QString();
+    if (!file.isEmpty())
+        m_session->Load(file);
 }
 
 void TAddressCheckForm::SaveActionExecute()
 {
-    LocalFile->FunctionIndex = 10;
+    const QString file = ChooseFile ? ChooseFile(10) : QString();
     QString error;
-    if (LocalFile->Execute() && !LocalFile->FileName.isEmpty() && !m_session->Save(LocalFile->FileName, &error))
+    if (!file.isEmpty() && !m_session->Save(file, &error))
         ShowMessage(error);
 }
 
 // The trace route window takes the convert panel's address.
 void TAddressCheckForm::TraceAddressActionExecute()
 {
-    TraceAddressForm->SetAddress(CBStr->text());
-    TraceAddressForm->Execute();
+    if (TraceAddress)
+        TraceAddress(CBStr->text());
 }
 
 // The neighbour table (the ARP cache) in a terminal window that stays open:

@@ -1,7 +1,7 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
-#include "support/ChartModule.h"
+#include "widgets/ModalForm.h"
+#include "widgets/ChartModule.h"
 
 #include <functional>
 #include <memory>
@@ -32,6 +32,11 @@ public:
     std::function<void(const QString &text)> ShowMessage;
     // Opens the report window with this window's report; set by the program.
     std::function<void()> OpenReport;
+    // Asks the file window for a name of the kind (FunctionIndex); empty
+    // when none was chosen. Set by the program.
+    std::function<QString(int FunctionIndex)> ChooseFile;
+    // Opens the trace route window on an address; set by the program.
+    std::function<void(const QString &address)> TraceAddress;
 
 protected:
     void showEvent(QShowEvent *event) override;

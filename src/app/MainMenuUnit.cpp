@@ -5,7 +5,7 @@
 #include "address/Whois.h"
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
-#include "data/ResultGrid.h"
+#include "widgets/ResultGrid.h"
 #include "data/TraceDataUnit.h"
 #include "geo/WebBrowser.h"
 #include "geo/WebSheet.h"
@@ -17,14 +17,14 @@
 #include "trace/TraceAddressUnit.h"
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 #include "support/Orvik_File.h"
 #include "support/Orvik_Net.h"
-#include "report/PaneRtf.h"
+#include "widgets/PaneRtf.h"
 #include "report/ReportUnit.h"
 #include "report/RtfWriter.h"
-#include "support/RichTextPane.h"
-#include "support/WindowParts.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 #include "app/PingSession.h"
-#include "support/ChartModule.h"
+#include "widgets/ChartModule.h"
 
 #include <QMainWindow>
 #include <QMessageBox>

@@ -5,8 +5,8 @@
 #include "geo/MapPages.h"
 #include "geo/WebBrowser.h"
 #include "settings/ServiceSettings.h"
-#include "support/RichTextPane.h"
-#include "support/WindowParts.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/WindowParts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "data/ResultTable.h"
 #include "data/ResultTableModel.h"
 #include "settings/PingSettingsStore.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

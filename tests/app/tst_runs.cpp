@@ -13,10 +13,10 @@
 #include "report/ReportUnit.h"
 #include "report/RtfWriter.h"
 #include "settings/PingSettingsStore.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QBarSeries>

@@ -10,7 +10,7 @@
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
 #include "settings/ServiceSettings.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "support/ContactUnit.h"
+#include "assist/ContactUnit.h"
 
 #include "settings/ServiceSettings.h"
 #include "support/BackgroundWorker.h"

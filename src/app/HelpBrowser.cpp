@@ -1,4 +1,4 @@
-#include "geo/HelpBrowser.h"
+#include "app/HelpBrowser.h"
 #include "geo/WebBrowser.h"
 
 TWebHelpBrowser::TWebHelpBrowser()

@@ -1,6 +1,6 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 
 // Created with its caption; its contents come with the tool it serves.
 class TAboutUsForm : public TModalForm {

@@ -1,6 +1,5 @@
-#include "data/ExportMenu.h"
+#include "widgets/ExportMenu.h"
 
-#include "data/FileManagerUnit.h"
 #include "data/TableExport.h"
 #include "support/BackgroundWorker.h"
 
@@ -8,7 +7,8 @@
 #include <QMenu>
 
 QMenu *AddExportMenu(QMenu *file, QWidget *window, const QList<TExportSource> &sources,
-                     std::function<void(const QString &text, bool failed)> tell)
+                     std::function<void(const QString &text, bool failed)> tell,
+                     std::function<QString(int kind)> choose)
 {
     QMenu *menu = file->addMenu(QStringLiteral("Export ..."));
     menu->setObjectName(QStringLiteral("ExportMenu"));
@@ -31,8 +31,8 @@ QMenu *AddExportMenu(QMenu *file, QWidget *window, const QList<TExportSource> &s
                                              "than running them."));
             const TExportFormat format = f.format;
             const int kind = f.kind;
-            QObject::connect(a, &QAction::triggered, window, [worker, source, format, kind, tell] {
-                const QString fileName = AskFileName(kind);
+            QObject::connect(a, &QAction::triggered, window, [worker, source, format, kind, tell, choose] {
+                const QString fileName = choose(kind);
                 if (fileName.isEmpty())
                     return;
                 const ResultFile::TTableData data = source.Table();

@@ -1,5 +1,5 @@
-#include "support/RichTextPane.h"
-#include "support/ModalForm.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/ModalForm.h"
 
 #include <QScrollBar>
 #include <QTextBlock>

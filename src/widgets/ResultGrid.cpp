@@ -1,4 +1,4 @@
-#include "data/ResultGrid.h"
+#include "widgets/ResultGrid.h"
 
 #include "data/ResultTableModel.h"
 

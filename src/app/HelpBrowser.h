@@ -1,5 +1,5 @@
 #pragma once
-#include "support/HelpUnit.h"
+#include "assist/HelpUnit.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
-#include "support/SelectColorUnit.h"
+#include "assist/SelectColorUnit.h"
 
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QColorDialog>
 #include <QFrame>
@@ -109,4 +109,15 @@ void TColorForm::keyReleaseEvent(QKeyEvent *event)
         return;
     }
     TModalForm::keyReleaseEvent(event);
+}
+
+bool AskColorWindow(QColor &color)
+{
+    if (!ColorForm)
+        return false;
+    ColorForm->SetSelectedColor(color);
+    if (!ColorForm->Execute())
+        return false;
+    color = ColorForm->SelectedColor();
+    return true;
 }

@@ -1,5 +1,5 @@
-#include "support/PlainTextPane.h"
-#include "support/ModalForm.h"
+#include "widgets/PlainTextPane.h"
+#include "widgets/ModalForm.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

@@ -1,4 +1,4 @@
-#include "support/ChartModule.h"
+#include "widgets/ChartModule.h"
 
 #include "support/ModuleLoader.h"
 

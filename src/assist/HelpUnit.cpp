@@ -1,7 +1,7 @@
-#include "support/HelpUnit.h"
+#include "assist/HelpUnit.h"
 
 #include "settings/ServiceSettings.h"
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QHBoxLayout>

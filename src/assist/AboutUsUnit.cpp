@@ -1,6 +1,6 @@
-#include "support/AboutUsUnit.h"
+#include "assist/AboutUsUnit.h"
 
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,10 +1,10 @@
-#include "support/UpdateUnit.h"
+#include "assist/UpdateUnit.h"
 
 #include "settings/ServiceSettings.h"
 #include "support/BackgroundWorker.h"
 #include "support/HttpClient.h"
 #include "support/UpdateCheck.h"
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,4 +1,4 @@
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 #include "support/RichPane.h"
 
 #include <QApplication>

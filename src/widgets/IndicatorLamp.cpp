@@ -1,4 +1,4 @@
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 
 #include <QPainter>
 #include <QRadialGradient>

@@ -1,6 +1,6 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 
 class QColorDialog;
 
@@ -30,3 +30,7 @@ private:
 
 // Made on first use (see support/FirstUse.h).
 extern TFirstUse<TColorForm> ColorForm;
+
+// Lets the operator pick a colour in the colour window, starting from color;
+// false when cancelled.
+bool AskColorWindow(QColor &color);

@@ -1,6 +1,6 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 
 #include <QUrl>
 #include <functional>
@@ -10,7 +10,7 @@ class QLabel;
 class QTimer;
 
 // What the help window asks of its browser. The program gives it its web
-// browser (geo/HelpBrowser.h) when the window is made.
+// browser (app/HelpBrowser.h) when the window is made.
 class IHelpBrowser {
 public:
     virtual ~IHelpBrowser() = default;

@@ -1,7 +1,7 @@
-#include "report/PaneRtf.h"
+#include "widgets/PaneRtf.h"
 
-#include "support/ModalForm.h"
-#include "support/RichTextPane.h"
+#include "widgets/ModalForm.h"
+#include "widgets/RichTextPane.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

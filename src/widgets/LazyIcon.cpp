@@ -1,4 +1,4 @@
-#include "support/LazyIcon.h"
+#include "widgets/LazyIcon.h"
 
 #include <QApplication>
 #include <QIconEngine>

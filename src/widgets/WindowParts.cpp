@@ -1,4 +1,4 @@
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
