@@ -7,7 +7,7 @@
 // address in order. The window wires its controls to this class and its
 // signals to panes, grid and charts.
 #include "support/ChartMark.h"
-#include "address/Classification.h"
+#include "inet/Classification.h"
 #include "support/PaneColors.h"
 #include "support/RichPane.h"
 

@@ -1,5 +1,5 @@
 #include "data/PingDataUnit.h"
-#include "address/Classification.h"
+#include "inet/Classification.h"
 #include "data/ResultFile.h"
 #include "settings/ServiceSettings.h"
 

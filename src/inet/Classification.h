@@ -1,5 +1,5 @@
 #pragma once
-#include "address/IPv4Address.h"
+#include "inet/IPv4Address.h"
 #include <QString>
 #include <functional>
 

@@ -1,4 +1,4 @@
-#include "address/Classification.h"
+#include "inet/Classification.h"
 
 TNetworkClassTexts NetworkClassTexts(const QString &networkClass)
 {

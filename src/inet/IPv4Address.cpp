@@ -1,4 +1,4 @@
-#include "address/IPv4Address.h"
+#include "inet/IPv4Address.h"
 
 QString AddressTypeText(TIPv4AddressType type)
 {
