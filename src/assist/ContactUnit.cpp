@@ -1,6 +1,6 @@
 #include "assist/ContactUnit.h"
 
-#include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 #include "support/BackgroundWorker.h"
 #include "support/ContactMail.h"
 #include "support/SecretStore.h"
@@ -90,7 +90,7 @@ void TContactForm::SendMessage()
 {
     if (m_sending)
         return;
-    const TServiceSettings services = LoadServiceSettings();
+    const TServiceSettings services = ServiceSettingsStore().Value();
     const QDateTime now = QDateTime::currentDateTime();
     const TContactFields fields{m_alias->text(), m_subject->text(), m_email->text(), m_message->toPlainText()};
     const QByteArray data = MailMessageData(services.MailFrom, services.MailTo, fields.Subject,

@@ -1,6 +1,6 @@
 #include "assist/HelpUnit.h"
 
-#include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 #include "widgets/WindowParts.h"
 
 #include <QAction>
@@ -104,7 +104,7 @@ void THelpForm::showEvent(QShowEvent *event)
         m_browser->Open(QUrl(QStringLiteral("about:blank")));
         return;
     }
-    const TServiceSettings services = LoadServiceSettings();
+    const TServiceSettings services = ServiceSettingsStore().Value();
     const QUrl online = QUrl::fromUserInput(services.HelpAddress.trimmed());
     const QString scheme = online.scheme();
     if (online.isValid() && !online.host().isEmpty()

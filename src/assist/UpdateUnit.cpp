@@ -1,6 +1,6 @@
 #include "assist/UpdateUnit.h"
 
-#include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 #include "support/BackgroundWorker.h"
 #include "support/HttpClient.h"
 #include "support/UpdateCheck.h"
@@ -122,7 +122,7 @@ void TUpgradeForm::CheckForUpdate()
 
     m_checking = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TServiceSettings services = LoadServiceSettings();
+    const TServiceSettings services = ServiceSettingsStore().Value();
     const QString host = services.UpdateHost.trimmed();
     const QString url = host.isEmpty() ? QString() : ServiceAddress(host, true, QLatin1String(UpdateVersionPath));
     const THttpOptions options = UpdateRequestOptions(services.HttpOptions());

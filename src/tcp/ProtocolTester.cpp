@@ -1,6 +1,6 @@
 #include "tcp/ProtocolTester.h"
 
-#include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 #include "support/VisibleText.h"
 #include "support/BackgroundWorker.h"
 
@@ -52,7 +52,7 @@ void retire(TBackgroundWorker *worker, std::shared_ptr<TProtocolSession> session
 TProtocolTester::TProtocolTester(QObject *parent)
     : QObject(parent), m_worker(new TBackgroundWorker(this))
 {
-    const TServiceSettings services = LoadServiceSettings();
+    const TServiceSettings services = ServiceSettingsStore().Value();
     CaFile = services.CaFile;
     ConnectTimeoutMs = services.ConnectTimeout;
     ReplyTimeoutMs = services.TotalTimeout;
