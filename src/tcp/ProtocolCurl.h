@@ -2,7 +2,7 @@
 // The libcurl side of the protocol tester's connections: the one-time set-up
 // of the library, the options every handle shares, and the log that turns
 // what passes on a connection into tester lines (passwords masked).
-#include "tcp/ProtocolSession.h"
+#include "tcp/ProtocolConnection.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,7 +27,7 @@ struct TLog {
     qint64 dataBudget = 64 * 1024; // bytes of data still echoed in this transfer
     qint64 dataSkipped = 0;
     bool inAuth = false;           // a login exchange is under way: the client's lines are secrets
-    bool raw = false;              // bytes moved by the session itself: the library's texts are noise
+    bool raw = false;              // bytes moved by the connection itself: the library's texts are noise
     int pendingDirection = 0;      // 1 in, -1 out
     QByteArray pending;
 

@@ -5,7 +5,7 @@
 #include "MultiTest.h"
 #include "TcpTestSupport.h"
 
-#include "tcp/ProtocolSession.h"
+#include "tcp/ProtocolConnection.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,9 +53,9 @@ THttpExchangeRequest request(const QString &url)
     return r;
 }
 
-TSessionSettings smtp(TTlsMode tls, const QString &password)
+TConnectionSettings smtp(TTlsMode tls, const QString &password)
 {
-    TSessionSettings s;
+    TConnectionSettings s;
     s.Protocol = TProtocol::SMTP;
     s.Host = QStringLiteral("127.0.0.1");
     s.Port = quint16(labPort(tls == TTlsMode::Implicit ? 5 : 4));
@@ -84,7 +84,7 @@ void verifyMasked(const QString &text, const QString &user, const QString &pass)
 
 } // namespace
 
-class TestProtocolSession : public QObject {
+class TestProtocolConnection : public QObject {
     Q_OBJECT
 private slots:
     void masking_data()
@@ -340,11 +340,11 @@ private slots:
         QFETCH(bool, rightPassword);
         QFETCH(bool, handshake);
         const QString pass = rightPassword ? password() : QStringLiteral("Wrong-Pass-77");
-        TProtocolSession session(smtp(TTlsMode(tls), pass));
+        TProtocolConnection connection(smtp(TTlsMode(tls), pass));
         TLines lines;
-        const QString error = session.Connect(lines.sink, nullptr);
+        const QString error = connection.Connect(lines.sink, nullptr);
         QCOMPARE(error.isEmpty(), rightPassword);
-        QCOMPARE(session.Connected(), rightPassword);
+        QCOMPARE(connection.Connected(), rightPassword);
         const QString console = lines.text(TTcpPane::Console);
         QVERIFY2(console.contains("<< SERVER RECEIVED ...\n220 "), qPrintable(console));
         QVERIFY(console.contains(">> CLIENT SEND ... EHLO"));
@@ -358,15 +358,15 @@ private slots:
 
         // One command and its whole reply, multi-line included.
         lines.all.clear();
-        QCOMPARE(session.SendCommand(QStringLiteral("EHLO orvik.test"), lines.sink, nullptr), QString());
+        QCOMPARE(connection.SendCommand(QStringLiteral("EHLO orvik.test"), lines.sink, nullptr), QString());
         const QString reply = lines.text(TTcpPane::Console);
         QVERIFY2(reply.startsWith(">> CLIENT SEND ... EHLO orvik.test\n\n<< SERVER RECEIVED ...\n250-"), qPrintable(reply));
         QVERIFY(reply.contains("\n250 HELP"));
-        QCOMPARE(session.SendCommand(QStringLiteral("NOOP"), lines.sink, nullptr), QString());
+        QCOMPARE(connection.SendCommand(QStringLiteral("NOOP"), lines.sink, nullptr), QString());
         QVERIFY(lines.text(TTcpPane::Console).endsWith("<< SERVER RECEIVED ...\n250 OK"));
-        session.Disconnect();
-        QVERIFY(!session.Connected());
-        QCOMPARE(session.SendCommand(QStringLiteral("NOOP"), lines.sink, nullptr), QStringLiteral("Not connected."));
+        connection.Disconnect();
+        QVERIFY(!connection.Connected());
+        QCOMPARE(connection.SendCommand(QStringLiteral("NOOP"), lines.sink, nullptr), QStringLiteral("Not connected."));
     }
 
     void mailLogin_data()
@@ -401,13 +401,13 @@ private slots:
         QFETCH(int, tls);
         QFETCH(int, auth);
         QFETCH(bool, right);
-        TSessionSettings s = smtp(TTlsMode(tls), right ? password() : QStringLiteral("Wrong-Pass-77"));
+        TConnectionSettings s = smtp(TTlsMode(tls), right ? password() : QStringLiteral("Wrong-Pass-77"));
         s.Protocol = TProtocol(protocol);
         s.Port = quint16(labPort(port));
         s.Auth = TMailAuth(auth);
-        TProtocolSession session(s);
+        TProtocolConnection connection(s);
         TLines lines;
-        const QString error = session.Connect(lines.sink, nullptr);
+        const QString error = connection.Connect(lines.sink, nullptr);
         QVERIFY2(error.isEmpty() == right, qPrintable(error));
         QCOMPARE(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"),
                  TTlsMode(tls) != TTlsMode::None);
@@ -418,7 +418,7 @@ private slots:
             return;
         lines.all.clear();
         QFETCH(QString, command);
-        QCOMPARE(session.SendCommand(command, lines.sink, nullptr), QString());
+        QCOMPARE(connection.SendCommand(command, lines.sink, nullptr), QString());
         const QString console = lines.text(TTcpPane::Console);
         QFETCH(QString, replyEnd);
         QVERIFY2(console.section('\n', -1).startsWith(replyEnd), qPrintable(console));
@@ -446,15 +446,15 @@ private slots:
         QFETCH(QString, user);
         QFETCH(bool, right);
         const QString pass = right ? password() : QStringLiteral("Wrong-Pass-77");
-        TSessionSettings s = smtp(TTlsMode(tls), pass);
+        TConnectionSettings s = smtp(TTlsMode(tls), pass);
         s.Protocol = TProtocol::FTP;
         s.Port = quint16(labPort(port));
         s.User = user;
-        TProtocolSession session(s);
+        TProtocolConnection connection(s);
         TLines lines;
-        const QString error = session.Connect(lines.sink, nullptr);
+        const QString error = connection.Connect(lines.sink, nullptr);
         QVERIFY2(error.isEmpty() == right, qPrintable(error));
-        QCOMPARE(session.Connected(), right);
+        QCOMPARE(connection.Connected(), right);
         const QString console = lines.text(TTcpPane::Console);
         QVERIFY2(console.contains(">> CLIENT SEND ... USER " + user + "\n\n<< SERVER RECEIVED ...\n331 "), qPrintable(console));
         QVERIFY(console.contains(">> CLIENT SEND ... PASS ****"));
@@ -468,11 +468,11 @@ private slots:
         }
         QVERIFY(console.contains("\n230 Login successful."));
         lines.all.clear();
-        QCOMPARE(session.SendCommand(QStringLiteral("CWD pub"), lines.sink, nullptr), QString());
+        QCOMPARE(connection.SendCommand(QStringLiteral("CWD pub"), lines.sink, nullptr), QString());
         QVERIFY(lines.text(TTcpPane::Console).endsWith("250 Directory successfully changed."));
         QStringList listing;
         QString folder;
-        QCOMPARE(session.List(false, &listing, &folder, lines.sink, nullptr), QString());
+        QCOMPARE(connection.List(false, &listing, &folder, lines.sink, nullptr), QString());
         QCOMPARE(folder, QStringLiteral("/"));
         QCOMPARE(listing.size(), 2);
         QVERIFY(listing.at(0).endsWith(" pub") && listing.at(1).endsWith(" welcome.txt"));
@@ -482,25 +482,25 @@ private slots:
     void dict()
     {
         PROTO_REQUIRE("dict");
-        TSessionSettings s;
+        TConnectionSettings s;
         s.Protocol = TProtocol::DICT;
         s.Host = QStringLiteral("127.0.0.1");
         s.Port = quint16(labPort(11));
         s.User = QStringLiteral("Orvik Project"); // the client's name
-        TProtocolSession session(s);
+        TProtocolConnection connection(s);
         TLines lines;
-        QCOMPARE(session.Connect(lines.sink, nullptr), QString());
+        QCOMPARE(connection.Connect(lines.sink, nullptr), QString());
         QVERIFY2(lines.text(TTcpPane::Console).contains(QRegularExpression(
                      "<< SERVER RECEIVED ...\n220 [^\n]*\n>> CLIENT SEND ... CLIENT Orvik Project\n\n<< SERVER RECEIVED ...\n"
                      "250 ok\n>> CLIENT SEND ... SHOW SERVER\n\n<< SERVER RECEIVED ...\n114 server information\n[\\s\\S]*\n250 ok$")),
                  qPrintable(lines.everything()));
         lines.all.clear();
-        QCOMPARE(session.SendCommand(QStringLiteral("lab"), lines.sink, nullptr), QString());
+        QCOMPARE(connection.SendCommand(QStringLiteral("lab"), lines.sink, nullptr), QString());
         const QString console = lines.text(TTcpPane::Console);
         QVERIFY2(console.startsWith(">> CLIENT SEND ... SHOW INFO lab\n\n<< SERVER RECEIVED ...\n112 information for lab"),
                  qPrintable(console));
         lines.all.clear();
-        session.SendCommand(QStringLiteral("nosuchdb"), lines.sink, nullptr);
+        connection.SendCommand(QStringLiteral("nosuchdb"), lines.sink, nullptr);
         QVERIFY(lines.text(TTcpPane::Console).contains("\n550 invalid database"));
     }
 
@@ -533,16 +533,16 @@ private slots:
         QFETCH(int, protocol);
         QFETCH(int, port);
         QFETCH(int, tls);
-        TSessionSettings s = smtp(TTlsMode(tls), password());
+        TConnectionSettings s = smtp(TTlsMode(tls), password());
         s.Protocol = TProtocol(protocol);
         s.Port = quint16(labPort(port));
         s.CaFile = qEnvironmentVariable("ORVIK_PROTO_CA").replace("ca.crt", "stranger-ca.crt");
         QVERIFY(QFile::exists(s.CaFile));
-        TProtocolSession session(s);
+        TProtocolConnection connection(s);
         TLines lines;
-        const QString error = session.Connect(lines.sink, nullptr);
+        const QString error = connection.Connect(lines.sink, nullptr);
         QVERIFY2(error.contains("SSL certificate problem: unable to get local issuer certificate"), qPrintable(error));
-        QVERIFY(!session.Connected());
+        QVERIFY(!connection.Connected());
         QVERIFY(lines.text(TTcpPane::Debug).contains("TLS handshake >> Message: Client hello (1)"));
         static const QRegularExpression login(QStringLiteral(">> CLIENT SEND ... (\\S+ )?(USER|PASS|AUTH(ENTICATE)? (?!TLS|SSL)|LOGIN|APOP)"));
         QVERIFY2(!lines.text(TTcpPane::Console).contains(login), qPrintable(lines.text(TTcpPane::Console)));
@@ -554,15 +554,15 @@ private slots:
         // The server accepts and never greets: the login wait ends by its
         // time-out, and a raised cancel flag ends it at once.
         PROTO_REQUIRE("http");
-        TSessionSettings s = smtp(TTlsMode::None, password());
+        TConnectionSettings s = smtp(TTlsMode::None, password());
         s.Port = quint16(labPort(3));
         s.ReplyTimeoutMs = 400;
-        TProtocolSession session(s);
+        TProtocolConnection connection(s);
         TLines lines;
-        QVERIFY2(session.Connect(lines.sink, nullptr).startsWith("Timeout was reached"), "time-out not told");
+        QVERIFY2(connection.Connect(lines.sink, nullptr).startsWith("Timeout was reached"), "time-out not told");
 
         s.ReplyTimeoutMs = 20000;
-        TProtocolSession waiting(s);
+        TProtocolConnection waiting(s);
         std::atomic_bool cancel{false};
         std::thread stopper([&cancel] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -583,16 +583,16 @@ private slots:
     void dictDatabaseRefused()
     {
         QFETCH(QString, database);
-        TSessionSettings s;
+        TConnectionSettings s;
         s.Protocol = TProtocol::DICT;
         s.Host = QStringLiteral("127.0.0.1");
         s.Port = 9; // nothing may be sent at all
-        TProtocolSession session(s);
+        TProtocolConnection connection(s);
         TLines lines;
-        QVERIFY(session.SendCommand(database, lines.sink, nullptr).startsWith("Not a database name"));
+        QVERIFY(connection.SendCommand(database, lines.sink, nullptr).startsWith("Not a database name"));
         QVERIFY(lines.all.isEmpty());
     }
 };
 
-ORVIK_REGISTER_TEST(TestProtocolSession)
-#include "tst_protocolsession.moc"
+ORVIK_REGISTER_TEST(TestProtocolConnection)
+#include "tst_protocolconnection.moc"

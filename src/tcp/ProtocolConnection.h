@@ -1,5 +1,5 @@
 #pragma once
-// The protocol tester's connections, over libcurl: one TProtocolSession per
+// The protocol tester's connections, over libcurl: one TProtocolConnection per
 // FTP, SMTP, POP3, IMAP or DICT connection, and HttpExchange for one HTTP
 // GET or POST with its redirects. Every call blocks (connect, login,
 // command, transfer), each wait bounded by a time-out, so they run on a
@@ -35,7 +35,7 @@ inline const TColor HeaderBlockColor(0xA0, 0xA0, 0xA4);
 inline const TColor RedirectBlockColor(0x80, 0x80, 0xC0);
 inline const TColor DebugTextColor(0x00, 0x00, 0x00);
 
-struct TSessionSettings {
+struct TConnectionSettings {
     TProtocol Protocol = TProtocol::None;
     QString Host;
     quint16 Port = 0;
@@ -64,14 +64,14 @@ TTcpLine Sent(const QByteArray &bytes, const QString &password);
 TTcpLine Debug(const QString &text, TColor color = DebugTextColor);
 } // namespace ProtocolLog
 
-class TProtocolSession {
+class TProtocolConnection {
 public:
-    explicit TProtocolSession(TSessionSettings settings);
-    ~TProtocolSession();
-    TProtocolSession(const TProtocolSession &) = delete;
-    TProtocolSession &operator=(const TProtocolSession &) = delete;
+    explicit TProtocolConnection(TConnectionSettings settings);
+    ~TProtocolConnection();
+    TProtocolConnection(const TProtocolConnection &) = delete;
+    TProtocolConnection &operator=(const TProtocolConnection &) = delete;
 
-    const TSessionSettings &Settings() const;
+    const TConnectionSettings &Settings() const;
     bool Connected() const;
 
     // Connects and logs in by the login type of the settings (DICT: gives

@@ -1,4 +1,4 @@
-#include "tcp/ProtocolSession.h"
+#include "tcp/ProtocolConnection.h"
 
 #include "support/VisibleText.h"
 #include "tcp/ProtocolCurl.h"
@@ -42,8 +42,8 @@ QStringList BlockTitle(const QString &title)
 
 // ---------------------------------------------------------------------------
 
-struct TProtocolSession::Private {
-    TSessionSettings s;
+struct TProtocolConnection::Private {
+    TConnectionSettings s;
     CURL *h = nullptr;
     TLog log;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -74,7 +74,7 @@ struct TProtocolSession::Private {
     }
 };
 
-QString TProtocolSession::Private::buildUrl(const QString &path)
+QString TProtocolConnection::Private::buildUrl(const QString &path)
 {
     QString scheme;
     const bool implicit = s.Tls == TTlsMode::Implicit;
@@ -97,7 +97,7 @@ QString TProtocolSession::Private::buildUrl(const QString &path)
     return {};
 }
 
-TProtocolSession::TProtocolSession(TSessionSettings settings)
+TProtocolConnection::TProtocolConnection(TConnectionSettings settings)
     : d(new Private)
 {
     globalInit();
@@ -108,22 +108,22 @@ TProtocolSession::TProtocolSession(TSessionSettings settings)
     d->caFile = d->s.CaFile.toLocal8Bit();
 }
 
-TProtocolSession::~TProtocolSession()
+TProtocolConnection::~TProtocolConnection()
 {
     d->close();
 }
 
-const TSessionSettings &TProtocolSession::Settings() const
+const TConnectionSettings &TProtocolConnection::Settings() const
 {
     return d->s;
 }
 
-bool TProtocolSession::Connected() const
+bool TProtocolConnection::Connected() const
 {
     return d->connected;
 }
 
-QString TProtocolSession::Connect(const TLineSink &sink, const std::atomic_bool *cancel)
+QString TProtocolConnection::Connect(const TLineSink &sink, const std::atomic_bool *cancel)
 {
     d->close();
     d->log.sink = &sink;
@@ -191,7 +191,7 @@ QString TProtocolSession::Connect(const TLineSink &sink, const std::atomic_bool 
 }
 
 // POP3 USER and PASS, or IMAP LOGIN with both names quoted.
-QString TProtocolSession::Private::clearTextLogin(const std::atomic_bool *cancel)
+QString TProtocolConnection::Private::clearTextLogin(const std::atomic_bool *cancel)
 {
     QByteArray reply;
     const auto refused = [&reply] {
@@ -222,7 +222,7 @@ QString TProtocolSession::Private::clearTextLogin(const std::atomic_bool *cancel
 
 // DICT: the server's greeting, the client's name (CLIENT), and the
 // server's description of itself (SHOW SERVER).
-QString TProtocolSession::Private::dictGreeting(const std::atomic_bool *cancel)
+QString TProtocolConnection::Private::dictGreeting(const std::atomic_bool *cancel)
 {
     QByteArray reply;
     const auto status = [&reply] {
@@ -248,7 +248,7 @@ QString TProtocolSession::Private::dictGreeting(const std::atomic_bool *cancel)
     return {};
 }
 
-QString TProtocolSession::Private::waitSocket(bool forWrite, QElapsedTimer &clock, const std::atomic_bool *cancel)
+QString TProtocolConnection::Private::waitSocket(bool forWrite, QElapsedTimer &clock, const std::atomic_bool *cancel)
 {
     curl_socket_t socket = CURL_SOCKET_BAD;
     if (curl_easy_getinfo(h, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK || socket == CURL_SOCKET_BAD)
@@ -268,7 +268,7 @@ QString TProtocolSession::Private::waitSocket(bool forWrite, QElapsedTimer &cloc
     }
 }
 
-QString TProtocolSession::SendCommand(const QString &command, const TLineSink &sink, const std::atomic_bool *cancel)
+QString TProtocolConnection::SendCommand(const QString &command, const TLineSink &sink, const std::atomic_bool *cancel)
 {
     d->log.sink = &sink;
     d->log.raw = true;
@@ -309,7 +309,7 @@ QString TProtocolSession::SendCommand(const QString &command, const TLineSink &s
     return error;
 }
 
-QString TProtocolSession::Private::exchange(const QByteArray &out, const QString &command, const QByteArray &tagText,
+QString TProtocolConnection::Private::exchange(const QByteArray &out, const QString &command, const QByteArray &tagText,
                                             bool readReply, QByteArray *reply, const std::atomic_bool *cancel)
 {
     reply->clear();
@@ -369,7 +369,7 @@ QString TProtocolSession::Private::exchange(const QByteArray &out, const QString
     return {};
 }
 
-QString TProtocolSession::List(bool machineReadable, QStringList *lines, QString *folder, const TLineSink &sink,
+QString TProtocolConnection::List(bool machineReadable, QStringList *lines, QString *folder, const TLineSink &sink,
                                const std::atomic_bool *cancel)
 {
     lines->clear();
@@ -415,7 +415,7 @@ QString TProtocolSession::List(bool machineReadable, QStringList *lines, QString
     return error;
 }
 
-void TProtocolSession::Disconnect()
+void TProtocolConnection::Disconnect()
 {
     d->close();
 }
