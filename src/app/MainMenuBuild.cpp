@@ -44,7 +44,7 @@ const QString CatHelp = QStringLiteral("[ HELP ]");
 } // namespace
 
 TMainMenuForm::TMainMenuForm(QWidget *parent)
-    : QMainWindow(parent), m_session(new TPingSession(this))
+    : QMainWindow(parent), m_controller(new TPingController(this))
 {
     setObjectName(QStringLiteral("MainMenuForm"));
     setWindowTitle(QStringLiteral("Tavi-I"));
@@ -75,7 +75,7 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
     ProcessTimer->setObjectName(QStringLiteral("ProcessTimer"));
     ProcessTimer->setInterval(300);
 
-    wireSession();
+    wireController();
     Ask = [this](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
         QMessageBox box(icon, windowTitle(), text, buttons, this);
         return QMessageBox::StandardButton(box.exec());

@@ -43,8 +43,8 @@ void window(TFirstUse<T> &global, std::function<void(T *)> wire = {})
         // Every tool window reports its focused pane and takes the colours over.
         if constexpr (std::is_base_of_v<TModalForm, T>) {
             QObject::connect(made, &TModalForm::PaneFocused, MainMenuForm, &TMainMenuForm::SetEditingPane);
-            made->SetPaneColors(MainMenuForm->Session()->Colors);
-            QObject::connect(MainMenuForm->Session(), &TPingSession::ColorsChanged, made, &TModalForm::SetPaneColors);
+            made->SetPaneColors(MainMenuForm->Controller()->Colors);
+            QObject::connect(MainMenuForm->Controller(), &TPingController::ColorsChanged, made, &TModalForm::SetPaneColors);
         }
         if (wire)
             wire(made);

@@ -143,14 +143,14 @@ private slots:
 
     void creationValues()
     {
-        const TPingRunFields &f = MainMenuForm->Session()->Fields;
+        const TPingRunFields &f = MainMenuForm->Controller()->Fields;
         QCOMPARE(f.Ping_No, 0);
         QCOMPARE(f.Retries_No, 100);
         QCOMPARE(f.PingTimeOut, 1000);
         QCOMPARE(f.PingPacketSize, 32);
         QCOMPARE(f.ErrorMsg, QStringLiteral("N/A"));
-        QVERIFY(MainMenuForm->Session()->Colors.StampedDebug != MainMenuForm->Session()->Colors.Debug);
-        const QTimer *ping = MainMenuForm->Session()->PingTimer();
+        QVERIFY(MainMenuForm->Controller()->Colors.StampedDebug != MainMenuForm->Controller()->Colors.Debug);
+        const QTimer *ping = MainMenuForm->Controller()->PingTimer();
         const auto *connect = child<QTimer>("ConnectTimer");
         const auto *process = child<QTimer>("ProcessTimer");
         QVERIFY(ping->interval() == 300 && !ping->isActive());
@@ -335,8 +335,8 @@ private slots:
         SystemSettings->PingRetries->setText(QStringLiteral("x"));
         QTimer::singleShot(0, this, [] { SystemSettings->accept(); });
         act("SystemSettingsAction")->trigger();
-        QCOMPARE(MainMenuForm->Session()->Colors.Error, TColor(0, 0, 255));
-        const TPingRunFields &f = MainMenuForm->Session()->Fields;
+        QCOMPARE(MainMenuForm->Controller()->Colors.Error, TColor(0, 0, 255));
+        const TPingRunFields &f = MainMenuForm->Controller()->Fields;
         QCOMPARE(f.Ping_No, 250);
         QCOMPARE(f.Retries_No, 4);
         QCOMPARE(f.PingTimeOut, 4000);

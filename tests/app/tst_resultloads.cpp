@@ -9,7 +9,7 @@
 #include "address/AddressCheckSession.h"
 #include "address/ScanAddressesUnit.h"
 #include "app/MainMenuUnit.h"
-#include "app/PingSession.h"
+#include "app/PingController.h"
 #include "app/WindowSet.h"
 #include "console/DOSConsoleController.h"
 #include "console/DOSConsoleUnit.h"
@@ -146,7 +146,7 @@ class TestResultLoads : public QObject {
         QVERIFY2(a && a->isEnabled(), action);
         a->trigger();
         if (w == Main)
-            QTRY_COMPARE(MainMenuForm->Session()->RunState(), TPingSession::TRunState::Idle);
+            QTRY_COMPARE(MainMenuForm->Controller()->RunState(), TPingController::TRunState::Idle);
     }
 
 private slots:

@@ -1,4 +1,4 @@
-#include "app/PingSession.h"
+#include "app/PingController.h"
 
 #include "ping/Orvik_Ping.h"
 #include "ping/QueuedStatusPingSink.h"
@@ -11,13 +11,13 @@
 
 namespace {
 
-// Progress of a file job, as steps of the job: applied while the session
+// Progress of a file job, as steps of the job: applied while the controller
 // (whose worker runs the job) lives.
-ResultFile::TProgress progressSteps(TPingSession *session, const TWorkerJob &job)
+ResultFile::TProgress progressSteps(TPingController *controller, const TWorkerJob &job)
 {
-    return [session, job](qint64 done, qint64 total) {
+    return [controller, job](qint64 done, qint64 total) {
         const int percent = total > 0 ? int(done * 100 / total) : 0;
-        job.Post([session, percent] { emit session->Progress(percent); });
+        job.Post([controller, percent] { emit controller->Progress(percent); });
     };
 }
 
@@ -31,24 +31,24 @@ TGeoFields geoFields()
 } // namespace
 
 // Applies a status-record ping's effects, posted as steps of its job.
-class TPingSession::TStatusSink : public IStatusPingSink {
+class TPingController::TStatusSink : public IStatusPingSink {
 public:
-    explicit TStatusSink(TPingSession *session) : m_session(session) {}
-    void TranscriptLine(const QString &line) override { emit m_session->TranscriptLine(line); }
-    void ClearTranscript() override { emit m_session->PaneCleared(); }
-    void SetResultIPv4(const QString &address) override { m_session->Fields.ResultIPv4 = address; }
+    explicit TStatusSink(TPingController *controller) : m_controller(controller) {}
+    void TranscriptLine(const QString &line) override { emit m_controller->TranscriptLine(line); }
+    void ClearTranscript() override { emit m_controller->PaneCleared(); }
+    void SetResultIPv4(const QString &address) override { m_controller->Fields.ResultIPv4 = address; }
     void AddReplyBar(int value, const QString &label, TColor color) override
     {
-        emit m_session->PingChartBar(value, label, color);
+        emit m_controller->PingChartBar(value, label, color);
     }
     void SetPacketCounts(const QString &sent, const QString &received, const QString &lost) override
     {
-        emit m_session->PacketLabels(sent, received, lost);
+        emit m_controller->PacketLabels(sent, received, lost);
     }
     void SetRoundTripResults(const QString &min, const QString &max, const QString &averange, const QString &date,
                              const QString &time) override
     {
-        TPingRunFields &f = m_session->Fields;
+        TPingRunFields &f = m_controller->Fields;
         f.ResultMin = min;
         f.ResultMax = max;
         f.ResultAverange = averange;
@@ -57,10 +57,10 @@ public:
     }
 
 private:
-    TPingSession *m_session;
+    TPingController *m_controller;
 };
 
-TPingSession::TPingSession(QObject *parent)
+TPingController::TPingController(QObject *parent)
     : QObject(parent), m_worker(new TBackgroundWorker(this)), m_pingTimer(new QTimer(this)),
       m_statusSink(std::make_unique<TStatusSink>(this))
 {
@@ -68,20 +68,20 @@ TPingSession::TPingSession(QObject *parent)
     m_pingTimer->setInterval(300);
     // Precise, so that monitoring pings start no less than 300 ms apart.
     m_pingTimer->setTimerType(Qt::PreciseTimer);
-    connect(m_pingTimer, &QTimer::timeout, this, &TPingSession::tick);
+    connect(m_pingTimer, &QTimer::timeout, this, &TPingController::tick);
 }
 
-// The worker, a child, is destroyed with the session: it cancels its jobs, so
+// The worker, a child, is destroyed with the controller: it cancels its jobs, so
 // nothing they still bring back is applied.
-TPingSession::~TPingSession() = default;
+TPingController::~TPingController() = default;
 
-void TPingSession::setState(TRunState state)
+void TPingController::setState(TRunState state)
 {
     m_state = state;
     emit StateChanged(state);
 }
 
-void TPingSession::lines(const TPaneLines &l, bool scroll)
+void TPingController::lines(const TPaneLines &l, bool scroll)
 {
     emit PaneLines(l);
     if (scroll)
@@ -90,7 +90,7 @@ void TPingSession::lines(const TPaneLines &l, bool scroll)
 
 // ---- One ping -------------------------------------------------------------
 
-void TPingSession::request(const QString &address, std::function<void(bool)> next)
+void TPingController::request(const QString &address, std::function<void(bool)> next)
 {
     const QDateTime started = QDateTime::currentDateTime();
     TPingRequest request = EchoRequest(address, PingSettingsStore().Value());
@@ -109,7 +109,7 @@ void TPingSession::request(const QString &address, std::function<void(bool)> nex
                                });
 }
 
-bool TPingSession::applyPing(const TPingAnswer &answer, const QDateTime &started)
+bool TPingController::applyPing(const TPingAnswer &answer, const QDateTime &started)
 {
     Fields.BeginPing(started);
     if (answer.Failed) {
@@ -133,7 +133,7 @@ bool TPingSession::applyPing(const TPingAnswer &answer, const QDateTime &started
     return true;
 }
 
-void TPingSession::failed(const QString &message)
+void TPingController::failed(const QString &message)
 {
     // Once per run: monitoring keeps ticking, and the notice would come
     // again on every tick.
@@ -143,7 +143,7 @@ void TPingSession::failed(const QString &message)
     emit Failure(message);
 }
 
-void TPingSession::singlePing()
+void TPingController::singlePing()
 {
     const QString text = StripScheme(AddressText ? AddressText() : QString());
     if (Fields.WebPageInfo)
@@ -151,7 +151,7 @@ void TPingSession::singlePing()
     request(text, [this](bool) { Fields.WebPageInfo = false; });
 }
 
-void TPingSession::Ping()
+void TPingController::Ping()
 {
     if (m_pingOut || (m_state != TRunState::Idle && m_state != TRunState::Monitoring))
         return;
@@ -162,7 +162,7 @@ void TPingSession::Ping()
     singlePing();
 }
 
-void TPingSession::chartPoint(int rtt)
+void TPingController::chartPoint(int rtt)
 {
     const QPointF point = PingProcessGraph(Fields.PositionX, rtt, m_axis);
     emit ChartPoint(point, m_axis.Minimum, m_axis.Maximum,
@@ -171,7 +171,7 @@ void TPingSession::chartPoint(int rtt)
 
 // ---- Monitoring -----------------------------------------------------------
 
-void TPingSession::ToggleMonitoring()
+void TPingController::ToggleMonitoring()
 {
     if (m_state == TRunState::Monitoring)
         stopMonitoring();
@@ -179,7 +179,7 @@ void TPingSession::ToggleMonitoring()
         startMonitoring();
 }
 
-void TPingSession::startMonitoring()
+void TPingController::startMonitoring()
 {
     emit Progress(0);
     Fields.SendPackets = 0;
@@ -198,7 +198,7 @@ void TPingSession::startMonitoring()
     m_pingTimer->start();
 }
 
-void TPingSession::tick()
+void TPingController::tick()
 {
     // One ping at a time: a tick that falls due while one is out is skipped.
     if (m_state != TRunState::Monitoring || m_pingOut)
@@ -206,7 +206,7 @@ void TPingSession::tick()
     singlePing();
 }
 
-void TPingSession::stopMonitoring()
+void TPingController::stopMonitoring()
 {
     // The ping still out is dropped: the summary counts what came back.
     m_worker->Cancel();
@@ -222,7 +222,7 @@ void TPingSession::stopMonitoring()
     });
 }
 
-void TPingSession::writeSummary(std::function<void()> next)
+void TPingController::writeSummary(std::function<void()> next)
 {
     ClassifyResult(Fields);
     lookupName(Fields.ResultIPv4, [this, next = std::move(next)](const QString &dns) {
@@ -237,7 +237,7 @@ void TPingSession::writeSummary(std::function<void()> next)
     });
 }
 
-void TPingSession::lookupName(const QString &address, std::function<void(const QString &)> next)
+void TPingController::lookupName(const QString &address, std::function<void(const QString &)> next)
 {
     if (!address.isEmpty() && address == m_nameIp) {
         next(m_name);
@@ -254,7 +254,7 @@ void TPingSession::lookupName(const QString &address, std::function<void(const Q
 
 // Locates ResultIPv4 through the ping data module's keyed client and writes
 // its location lines; the request runs on the worker, next after the lines.
-void TPingSession::locate(std::function<void()> next)
+void TPingController::locate(std::function<void()> next)
 {
     PingDataModule->ClearGeolocation();
     const auto geolocate = GeolocationRequest;
@@ -272,7 +272,7 @@ void TPingSession::locate(std::function<void()> next)
 
 // ---- List and range runs --------------------------------------------------
 
-void TPingSession::StartList(const QStringList &addresses)
+void TPingController::StartList(const QStringList &addresses)
 {
     if (m_state != TRunState::Idle)
         return;
@@ -286,7 +286,7 @@ void TPingSession::StartList(const QStringList &addresses)
     listStep();
 }
 
-void TPingSession::listStep()
+void TPingController::listStep()
 {
     if (m_state != TRunState::ListRun)
         return;
@@ -313,7 +313,7 @@ void TPingSession::listStep()
 }
 
 // The address's closing lines and its row, then the next address.
-void TPingSession::listAddressDone(int i)
+void TPingController::listAddressDone(int i)
 {
     const TPaneColors c = Colors;
     lines({{QString(), c.Results}, {QString(61, QLatin1Char('-')), c.Results}, {QString(), c.Results}}, true);
@@ -329,7 +329,7 @@ void TPingSession::listAddressDone(int i)
     });
 }
 
-void TPingSession::finishList()
+void TPingController::finishList()
 {
     m_worker->Cancel();
     m_pingOut = false;
@@ -342,7 +342,7 @@ void TPingSession::finishList()
 
 // ---- Status-record ping ---------------------------------------------------
 
-void TPingSession::StartStatusPing(const QString &address)
+void TPingController::StartStatusPing(const QString &address)
 {
     if (m_state != TRunState::Idle)
         return;
@@ -371,7 +371,7 @@ void TPingSession::StartStatusPing(const QString &address)
 
 // Ends the status-record ping (Stop, or its job ended); what it still sends
 // is dropped.
-void TPingSession::finishStatusPing(const QString &error)
+void TPingController::finishStatusPing(const QString &error)
 {
     m_worker->Cancel();
     setState(TRunState::Idle);
@@ -382,7 +382,7 @@ void TPingSession::finishStatusPing(const QString &error)
 // ---- Files --------------------------------------------------------------------
 
 
-void TPingSession::SaveResults(const QString &fileName)
+void TPingController::SaveResults(const QString &fileName)
 {
     if (m_state != TRunState::Idle)
         return;
@@ -397,7 +397,7 @@ void TPingSession::SaveResults(const QString &fileName)
         [this](QString error) { finishFiles(error); });
 }
 
-void TPingSession::LoadResults(const QString &fileName)
+void TPingController::LoadResults(const QString &fileName)
 {
     if (m_state != TRunState::Idle)
         return;
@@ -414,7 +414,7 @@ void TPingSession::LoadResults(const QString &fileName)
         });
 }
 
-void TPingSession::ReadAddressList(const QString &fileName)
+void TPingController::ReadAddressList(const QString &fileName)
 {
     struct TAnswer {
         bool Ok = false;
@@ -437,7 +437,7 @@ void TPingSession::ReadAddressList(const QString &fileName)
 
 // Ends a save or load (or its cancel by Stop): what the job still sends is
 // dropped; a reason it failed is told to the operator.
-void TPingSession::finishFiles(const QString &error)
+void TPingController::finishFiles(const QString &error)
 {
     m_worker->Cancel();
     emit Progress(0);
@@ -448,7 +448,7 @@ void TPingSession::finishFiles(const QString &error)
 
 // ---- Preview, stop, clear ---------------------------------------------------
 
-bool TPingSession::BeginPreview()
+bool TPingController::BeginPreview()
 {
     if (m_state != TRunState::Idle)
         return false;
@@ -457,7 +457,7 @@ bool TPingSession::BeginPreview()
     return true;
 }
 
-void TPingSession::EndPreview(bool loaded)
+void TPingController::EndPreview(bool loaded)
 {
     if (m_state != TRunState::Preview)
         return;
@@ -466,7 +466,7 @@ void TPingSession::EndPreview(bool loaded)
     setState(TRunState::Idle);
 }
 
-void TPingSession::Stop()
+void TPingController::Stop()
 {
     switch (m_state) {
     case TRunState::Monitoring: stopMonitoring(); break;
@@ -479,7 +479,7 @@ void TPingSession::Stop()
     }
 }
 
-void TPingSession::Abort()
+void TPingController::Abort()
 {
     m_pingTimer->stop();
     m_worker->Cancel();
@@ -489,7 +489,7 @@ void TPingSession::Abort()
         setState(TRunState::Idle);
 }
 
-void TPingSession::Clear()
+void TPingController::Clear()
 {
     Fields.WebPageInfo = false;
     Fields.PositionX = 0;
@@ -503,7 +503,7 @@ void TPingSession::Clear()
     emit ChartCleared();
 }
 
-void TPingSession::ReplayChart()
+void TPingController::ReplayChart()
 {
     TResultTable *table = PingDataModule->PingDataSet;
     Fields.PositionX = 0;
@@ -522,7 +522,7 @@ void TPingSession::ReplayChart()
     emit ChartReplaced(points, m_axis.Minimum, m_axis.Maximum, marks);
 }
 
-void TPingSession::TakeOverSettings(const TPingSettings &settings, int pingCount)
+void TPingController::TakeOverSettings(const TPingSettings &settings, int pingCount)
 {
     Colors = PaneColorsOf(settings);
     emit ColorsChanged(Colors);

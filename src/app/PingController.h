@@ -27,11 +27,11 @@
 class QTimer;
 class TBackgroundWorker;
 
-class TPingSession : public QObject {
+class TPingController : public QObject {
     Q_OBJECT
 public:
-    explicit TPingSession(QObject *parent = nullptr);
-    ~TPingSession() override;
+    explicit TPingController(QObject *parent = nullptr);
+    ~TPingController() override;
 
     enum class TRunState {
         Idle,
@@ -97,7 +97,7 @@ public:
     void TakeOverSettings(const TPingSettings &settings, int pingCount);
 
 signals:
-    void StateChanged(TPingSession::TRunState state);
+    void StateChanged(TPingController::TRunState state);
     // Colours changed: the tool windows take them over.
     void ColorsChanged(const TPaneColors &colors);
     // The results pane: cleared, lines appended, scrolled to its end.
