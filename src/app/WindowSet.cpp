@@ -3,7 +3,7 @@
 #include <QAction>
 #include <type_traits>
 
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "address/RegionUnit.h"
 #include "address/ScanAddressesUnit.h"
 #include "app/MainMenuUnit.h"
@@ -138,7 +138,7 @@ QList<QObject *> CreateWindowSet()
             TraceAddressForm->Execute();
         };
         form->OpenReport = [form] {
-            ReportForm->SetDataSource(QStringLiteral("NetCalculatorDB"), form->Session()->IPDataSet);
+            ReportForm->SetDataSource(QStringLiteral("NetCalculatorDB"), form->Controller()->IPDataSet);
             ReportForm->SetCallerActions(4, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
             openReport(4);
         };

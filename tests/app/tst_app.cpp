@@ -6,7 +6,7 @@
 #include "settings/PingSettingsStore.h"
 #include "settings/PingSystemSettingsUnit.h"
 #include "address/RegionUnit.h"
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "address/ScanAddressesUnit.h"
 #include "console/DOSConsoleController.h"
 #include "tcp/TCPMonitorController.h"
@@ -369,7 +369,7 @@ private slots:
             {[] { return TraceAddressForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 2, "TracertDB",
              [] { return TraceDataModule->TraceData; }},
             {[] { return AddressCheckForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 4, "NetCalculatorDB",
-             [] { return AddressCheckForm->Session()->IPDataSet; }},
+             [] { return AddressCheckForm->Controller()->IPDataSet; }},
             {[] { return NetForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 3, "NetDB",
              [] { return PingDataModule->NetDataSet; }},
             {[] { return DOSConsoleForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 5, "DOSDataset",

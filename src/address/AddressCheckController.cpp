@@ -1,4 +1,4 @@
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "data/ResultFile.h"
 
 #include "data/DataSource.h"
@@ -55,7 +55,7 @@ QList<TFieldDef> AddressCheckFields()
     };
 }
 
-TAddressCheckSession::TAddressCheckSession(QObject *parent)
+TAddressCheckController::TAddressCheckController(QObject *parent)
     : QObject(parent), IPDataSet(new TResultTable(QStringLiteral("IPDataSet"), AddressCheckFields(), this)),
       IPDataSource(new TDataSource(QStringLiteral("IPDataSource"), IPDataSet, this)),
       ResolveName(Orvik_Net::GetIP), ReverseName(Orvik_Net::GetHost), m_worker(new TBackgroundWorker(this)),
@@ -75,27 +75,27 @@ TAddressCheckSession::TAddressCheckSession(QObject *parent)
         t->setInterval(300);
     m_agregateTimer->setObjectName(QStringLiteral("AgregateTimer"));
     m_ipTimer->setObjectName(QStringLiteral("IPTimer"));
-    connect(m_agregateTimer, &QTimer::timeout, this, &TAddressCheckSession::agregateTick);
-    connect(m_ipTimer, &QTimer::timeout, this, &TAddressCheckSession::ipTick);
+    connect(m_agregateTimer, &QTimer::timeout, this, &TAddressCheckController::agregateTick);
+    connect(m_ipTimer, &QTimer::timeout, this, &TAddressCheckController::ipTick);
     m_frameTimer->setSingleShot(true);
     m_frameTimer->setInterval(FrameMs);
-    connect(m_frameTimer, &QTimer::timeout, this, &TAddressCheckSession::applyLooked);
+    connect(m_frameTimer, &QTimer::timeout, this, &TAddressCheckController::applyLooked);
 }
 
-TAddressCheckSession::~TAddressCheckSession() = default;
+TAddressCheckController::~TAddressCheckController() = default;
 
-void TAddressCheckSession::lines(TScanPane pane, const QList<TLinePane::Line> &l, bool scroll)
+void TAddressCheckController::lines(TScanPane pane, const QList<TLinePane::Line> &l, bool scroll)
 {
     emit PaneLines(pane, l, scroll);
 }
 
-void TAddressCheckSession::begin(TOperation operation)
+void TAddressCheckController::begin(TOperation operation)
 {
     m_operation = operation;
     emit BusyChanged(true);
 }
 
-void TAddressCheckSession::end(const QString &status)
+void TAddressCheckController::end(const QString &status)
 {
     m_operation = TOperation::None;
     m_agregateTimer->stop();
@@ -110,7 +110,7 @@ void TAddressCheckSession::end(const QString &status)
 
 // ---- One address ----------------------------------------------------------
 
-void TAddressCheckSession::setRangeFields(quint32 value, bool start)
+void TAddressCheckController::setRangeFields(quint32 value, bool start)
 {
     const TIPv4Address a(value);
     std::array<QString, 4> &octets = start ? StartOctets : EndOctets;
@@ -120,7 +120,7 @@ void TAddressCheckSession::setRangeFields(quint32 value, bool start)
     emit RangeChanged();
 }
 
-TAddressCheckSession::TLook TAddressCheckSession::look(const std::function<QString(const QString &)> &reverse,
+TAddressCheckController::TLook TAddressCheckController::look(const std::function<QString(const QString &)> &reverse,
                                                        quint32 value)
 {
     TLook look;
@@ -133,7 +133,7 @@ TAddressCheckSession::TLook TAddressCheckSession::look(const std::function<QStri
     return look;
 }
 
-void TAddressCheckSession::lookUp(quint32 value, std::function<void(const TLook &)> next)
+void TAddressCheckController::lookUp(quint32 value, std::function<void(const TLook &)> next)
 {
     const auto reverse = ReverseName;
     m_worker->Run<TLook>([reverse, value] { return look(reverse, value); },
@@ -142,7 +142,7 @@ void TAddressCheckSession::lookUp(quint32 value, std::function<void(const TLook 
 
 // Steps 1 to 4 of an address: classification, address report, convert
 // panel, the list of named addresses.
-void TAddressCheckSession::addressStep(const TLook &look, bool shown)
+void TAddressCheckController::addressStep(const TLook &look, bool shown)
 {
     Result = look.Result;
     const TColor c = Colors.Debug;
@@ -177,7 +177,7 @@ void TAddressCheckSession::addressStep(const TLook &look, bool shown)
 }
 
 // Step 6: the address's row.
-void TAddressCheckSession::appendRow(const TLook &look)
+void TAddressCheckController::appendRow(const TLook &look)
 {
     const TIPv4Address a(look.Value);
     const TClassificationResult &r = look.Result;
@@ -210,7 +210,7 @@ void TAddressCheckSession::appendRow(const TLook &look)
 
 // ---- Pings ----------------------------------------------------------------
 
-void TAddressCheckSession::ping(const QString &address, std::function<void(const TPingAnswer &)> next)
+void TAddressCheckController::ping(const QString &address, std::function<void(const TPingAnswer &)> next)
 {
     const QDateTime now = QDateTime::currentDateTime();
     ErrorCode = 0;
@@ -224,7 +224,7 @@ void TAddressCheckSession::ping(const QString &address, std::function<void(const
 }
 
 // Steps 3 and 4 of a ping; false when the pinger could not start.
-bool TAddressCheckSession::applyPing(const TPingAnswer &a)
+bool TAddressCheckController::applyPing(const TPingAnswer &a)
 {
     if (a.Count == 1) {
         ResultAddress = a.HostIP.isEmpty() ? QStringLiteral("local") : a.HostIP;
@@ -249,7 +249,7 @@ bool TAddressCheckSession::applyPing(const TPingAnswer &a)
     return !a.Failed;
 }
 
-void TAddressCheckSession::graphPoint(int no)
+void TAddressCheckController::graphPoint(int no)
 {
     const QPointF point(PositionX, ResultRTT);
     PositionX += 1;
@@ -263,7 +263,7 @@ void TAddressCheckSession::graphPoint(int no)
 }
 
 // Step 6 of a ping: the detailed or the one-line report.
-void TAddressCheckSession::pingReport()
+void TAddressCheckController::pingReport()
 {
     const TPingSettings &s = PingSettingsStore().Value();
     const TColor debug = Colors.Debug, timeout = Colors.TimeOut, error = Colors.Error;
@@ -316,7 +316,7 @@ void TAddressCheckSession::pingReport()
 }
 
 // Step 7 of a ping: its values into a row; the error is then cleared.
-void TAddressCheckSession::storePing(int row)
+void TAddressCheckController::storePing(int row)
 {
     TResultTable *t = IPDataSet;
     if (!t->MoveTo(row) || !t->Edit())
@@ -335,7 +335,7 @@ void TAddressCheckSession::storePing(int row)
 
 // ---- Subnet scan ----------------------------------------------------------
 
-void TAddressCheckSession::ScanSubnet(const QString &addressText, const QString &countText)
+void TAddressCheckController::ScanSubnet(const QString &addressText, const QString &countText)
 {
     if (addressText.isEmpty() || Busy())
         return;
@@ -390,7 +390,7 @@ void TAddressCheckSession::ScanSubnet(const QString &addressText, const QString 
 // Quick scan: hands the worker the next batches of addresses while it is
 // less than BatchesAhead batches ahead and the window keeps up with it. A
 // batch stops at its next address once Stop cancelled it.
-void TAddressCheckSession::queueLookups()
+void TAddressCheckController::queueLookups()
 {
     const auto reverse = ReverseName;
     while (m_operation == TOperation::Scan && m_nextLookup <= EndIP && m_batchesOut < BatchesAhead
@@ -419,7 +419,7 @@ void TAddressCheckSession::queueLookups()
 // One frame of the quick scan: the addresses looked up so far, in order, for
 // at most the frame's budget; the convert panel, the panes' scrolling and the
 // progress once at the end.
-void TAddressCheckSession::applyLooked()
+void TAddressCheckController::applyLooked()
 {
     QElapsedTimer clock;
     clock.start();
@@ -444,7 +444,7 @@ void TAddressCheckSession::applyLooked()
     queueLookups();
 }
 
-void TAddressCheckSession::agregateTick()
+void TAddressCheckController::agregateTick()
 {
     m_agregateTimer->stop();
     if (m_operation != TOperation::Scan)
@@ -476,7 +476,7 @@ void TAddressCheckSession::agregateTick()
     });
 }
 
-void TAddressCheckSession::TakeRange(const std::array<QString, 4> &start, const std::array<QString, 4> &end)
+void TAddressCheckController::TakeRange(const std::array<QString, 4> &start, const std::array<QString, 4> &end)
 {
     const auto read = [](const std::array<QString, 4> &octets) {
         quint32 v = 0;
@@ -495,7 +495,7 @@ void TAddressCheckSession::TakeRange(const std::array<QString, 4> &start, const 
 
 // ---- Ping run -------------------------------------------------------------
 
-void TAddressCheckSession::StartPingRun()
+void TAddressCheckController::StartPingRun()
 {
     if (Busy())
         return;
@@ -514,7 +514,7 @@ void TAddressCheckSession::StartPingRun()
     m_ipTimer->start();
 }
 
-void TAddressCheckSession::ipTick()
+void TAddressCheckController::ipTick()
 {
     m_ipTimer->stop();
     if (m_operation != TOperation::PingRun)
@@ -547,7 +547,7 @@ void TAddressCheckSession::ipTick()
     });
 }
 
-void TAddressCheckSession::ipRowDone(int row)
+void TAddressCheckController::ipRowDone(int row)
 {
     if (row + 1 >= IPDataSet->RecordCount()) {
         end(QStringLiteral("Process complete ..."));
@@ -560,7 +560,7 @@ void TAddressCheckSession::ipRowDone(int row)
 
 // ---- Three-ping check -----------------------------------------------------
 
-void TAddressCheckSession::CheckRow(int row)
+void TAddressCheckController::CheckRow(int row)
 {
     if (Busy() || row < 0 || row >= IPDataSet->RecordCount())
         return;
@@ -569,7 +569,7 @@ void TAddressCheckSession::CheckRow(int row)
 }
 
 // Ping i (0..2) of a row's check; the statistics after the third.
-void TAddressCheckSession::checkPing(int i, int row, std::function<void()> next)
+void TAddressCheckController::checkPing(int i, int row, std::function<void()> next)
 {
     const TColor c = Colors.Debug;
     if (i == 0) {
@@ -607,19 +607,19 @@ void TAddressCheckSession::checkPing(int i, int row, std::function<void()> next)
 
 // ---- Stop, show, close ----------------------------------------------------
 
-void TAddressCheckSession::Stop()
+void TAddressCheckController::Stop()
 {
     m_worker->Cancel();
     emit WaitCursor(false);
     end(QStringLiteral("The process has been terminated ... "));
 }
 
-void TAddressCheckSession::Shown()
+void TAddressCheckController::Shown()
 {
     SeriesNo = -1;
 }
 
-void TAddressCheckSession::Closed()
+void TAddressCheckController::Closed()
 {
     m_worker->Cancel();
     emit WaitCursor(false);
@@ -629,7 +629,7 @@ void TAddressCheckSession::Closed()
 
 // ---- Panel, refresh, files ------------------------------------------------
 
-void TAddressCheckSession::PreviewRow(int row)
+void TAddressCheckController::PreviewRow(int row)
 {
     TResultTable *t = IPDataSet;
     if (row < 0 || row >= t->RecordCount())
@@ -643,7 +643,7 @@ void TAddressCheckSession::PreviewRow(int row)
     emit ConvertChanged();
 }
 
-void TAddressCheckSession::Refresh()
+void TAddressCheckController::Refresh()
 {
     StartOctets = EndOctets = {QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0")};
     IPv6Start.clear();
@@ -659,7 +659,7 @@ void TAddressCheckSession::Refresh()
     emit BusyChanged(Busy());
 }
 
-bool TAddressCheckSession::Load(const QString &fileName)
+bool TAddressCheckController::Load(const QString &fileName)
 {
     if (Busy())
         return false;
@@ -691,7 +691,7 @@ bool TAddressCheckSession::Load(const QString &fileName)
     return true;
 }
 
-bool TAddressCheckSession::Save(const QString &fileName, QString *error) const
+bool TAddressCheckController::Save(const QString &fileName, QString *error) const
 {
     return ResultFile::Save(*IPDataSet, fileName, error);
 }

@@ -56,14 +56,14 @@ QList<TFieldDef> AddressCheckFields();
 // The window's two panes: the debug pane (IPDebugMemo) and the list (IPList).
 enum class TScanPane { Debug, List };
 
-class TAddressCheckSession : public QObject {
+class TAddressCheckController : public QObject {
     Q_OBJECT
 public:
     // The most addresses one scan walks: a /16.
     static constexpr qint64 MaxScanAddresses = 65536;
 
-    explicit TAddressCheckSession(QObject *parent = nullptr);
-    ~TAddressCheckSession() override;
+    explicit TAddressCheckController(QObject *parent = nullptr);
+    ~TAddressCheckController() override;
 
     // The colours of the lines this writes.
     TPaneColors Colors;
