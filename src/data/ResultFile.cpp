@@ -75,12 +75,15 @@ QString rowOrderName(const TFieldDefs &fields)
     return {};
 }
 
-// What rows take in memory, for the decoded-bytes bound: each row its list
-// and one QVariant a field; each text or blob its characters or bytes and a
-// heap block of its own.
-constexpr qint64 RowBytes = 64;
-constexpr qint64 CellBytes = qint64(sizeof(QVariant));
-constexpr qint64 HeapBlockBytes = 32;
+// What a row takes in memory before its texts' and blobs' bytes, for the
+// decoded-bytes bound.
+qint64 rowBytes(const TFieldDefs &fields)
+{
+    qint64 bytes = 0;
+    for (const TFieldDef &f : fields)
+        bytes += TRowStore::CellBytes(f.Type);
+    return bytes;
+}
 
 // Progress and cancellation are looked at every this many rows.
 constexpr qint64 RowsPerStep = 4096;
@@ -202,9 +205,8 @@ bool writeDatabase(const TTableData &data, const QString &path, QString *error, 
                 if (progress)
                     progress(done, total);
             }
-            const TRecord &record = data.Rows.at(done);
             for (int i = 0; i < n; ++i)
-                rows.bindValue(i, toSql(fields.at(i), record.value(i)));
+                rows.bindValue(i, toSql(fields.at(i), data.Rows.value(int(done), i)));
             if (!rows.exec())
                 return fail(error, rows.lastError().text());
         }
@@ -336,21 +338,6 @@ bool fromSql(const TFieldDef &field, const QVariant &stored, const TLimits &limi
     return false;
 }
 
-// Bytes a value holds on the heap beyond its QVariant.
-qint64 heapBytes(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return HeapBlockBytes + 2 * qint64(value.toString().size());
-    case QMetaType::QByteArray:
-        return HeapBlockBytes + value.toByteArray().size();
-    case QMetaType::QDateTime:
-        return HeapBlockBytes;
-    default:
-        return 0;
-    }
-}
-
 bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLimits &limits,
                   const TProgress &progress, const std::atomic_bool *cancel, TTableData *out, QString *error)
 {
@@ -442,24 +429,25 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
     if (!exec(q, QStringLiteral("SELECT count(*) FROM %1").arg(tableName(layout)), error) || !q.next())
         return fail(error, QStringLiteral("unreadable rows"));
     const qint64 rowCount = q.value(0).toLongLong();
-    const qint64 rowBytes = RowBytes + fieldCount * CellBytes;
-    if (rowCount < 0 || rowCount > limits.MaxDecodedBytes / rowBytes)
+    const qint64 bytesPerRow = qMax<qint64>(1, rowBytes(fields));
+    if (rowCount < 0 || rowCount > limits.MaxDecodedBytes / bytesPerRow)
         return fail(error, QStringLiteral("too many rows: %1 rows of %2 fields would take more than %3 MiB")
                                .arg(rowCount)
                                .arg(fieldCount)
                                .arg(limits.MaxDecodedBytes >> 20));
-    qint64 decoded = rowCount * rowBytes;
+    qint64 decoded = rowCount * bytesPerRow;
 
     const QString order = rowOrderName(fields);
     if (order.isEmpty())
         return fail(error, QStringLiteral("fields hide the order of the rows"));
-    QVector<TRecord> rows;
+    TRowStore rows(fields);
     rows.reserve(rowCount);
     const int n = int(fieldCount);
     if (!exec(q, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
                      .arg(columnNames(layout, fields).join(QLatin1Char(',')), tableName(layout), order),
               error))
         return false;
+    TRecord record(n);
     while (q.next()) {
         if (rows.size() >= rowCount)
             return fail(error, QStringLiteral("too many rows"));
@@ -469,21 +457,22 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
             if (progress)
                 progress(rows.size(), rowCount);
         }
-        TRecord record(n);
         for (int i = 0; i < n; ++i) {
+            record[i] = QVariant();
             if (q.isNull(i))
                 continue;
             if (!fromSql(fields.at(i), q.value(i), limits, &record[i]))
                 return fail(error, QStringLiteral("value of field %1 in row %2 does not fit the field")
                                        .arg(fields.at(i).Name)
                                        .arg(rows.size() + 1));
-            decoded += heapBytes(record.at(i));
+            decoded += TRowStore::SliceBytes(record.at(i));
         }
         if (decoded > limits.MaxDecodedBytes)
             return fail(error,
                         QStringLiteral("the rows would take more than %1 MiB").arg(limits.MaxDecodedBytes >> 20));
-        rows.append(std::move(record));
+        rows.append(record);
     }
+    rows.squeeze();
     if (q.lastError().isValid())
         return fail(error, q.lastError().text());
     if (rows.size() != rowCount)

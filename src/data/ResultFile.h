@@ -22,10 +22,11 @@ constexpr qint32 ApplicationId = 0x4F525631; // "ORV1"
 constexpr int FormatVersion = 2;
 
 // Bounds that a file must keep to be loaded. Decoded bytes are what the rows
-// take in memory: checked against the row and field counts before any row is
-// read, then as texts and blobs are read. 512 MiB holds a day of monitoring
-// (a ping every 300 ms, 288,000 rows) with every text at its field's size,
-// about 450 MiB; a usual day takes about 190 MiB.
+// take in memory (TRowStore: the cells, then the texts' and blobs' bytes):
+// checked against the row and field counts before any row is read, then as
+// texts and blobs are read. 512 MiB holds a day of monitoring (a ping every
+// 300 ms, 288,000 rows) with every text at its field's size, about 400 MiB;
+// a usual day takes about 30 MiB.
 struct TLimits {
     qint64 MaxFileBytes = qint64(1) << 30;
     int MaxFields = 256;
@@ -40,7 +41,7 @@ struct TLimits {
 // written on any thread, put into a table on its thread (TResultTable::Replace).
 struct TTableData {
     TFieldDefs Fields;
-    QVector<TRecord> Rows;
+    TRowStore Rows;
 };
 inline TTableData TableData(const TResultTable &table) { return {table.FieldDefs(), table.Rows()}; }
 
