@@ -111,6 +111,17 @@ void TChartMarks::Add(double x, const TChartMark &mark)
         m_loss->append(x, 0);
 }
 
+void TChartMarks::Replace(const QList<double> &losses, const std::function<QString(double)> &tipAt)
+{
+    m_tips.clear();
+    m_tipAt = tipAt;
+    QList<QPointF> marks;
+    marks.reserve(losses.size());
+    for (double x : losses)
+        marks.append(QPointF(x, 0));
+    m_loss->replace(marks);
+}
+
 void TChartMarks::DropBefore(double x)
 {
     while (!m_tips.isEmpty() && m_tips.firstKey() < x)
@@ -125,11 +136,14 @@ void TChartMarks::DropBefore(double x)
 void TChartMarks::Clear()
 {
     m_tips.clear();
+    m_tipAt = nullptr;
     m_loss->clear();
 }
 
 QString TChartMarks::TipAt(double x) const
 {
+    if (m_tipAt && (m_tips.isEmpty() || x < m_tips.firstKey() - 0.5))
+        return m_tipAt(x);
     if (m_tips.isEmpty())
         return {};
     auto after = m_tips.lowerBound(x);

@@ -272,6 +272,8 @@ void TTCPMonitorController::endScan()
 void TTCPMonitorController::StopProcess()
 {
     const bool wasScanning = m_scanning;
+    const bool wasLoading = m_loading;
+    m_loading = false;
     m_timer->stop();
     m_worker->Cancel();
     m_scanning = false;
@@ -287,6 +289,8 @@ void TTCPMonitorController::StopProcess()
     emit TestResultChanged(TTestResult::Dark);
     if (wasScanning)
         emit ScanRunning(false);
+    if (wasLoading)
+        emit Loaded(false, {}, {}, {});
 }
 
 void TTCPMonitorController::WindowClosed()
@@ -376,13 +380,23 @@ bool TTCPMonitorController::SaveResults(const QString &fileName) const
     return ResultFile::Save(*m_table, fileName);
 }
 
-bool TTCPMonitorController::LoadResults(const QString &fileName, QString *consoleText, QByteArray *debugRtf,
-                                        QString *error)
+void TTCPMonitorController::LoadResults(const QString &fileName)
 {
-    if (!ResultFile::Load(*m_table, fileName, error) || m_table->IsEmpty())
-        return false;
-    m_table->First();
-    *consoleText = QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray());
-    *debugRtf = m_table->FieldValue(QStringLiteral("DebugInfo")).toByteArray();
-    return true;
+    if (m_loading || m_scanning || m_probing)
+        return;
+    m_loading = true;
+    ResultFile::ReadOnWorker(
+        *m_worker, fileName, m_table->FieldDefs(), LoadLimits, [this](int percent) { emit ProgressChanged(percent); },
+        [this](ResultFile::TTableData data, const QString &error) {
+            m_loading = false;
+            emit ProgressChanged(0);
+            if (!error.isEmpty() || data.Rows.isEmpty()) {
+                emit Loaded(false, {}, {}, error);
+                return;
+            }
+            m_table->Replace(data.Fields, std::move(data.Rows));
+            m_table->First();
+            emit Loaded(true, QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray()),
+                        m_table->FieldValue(QStringLiteral("DebugInfo")).toByteArray(), QString());
+        });
 }

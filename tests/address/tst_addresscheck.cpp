@@ -307,7 +307,9 @@ void TestAddressCheck::loadWithMaskedFirstRow()
     TAddressCheckSession s;
     s.StartOctets = {"7", "7", "7", "7"};
     QSignalSpy messages(&s, &TAddressCheckSession::Message);
+    QSignalSpy loaded(&s, &TAddressCheckSession::Loaded);
     QVERIFY(s.Load(file));
+    QVERIFY(loaded.wait());
     QCOMPARE(s.IPDataSet->RecordCount(), 2);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().first().toString(),
