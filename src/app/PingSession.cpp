@@ -415,9 +415,20 @@ void TPingSession::LoadResults(const QString &fileName)
         },
         [this](TLoaded loaded) {
             const QString error = loaded.Files.Error;
-            if (PingDataModule->ApplyPingResults(std::move(loaded.Files)))
-                applyReplay(loaded.Replay);
-            finishFiles(error);
+            if (!PingDataModule->ApplyPingResults(std::move(loaded.Files))) {
+                finishFiles(error);
+                return;
+            }
+            // The chart in a turn of its own, after the grid has taken the rows.
+            QMetaObject::invokeMethod(
+                this,
+                [this, replay = std::move(loaded.Replay), error] {
+                    if (m_state != TRunState::Files)
+                        return; // stopped meanwhile
+                    applyReplay(replay);
+                    finishFiles(error);
+                },
+                Qt::QueuedConnection);
         });
 }
 

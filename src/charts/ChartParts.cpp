@@ -96,6 +96,18 @@ TChartMarks::TChartMarks(QXYSeries *line)
     m_loss->setColor(QColor(230, 40, 40));
     m_loss->setBorderColor(QColor(230, 40, 40));
     m_loss->setMarkerSize(9);
+    // Drawn by the chart item itself rather than as an item per mark, so a
+    // loaded run's thousands of marks come in at once.
+    QImage dot(9, 9, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    {
+        QPainter p(&dot);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 40, 40));
+        p.drawEllipse(QRectF(0.5, 0.5, 8, 8));
+    }
+    m_loss->setLightMarker(dot);
     QChart *chart = line->chart();
     chart->addSeries(m_loss);
     for (QAbstractAxis *axis : line->attachedAxes())

@@ -46,6 +46,9 @@ void widenColumns(QTableView *grid, int first, int last)
 void BindResultGrid(QTableView *grid, TResultTableModel *model)
 {
     grid->verticalHeader()->hide();
+    // Fitting a column measures the rows in view (and its title); the rows
+    // beyond are measured by widenColumns, a text conversion each.
+    grid->horizontalHeader()->setResizeContentsPrecision(0);
     grid->setModel(model);
     const auto hide = [grid, model] {
         for (int c = 0; c < model->columnCount(); ++c)
