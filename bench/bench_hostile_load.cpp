@@ -4,8 +4,8 @@
 //   - console: a .cri whose one output field is 64 MiB;
 //   - TCP monitor: a .pcr of about 128 MB (two records of 64 MiB texts);
 //   - trace route: a .trd of 729,000 empty hops;
-//   - main window: a .prd + .pra pair of rows of nulls (about 24 + 19 MB),
-//     each file under its own bound.
+//   - main window: a .prd + .pra pair of rows of nulls (about 24.6 + 19.2
+//     MB), each file under its own bound.
 // Each file is made in the program's own format and loaded in a process of
 // its own; per kind: the file's size, what became of it (loaded or the
 // reason it was refused), the largest stall, the resident memory the load
@@ -101,9 +101,9 @@ bool makeFile(const QString &kind, const QString &file)
     }
     if (kind == QLatin1String("trace"))
         return writeRows(file, TTraceDataModule::TraceFields(), 729'000);
-    return writeRows(file, TPingDataModule::PingFields(), 1'900'000)
+    return writeRows(file, TPingDataModule::PingFields(), 1'287'000)
         && writeRows(ResultFile::CompanionFileName(file, QStringLiteral(".pra")), TPingDataModule::AddressFields(),
-                     560'000);
+                     430'000);
 }
 
 // Loads the file in its window and prints one line of figures.
@@ -176,8 +176,11 @@ int loadOne(QApplication &app, const QString &kind, const QString &file)
             const QString why = told();
             const QString result = why.isEmpty() ? QStringLiteral("loaded %1 rows").arg(rows())
                                                  : QStringLiteral("refused: ") + why.section(QStringLiteral(": "), 1);
+            qint64 bytes = 0;
+            for (const QFileInfo &f : QFileInfo(file).dir().entryInfoList(QDir::Files))
+                bytes += f.size();
             std::printf("%-8s %7.1f MB  %s; load-ms %lld, max-stall-ms %lld, rss-added-mb %.1f, peak-added-mb %.1f\n",
-                        qPrintable(kind), QFileInfo(file).size() / 1e6, qPrintable(result.left(110)),
+                        qPrintable(kind), bytes / 1e6, qPrintable(result.left(110)),
                         static_cast<long long>(probe.Elapsed()), static_cast<long long>(probe.Worst()),
                         (residentKiB() - before) / 1024.0, qMax(0L, peakKiB() - peakBefore) / 1024.0);
             std::fflush(stdout);

@@ -297,8 +297,11 @@ TResultTable::TResultTable(const QString &name, const TFieldDefs &fields, QObjec
 void TResultTable::rebuildIndex()
 {
     fIndex.clear();
-    for (int i = 0; i < fFields.size(); ++i)
+    fExactIndex.clear();
+    for (int i = 0; i < fFields.size(); ++i) {
         fIndex.insert(fFields.at(i).Name.toLower(), i);
+        fExactIndex.insert(fFields.at(i).Name, i);
+    }
 }
 
 void TResultTable::resetCursor()
@@ -310,7 +313,9 @@ void TResultTable::resetCursor()
 
 int TResultTable::FieldIndex(const QString &name) const
 {
-    return fIndex.value(name.toLower(), -1);
+    // A name as the field spells it needs no lower-cased copy.
+    const auto exact = fExactIndex.constFind(name);
+    return exact != fExactIndex.cend() ? *exact : fIndex.value(name.toLower(), -1);
 }
 
 void TResultTable::SetFieldDefs(const TFieldDefs &fields)

@@ -207,7 +207,8 @@ private:
     void resetCursor();
 
     TFieldDefs fFields;
-    QHash<QString, int> fIndex; // lower-case name -> field index
+    QHash<QString, int> fIndex;      // lower-case name -> field index
+    QHash<QString, int> fExactIndex; // name as spelt -> field index
     TRowStore fRows;
     TRecord fBuffer;
     TState fState = dsBrowse;

@@ -159,6 +159,15 @@ class TestResultLoads : public QObject {
     // the window free meanwhile).
     static void load(TWindow w, const QString &folder, const QString &name, bool *offThread = nullptr)
     {
+        startLoad(w, folder, name);
+        if (offThread)
+            *offThread = loading(w);
+        QTRY_VERIFY(!loading(w));
+    }
+
+    // Triggers the window's load action for folder/name.
+    static void startLoad(TWindow w, const QString &folder, const QString &name)
+    {
         const QString file = folder + QLatin1Char('/') + name;
         const auto choose = [file](int) { return file; };
         const char *action = "LoadAction";
@@ -179,9 +188,6 @@ class TestResultLoads : public QObject {
         auto *a = window(w)->findChild<QAction *>(QLatin1String(action));
         QVERIFY2(a && a->isEnabled(), action);
         a->trigger();
-        if (offThread)
-            *offThread = loading(w);
-        QTRY_VERIFY(!loading(w));
     }
 
     // The window's load is still on its way (read or applied).
@@ -365,6 +371,48 @@ private slots:
         QCOMPARE(after.first().Rows.size(), rows);
         if (w == Console) // the output, every line of it, in the pane
             QVERIFY(shown(w).endsWith(QString::fromUtf8(after.first().Rows.value(0, 2).toByteArray()).right(40)));
+    }
+
+    // Stop pressed while a file loads ends the load: the window's tables stay
+    // as they were and the window is free again.
+    void stopEndsLoad_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("main window") << int(Main) << "StopProcessAction";
+        QTest::newRow("trace route") << int(Trace) << "StopTraceAction";
+        QTest::newRow("calculator") << int(Calculator) << "StopProcessAction";
+        QTest::newRow("traffic monitor") << int(Traffic) << "StopMonitoringAction";
+        QTest::newRow("console") << int(Console) << "StopProcessAction";
+        QTest::newRow("TCP monitor") << int(Tcp) << "StopProcessAction";
+    }
+
+    void stopEndsLoad()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, stop);
+        const auto w = TWindow(window);
+        QTemporaryDir dir;
+        const QList<TResultTable *> own = tables(w);
+        const QString name = QStringLiteral("stopped") + extensionOf(QLatin1String(
+                                 w == Main ? "ping" : w == Traffic ? "traffic" : w == Console ? "console"
+                                 : w == Tcp ? "tcp" : w == Trace ? "trace" : "calculator"));
+        QVERIFY(writeRows(dir.filePath(name), own.first()->FieldDefs(), 5, 100));
+        if (own.size() > 1)
+            QVERIFY(writeRows(ResultFile::CompanionFileName(dir.filePath(name), w == Main ? ".pra" : ".idi"),
+                              own.at(1)->FieldDefs(), 2));
+        const TSnapshot before = snapshot(w);
+
+        startLoad(w, dir.path(), name);
+        QVERIFY(loading(w));
+        auto *a = TestResultLoads::window(w)->findChild<QAction *>(stop);
+        QVERIFY2(a && a->isEnabled(), qPrintable(stop));
+        a->trigger();
+        QVERIFY(!loading(w));
+        QTest::qWait(100); // what the worker still brings back is dropped
+        const TSnapshot after = snapshot(w);
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(after.at(i).Rows, before.at(i).Rows);
     }
 };
 
