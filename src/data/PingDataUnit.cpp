@@ -168,9 +168,9 @@ bool writePair(const TResultFiles &files, const QString &fileName, const QString
     return ok;
 }
 
-// The two files are bounded together by the first's decoded-bytes bound: their rows' count-based bytes are
-// checked against one decoded-bytes bound before the rows of either are read,
-// and the companion may take only what the first left of it.
+// The two files are bounded together by the first's decoded-bytes bound:
+// what both would take is checked before the rows of either are read, and
+// the companion may take only what the first left of it.
 TResultFiles readPair(const QString &fileName, const TFieldDefs &firstFields, const TFieldDefs &secondFields,
                       const QString &companionExtension, const ResultFile::TProgress &progress,
                       const std::atomic_bool *cancel, const TPairLimits &pair)

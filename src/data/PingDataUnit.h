@@ -118,7 +118,7 @@ public:
     // A day of monitoring (288,000 rows) takes about 60 MiB by this count.
     static inline TPairLimits PingResultLimits = [] {
         TPairLimits l;
-        l.First.MaxDecodedBytes = qint64(256) << 20;
+        l.First.MaxDecodedBytes = qint64(128) << 20;
         return l;
     }();
     // The ping and address tables take what was read when it is Loadable

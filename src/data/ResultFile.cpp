@@ -448,11 +448,10 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
     // Texts and blobs: their lengths, which SQLite keeps beside the values,
     // are bounded before any value is read.
     QStringList lengths;
+    const QStringList columns = columnNames(layout, fields);
     for (int i = 0; i < fields.size(); ++i) {
-        if (IsTextType(fields.at(i).Type) || fields.at(i).Type == TFieldType::Blob) {
-            const QString column = columnNames(layout, fields).at(i);
-            lengths << QStringLiteral("max(length(%1)), total(length(%1))").arg(column);
-        }
+        if (IsTextType(fields.at(i).Type) || fields.at(i).Type == TFieldType::Blob)
+            lengths << QStringLiteral("max(length(%1)), total(length(%1))").arg(columns.at(i));
     }
     if (!lengths.isEmpty() && rowCount > 0) {
         if (!exec(q, QStringLiteral("SELECT %1 FROM %2").arg(lengths.join(QLatin1Char(',')), tableName(layout)), error)
@@ -491,7 +490,7 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
     decoded = rowCount * bytesPerRow; // the values' bytes are counted again as they are read
     const int n = int(fieldCount);
     if (!exec(q, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                     .arg(columnNames(layout, fields).join(QLatin1Char(',')), tableName(layout), order),
+                     .arg(columns.join(QLatin1Char(',')), tableName(layout), order),
               error))
         return false;
     TRecord record(n);
