@@ -71,7 +71,8 @@ int loadOne(QApplication &app, const QString &file, int lostPercent)
         if (visibleMs < 0 && grid->model()->rowCount() > 0)
             visibleMs = probe.Elapsed();
     });
-    QTimer::singleShot(300, [&] {
+    // The window is shown and drawn first; then the load.
+    QTimer::singleShot(1500, [&] {
         before = residentKiB();
         probe.Start();
         session->LoadResults(file);

@@ -160,7 +160,8 @@ int loadOne(QApplication &app, const QString &kind, const QString &file)
     TLoopProbe probe;
     long before = 0, peakBefore = 0;
     QTimer poll;
-    QTimer::singleShot(500, [&] {
+    // The window is shown and drawn first; then the load.
+    QTimer::singleShot(1500, [&] {
         before = residentKiB();
         peakBefore = peakKiB();
         probe.Start();

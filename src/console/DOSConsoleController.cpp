@@ -62,7 +62,7 @@ void TDOSConsoleController::clearPane()
 
 bool TDOSConsoleController::ExecuteCommand(const QString &command, const QString &params)
 {
-    if (command.isEmpty() || m_running)
+    if (command.isEmpty() || m_running || Loading())
         return false;
     emit ProcessLit();
     DOSCommand = command + QLatin1Char(' ') + params;

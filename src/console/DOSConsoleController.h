@@ -60,7 +60,7 @@ public:
     qint64 ProcessGroup() const { return m_group->load(); }
 
     // Runs command + " " + params; nothing when the command is empty or a
-    // run is in progress. False when nothing started.
+    // run or a load is in progress. False when nothing started.
     bool ExecuteCommand(const QString &command, const QString &params);
     // Ends the run in progress (its process group with it) and writes that
     // it was terminated; records a row also when nothing ran.

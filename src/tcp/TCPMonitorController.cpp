@@ -59,6 +59,7 @@ qint32 number(const QString &text, qint32 fallback)
 TTCPMonitorController::TTCPMonitorController(QObject *parent)
     : QObject(parent),
       m_worker(new TBackgroundWorker(this)),
+      m_loader(new TBackgroundWorker(this)),
       m_timer(new QTimer(this)),
       m_table(new TResultTable(QStringLiteral("TCPDataSet"), recordFields(), this)),
       m_source(new TDataSource(QStringLiteral("TCPSource"), m_table, this)),
@@ -272,8 +273,8 @@ void TTCPMonitorController::endScan()
 void TTCPMonitorController::StopProcess()
 {
     const bool wasScanning = m_scanning;
-    const bool wasLoading = m_loading;
-    m_loading = false;
+    const bool wasLoading = Loading();
+    m_loader->Cancel();
     m_timer->stop();
     m_worker->Cancel();
     m_scanning = false;
@@ -295,6 +296,7 @@ void TTCPMonitorController::StopProcess()
 
 void TTCPMonitorController::WindowClosed()
 {
+    m_loader->Cancel();
     if (m_scanning) {
         StopProcess();
     } else {
@@ -380,15 +382,18 @@ bool TTCPMonitorController::SaveResults(const QString &fileName) const
     return ResultFile::Save(*m_table, fileName);
 }
 
+bool TTCPMonitorController::Loading() const
+{
+    return m_loader->Pending() > 0;
+}
+
 void TTCPMonitorController::LoadResults(const QString &fileName)
 {
-    if (m_loading || m_scanning || m_probing)
+    if (Loading())
         return;
-    m_loading = true;
     ResultFile::ReadOnWorker(
-        *m_worker, fileName, m_table->FieldDefs(), LoadLimits, [this](int percent) { emit ProgressChanged(percent); },
+        *m_loader, fileName, m_table->FieldDefs(), LoadLimits, [this](int percent) { emit ProgressChanged(percent); },
         [this](ResultFile::TTableData data, const QString &error) {
-            m_loading = false;
             emit ProgressChanged(0);
             if (!error.isEmpty() || data.Rows.isEmpty()) {
                 emit Loaded(false, {}, {}, error);

@@ -114,9 +114,9 @@ public:
     // no row or cannot be loaded: a file that is not a TCP result file, or
     // is beyond the bounds, leaves the table as it was, the reason
     // ("<file>: <why>") in error. StopProcess ends a load (Loaded, not ok,
-    // no reason). Nothing starts while a scan or probe runs.
+    // no reason), as does the window's closing (without Loaded).
     void LoadResults(const QString &fileName);
-    bool Loading() const { return m_loading; }
+    bool Loading() const;
     // The record's texts are what the window's panes held, which are bounded.
     ResultFile::TLimits LoadLimits = [] {
         ResultFile::TLimits l;
@@ -148,7 +148,7 @@ private:
     void errorLine(const QString &text);
 
     TBackgroundWorker *m_worker;
-    bool m_loading = false;
+    TBackgroundWorker *m_loader; // reads a loaded file
     QTimer *m_timer;
     TResultTable *m_table;
     TDataSource *m_source;
