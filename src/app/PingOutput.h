@@ -127,7 +127,7 @@ struct TChartReplay {
     int Thinned = 0;     // rows in the thinned part
 };
 constexpr int ReplayKeptPoints = 2000;
-constexpr int ReplayColumns = 2048;
+constexpr int ReplayColumns = 1024;
 TChartReplay PingChartReplay(const QList<TFieldDef> &fields, const TRowStore &rows,
                              int keptPoints = ReplayKeptPoints, int columns = ReplayColumns);
 

@@ -66,6 +66,15 @@ const char *extensionOf(const QString &kind)
     return "";
 }
 
+// The kind of file a window loads.
+const char *ownKind(TWindow w)
+{
+    for (const TWindowKinds &k : Windows)
+        if (k.Window == w)
+            return k.Own;
+    return "";
+}
+
 using TSnapshot = QList<ResultFile::TTableData>;
 
 // A file of the program's own format: rows rows of fields, each with its
@@ -345,9 +354,7 @@ private slots:
 
         QTemporaryDir dir;
         const QList<TResultTable *> own = tables(w);
-        const QString name = QStringLiteral("hostile") + extensionOf(QLatin1String(
-                                 w == Main ? "ping" : w == Traffic ? "traffic" : w == Console ? "console"
-                                 : w == Tcp ? "tcp" : w == Trace ? "trace" : "calculator"));
+        const QString name = QStringLiteral("hostile") + extensionOf(QLatin1String(ownKind(w)));
         QVERIFY(writeRows(dir.filePath(name), own.first()->FieldDefs(), rows, blobBytes));
         if (companionRows >= 0)
             QVERIFY(writeRows(ResultFile::CompanionFileName(dir.filePath(name), w == Main ? ".pra" : ".idi"),
@@ -394,9 +401,7 @@ private slots:
         const auto w = TWindow(window);
         QTemporaryDir dir;
         const QList<TResultTable *> own = tables(w);
-        const QString name = QStringLiteral("stopped") + extensionOf(QLatin1String(
-                                 w == Main ? "ping" : w == Traffic ? "traffic" : w == Console ? "console"
-                                 : w == Tcp ? "tcp" : w == Trace ? "trace" : "calculator"));
+        const QString name = QStringLiteral("stopped") + extensionOf(QLatin1String(ownKind(w)));
         QVERIFY(writeRows(dir.filePath(name), own.first()->FieldDefs(), 5, 100));
         if (own.size() > 1)
             QVERIFY(writeRows(ResultFile::CompanionFileName(dir.filePath(name), w == Main ? ".pra" : ".idi"),
