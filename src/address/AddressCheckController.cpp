@@ -609,9 +609,14 @@ void TAddressCheckController::checkPing(int i, int row, std::function<void()> ne
 
 void TAddressCheckController::Stop()
 {
+    const bool loading = m_operation == TOperation::Load;
     m_worker->Cancel();
     emit WaitCursor(false);
     end(QStringLiteral("The process has been terminated ... "));
+    if (loading) {
+        emit ProgressShown(false);
+        emit Loaded(false);
+    }
 }
 
 void TAddressCheckController::Shown()
@@ -663,24 +668,41 @@ bool TAddressCheckController::Load(const QString &fileName)
 {
     if (Busy())
         return false;
-    QString error;
-    if (!ResultFile::Load(*IPDataSet, fileName, &error)) {
-        emit Message(fileName + QStringLiteral(": ") + error);
-        return false;
-    }
+    m_operation = TOperation::Load;
+    emit BusyChanged(true);
+    emit ProgressShown(true);
+    ResultFile::ReadOnWorker(
+        *m_worker, fileName, IPDataSet->FieldDefs(), LoadLimits, [this](int percent) { emit ProgressChanged(percent); },
+        [this](ResultFile::TTableData data, const QString &error) {
+            end(QString());
+            emit ProgressShown(false);
+            if (!error.isEmpty()) {
+                emit Message(error);
+                emit Loaded(false);
+                return;
+            }
+            IPDataSet->Replace(data.Fields, std::move(data.Rows));
+            applyLoaded();
+            emit Loaded(true);
+        });
+    return true;
+}
+
+// The last row gives the end of the range, then the first its start; a
+// text that is not an address stops there.
+void TAddressCheckController::applyLoaded()
+{
     const int rows = IPDataSet->RecordCount();
     if (rows == 0)
-        return true;
+        return;
     const int ipField = IPDataSet->FieldIndex(QStringLiteral("IPv4"));
-    // The last row gives the end of the range, then the first its start; a
-    // text that is not an address stops there.
     for (const bool start : {false, true}) {
         const QString text = IPDataSet->Value(start ? 0 : rows - 1, ipField).toString();
         TIPv4Address value;
         QString message;
         if (!value.SetAsString(text, &message)) {
             emit Message(message);
-            return true;
+            return;
         }
         Result.ResultIPv4 = text;
         IPv4ToIPV6(Result, value);
@@ -688,7 +710,6 @@ bool TAddressCheckController::Load(const QString &fileName)
             StartIP = value.AsDoubleWord();
         setRangeFields(value.AsDoubleWord(), start);
     }
-    return true;
 }
 
 bool TAddressCheckController::Save(const QString &fileName, QString *error) const

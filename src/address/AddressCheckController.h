@@ -6,6 +6,7 @@
 // worker; their effects are applied on the owner's thread, address by
 // address in order. The window wires its controls to this class and its
 // signals to panes, grid and charts.
+#include "data/ResultFile.h"
 #include "support/ChartMark.h"
 #include "inet/Classification.h"
 #include "support/PaneColors.h"
@@ -126,10 +127,19 @@ public:
     void PreviewRow(int row);
     // Refresh: panel, range fields, charts, grid and panes back to their start.
     void Refresh();
-    // The grid's table from / to a result file; loading fills the range
-    // fields. A file that cannot be loaded leaves the table as it was and
-    // is told as a Message.
+    // The grid's table from / to a result file. A load is an operation of
+    // its own: the file is read on the worker with progress (Stop ends it),
+    // then the table takes it and the range fields are filled (Loaded(true)).
+    // A file that cannot be loaded leaves the table as it was and is told
+    // as a Message (Loaded(false)). False when the load did not start.
     bool Load(const QString &fileName);
+    // A grid holds at most a scan's addresses (with slack); tests lower it.
+    ResultFile::TLimits LoadLimits = [] {
+        ResultFile::TLimits l;
+        l.MaxRows = 2 * MaxScanAddresses;
+        l.MaxDecodedBytes = qint64(128) << 20;
+        return l;
+    }();
     bool Save(const QString &fileName, QString *error = nullptr) const;
 
 signals:
@@ -160,9 +170,11 @@ signals:
     void PingChartBar(int index, int value);
     // A notice for the operator.
     void Message(const QString &text);
+    void Loaded(bool ok);
 
 private:
-    enum class TOperation { None, Scan, PingRun, Check };
+    enum class TOperation { None, Scan, PingRun, Check, Load };
+    void applyLoaded();
     // What the worker finds out about one address: its classification with
     // the reverse name, and the reverse name itself.
     struct TLook {

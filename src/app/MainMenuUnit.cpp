@@ -303,10 +303,15 @@ void TMainMenuForm::addChartPoint(QPointF point, double axisMin, double axisMax,
 }
 
 void TMainMenuForm::replaceChart(const QList<QPointF> &points, double axisMin, double axisMax,
-                                 const QList<TChartMark> &marks)
+                                 const QList<double> &losses)
 {
     buildProcessGraph();
-    m_tripChart->Replace(points, axisMin, axisMax, marks);
+    // A tooltip is made from its row when it is shown.
+    m_tripChart->Replace(points, axisMin, axisMax, losses, [](double x) {
+        const TResultTable &pings = *PingDataModule->PingDataSet;
+        const int row = qBound(0, qRound(x), pings.RecordCount() - 1);
+        return pings.IsEmpty() ? QString() : PingChartMark(pings, row).Tip;
+    });
 }
 
 void TMainMenuForm::clearChart()

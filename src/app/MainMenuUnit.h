@@ -110,7 +110,7 @@ private:
     void showFirstPages();
     void writePane(const TPaneLines &lines);
     void addChartPoint(QPointF point, double axisMin, double axisMax, const TChartMark &mark);
-    void replaceChart(const QList<QPointF> &points, double axisMin, double axisMax, const QList<TChartMark> &marks);
+    void replaceChart(const QList<QPointF> &points, double axisMin, double axisMax, const QList<double> &losses);
     void clearChart();
     void clearPingChart();
     void addPingChartBar(int value, const QString &label, TColor color);

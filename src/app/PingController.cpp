@@ -15,10 +15,7 @@ namespace {
 // (whose worker runs the job) lives.
 ResultFile::TProgress progressSteps(TPingController *controller, const TWorkerJob &job)
 {
-    return [controller, job](qint64 done, qint64 total) {
-        const int percent = total > 0 ? int(done * 100 / total) : 0;
-        job.Post([controller, percent] { emit controller->Progress(percent); });
-    };
+    return ResultFile::PercentSteps(job, [controller](int percent) { emit controller->Progress(percent); });
 }
 
 // The location values an address row takes, from the ping data module.
@@ -402,15 +399,36 @@ void TPingController::LoadResults(const QString &fileName)
     if (m_state != TRunState::Idle)
         return;
     setState(TRunState::Files);
-    m_worker->Run<TResultFiles>(
+    // The worker reads the files and draws up the chart; the window's thread
+    // only takes both over, which costs the same for any number of rows.
+    struct TLoaded {
+        TResultFiles Files;
+        TChartReplay Replay;
+    };
+    m_worker->Run<TLoaded>(
         [this, fileName](const TWorkerJob &job) {
-            return TPingDataModule::ReadPingResults(fileName, progressSteps(this, job), job.CancelFlag());
+            TLoaded loaded;
+            loaded.Files = TPingDataModule::ReadPingResults(fileName, progressSteps(this, job), job.CancelFlag());
+            if (loaded.Files.Loadable())
+                loaded.Replay = PingChartReplay(loaded.Files.First.Fields, loaded.Files.First.Rows);
+            return loaded;
         },
-        [this](TResultFiles files) {
-            const QString error = files.Error;
-            if (PingDataModule->ApplyPingResults(std::move(files)))
-                ReplayChart();
-            finishFiles(error);
+        [this](TLoaded loaded) {
+            const QString error = loaded.Files.Error;
+            if (!PingDataModule->ApplyPingResults(std::move(loaded.Files))) {
+                finishFiles(error);
+                return;
+            }
+            // The chart in a turn of its own, after the grid has taken the rows.
+            QMetaObject::invokeMethod(
+                this,
+                [this, replay = std::move(loaded.Replay), error] {
+                    if (m_state != TRunState::Files)
+                        return; // stopped meanwhile
+                    applyReplay(replay);
+                    finishFiles(error);
+                },
+                Qt::QueuedConnection);
         });
 }
 
@@ -505,21 +523,16 @@ void TPingController::Clear()
 
 void TPingController::ReplayChart()
 {
-    TResultTable *table = PingDataModule->PingDataSet;
-    Fields.PositionX = 0;
-    m_axis = TScrollingAxis();
-    QList<QPointF> points;
-    QList<TChartMark> marks;
-    points.reserve(table->RecordCount());
-    marks.reserve(table->RecordCount());
-    table->First();
-    while (!table->Eof()) {
-        points.append(PingProcessGraph(Fields.PositionX, int(table->AsInteger(QStringLiteral("ReplayTime"))), m_axis));
-        marks.append(PingChartMark(*table, table->RecNo()));
-        table->Next();
-    }
-    table->First();
-    emit ChartReplaced(points, m_axis.Minimum, m_axis.Maximum, marks);
+    const TResultTable *table = PingDataModule->PingDataSet;
+    applyReplay(PingChartReplay(table->FieldDefs(), table->Rows()));
+}
+
+void TPingController::applyReplay(const TChartReplay &replay)
+{
+    Fields.PositionX = replay.PositionX;
+    m_axis = replay.Axis;
+    PingDataModule->PingDataSet->First();
+    emit ChartReplaced(replay.Points, m_axis.Minimum, m_axis.Maximum, replay.Losses);
 }
 
 void TPingController::TakeOverSettings(const TPingSettings &settings, int pingCount)

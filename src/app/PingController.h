@@ -107,7 +107,9 @@ signals:
     // The round-trip chart: a point, or every point anew, with the bottom
     // axis range and the marks of the points; cleared to its first range.
     void ChartPoint(QPointF point, double axisMin, double axisMax, const TChartMark &mark);
-    void ChartReplaced(const QList<QPointF> &points, double axisMin, double axisMax, const QList<TChartMark> &marks);
+    // Replaced: the points and the x of the loss marks (the tooltips are
+    // the rows' own, PingChartMark).
+    void ChartReplaced(const QList<QPointF> &points, double axisMin, double axisMax, const QList<double> &losses);
     void ChartCleared();
     // The status-record ping: a line of its transcript, and its "Ping Chart" page.
     void TranscriptLine(const QString &line);
@@ -146,6 +148,7 @@ private:
     void chartPoint(int rtt);
     void finishStatusPing(const QString &error);
     void finishFiles(const QString &error);
+    void applyReplay(const TChartReplay &replay);
 
     class TStatusSink;
 

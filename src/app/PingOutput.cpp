@@ -292,3 +292,48 @@ TChartMark PingChartMark(const TResultTable &pings, int row)
                      value("IPv4Address").toString(), value("ErrorCode").toLongLong(), value("ErrorMsg").toString(),
                      value("ReplayTime").toLongLong());
 }
+
+TChartReplay PingChartReplay(const QList<TFieldDef> &fields, const TRowStore &rows, int keptPoints, int columns)
+{
+    const auto indexOf = [&fields](const char *name) {
+        for (int i = 0; i < fields.size(); ++i)
+            if (fields.at(i).Name.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int rttField = indexOf("ReplayTime"), errorField = indexOf("ErrorCode");
+    const auto rtt = [&](int row) { return rttField < 0 ? 0 : int(rows.Integer(row, rttField)); };
+    const auto lost = [&](int row) { return errorField >= 0 && rows.Integer(row, errorField) != 0; };
+
+    TChartReplay r;
+    const int n = rows.size();
+    r.Thinned = qMax(0, n - qMax(0, keptPoints));
+    r.ColumnWidth = qMax(1, (r.Thinned + qMax(1, columns) - 1) / qMax(1, columns));
+    for (int from = 0; from < r.Thinned; from += r.ColumnWidth) {
+        const int end = qMin(r.Thinned, from + r.ColumnWidth);
+        int low = from, high = from, firstLost = -1;
+        for (int row = from; row < end; ++row) {
+            const int y = rtt(row);
+            if (y < rtt(low))
+                low = row;
+            if (y > rtt(high))
+                high = row;
+            if (firstLost < 0 && lost(row))
+                firstLost = row;
+        }
+        r.Points.append(QPointF(qMin(low, high), rtt(qMin(low, high))));
+        if (low != high)
+            r.Points.append(QPointF(qMax(low, high), rtt(qMax(low, high))));
+        if (firstLost >= 0)
+            r.Losses.append(firstLost);
+    }
+    for (int row = 0; row < n; ++row) {
+        const QPointF point = PingProcessGraph(r.PositionX, rtt(row), r.Axis);
+        if (row < r.Thinned)
+            continue;
+        r.Points.append(point);
+        if (lost(row))
+            r.Losses.append(point.x());
+    }
+    return r;
+}

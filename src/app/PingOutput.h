@@ -14,6 +14,8 @@
 #include <QString>
 
 class TResultTable;
+class TRowStore;
+struct TFieldDef;
 
 // One line of a results pane. A bullet line belongs to a bulleted
 // paragraph with a right indent.
@@ -106,6 +108,28 @@ QPointF PingProcessGraph(double &PositionX, int rtt, TScrollingAxis &axis);
 TChartMark PingChartMark(const TPingRunFields &f, const TPingViewOptions &o, int no);
 // Of a row of the ping table.
 TChartMark PingChartMark(const TResultTable &pings, int row);
+
+// The round-trip chart of a whole ping table as a results load draws it:
+// the point (PositionX, ReplayTime) of every row from PositionX 0, the axis
+// scrolled past them as monitoring scrolls it, and a loss mark for each lost
+// ping. The newest keptPoints points (what monitoring keeps) are drawn as
+// they are; the older ones are thinned to columns of equal width, at most
+// `columns` of them, each keeping its smallest and largest time (in their
+// order) and one loss mark when it holds a lost ping, so spikes and losses
+// still show with a bounded number of points. Field indexes are resolved
+// once; any thread may call it.
+struct TChartReplay {
+    QList<QPointF> Points;
+    QList<double> Losses; // x of each loss mark
+    double PositionX = 0;
+    TScrollingAxis Axis;
+    int ColumnWidth = 1; // pings per column of the thinned part
+    int Thinned = 0;     // rows in the thinned part
+};
+constexpr int ReplayKeptPoints = 2000;
+constexpr int ReplayColumns = 1024;
+TChartReplay PingChartReplay(const QList<TFieldDef> &fields, const TRowStore &rows,
+                             int keptPoints = ReplayKeptPoints, int columns = ReplayColumns);
 
 // Appends the lines to a pane (bullets are a matter of the window's pane).
 void WriteLines(IRichPane &pane, const TPaneLines &lines);

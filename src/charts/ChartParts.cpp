@@ -96,6 +96,18 @@ TChartMarks::TChartMarks(QXYSeries *line)
     m_loss->setColor(QColor(230, 40, 40));
     m_loss->setBorderColor(QColor(230, 40, 40));
     m_loss->setMarkerSize(9);
+    // Drawn by the chart item itself rather than as an item per mark, so a
+    // loaded run's thousands of marks come in at once.
+    QImage dot(9, 9, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    {
+        QPainter p(&dot);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(230, 40, 40));
+        p.drawEllipse(QRectF(0.5, 0.5, 8, 8));
+    }
+    m_loss->setLightMarker(dot);
     QChart *chart = line->chart();
     chart->addSeries(m_loss);
     for (QAbstractAxis *axis : line->attachedAxes())
@@ -109,6 +121,17 @@ void TChartMarks::Add(double x, const TChartMark &mark)
     m_tips.insert(x, mark.Tip);
     if (mark.Lost)
         m_loss->append(x, 0);
+}
+
+void TChartMarks::Replace(const QList<double> &losses, const std::function<QString(double)> &tipAt)
+{
+    m_tips.clear();
+    m_tipAt = tipAt;
+    QList<QPointF> marks;
+    marks.reserve(losses.size());
+    for (double x : losses)
+        marks.append(QPointF(x, 0));
+    m_loss->replace(marks);
 }
 
 void TChartMarks::DropBefore(double x)
@@ -125,11 +148,14 @@ void TChartMarks::DropBefore(double x)
 void TChartMarks::Clear()
 {
     m_tips.clear();
+    m_tipAt = nullptr;
     m_loss->clear();
 }
 
 QString TChartMarks::TipAt(double x) const
 {
+    if (m_tipAt && (m_tips.isEmpty() || x < m_tips.firstKey() - 0.5))
+        return m_tipAt(x);
     if (m_tips.isEmpty())
         return {};
     auto after = m_tips.lowerBound(x);

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "support/ChartMark.h"
 
@@ -52,6 +53,9 @@ public:
     explicit TChartMarks(QXYSeries *line);
 
     void Add(double x, const TChartMark &mark);
+    // Loss marks at each x of losses, added at once; tooltips left of any
+    // point added later come from tipAt.
+    void Replace(const QList<double> &losses, const std::function<QString(double)> &tipAt);
     // Drops the marks left of x.
     void DropBefore(double x);
     void Clear();
@@ -63,4 +67,5 @@ private:
 
     QScatterSeries *m_loss;
     QMap<double, QString> m_tips;
+    std::function<QString(double)> m_tipAt;
 };

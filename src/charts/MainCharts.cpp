@@ -60,16 +60,15 @@ public:
         }
     }
 
-    void Replace(const QList<QPointF> &points, double axisMin, double axisMax, const QList<TChartMark> &marks) override
+    void Replace(const QList<QPointF> &points, double axisMin, double axisMax, const QList<double> &losses,
+                 const TChartTip &tipAt) override
     {
         Clear(axisMin, axisMax);
         double top = 0;
-        for (qsizetype i = 0; i < points.size(); ++i) {
-            top = qMax(top, points.at(i).y());
-            if (i < marks.size())
-                m_marks->Add(points.at(i).x(), marks.at(i));
-        }
+        for (const QPointF &p : points)
+            top = qMax(top, p.y());
         m_series->replace(points);
+        m_marks->Replace(losses, tipAt);
         FitAxisHeight(m_axisY, top);
     }
 

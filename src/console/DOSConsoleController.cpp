@@ -17,7 +17,8 @@ TDOSConsoleController::TDOSConsoleController(QObject *parent)
       }),
       m_table(new TResultTable(QStringLiteral("CmdDataSet"), CmdFields(), this)),
       m_source(new TDataSource(QStringLiteral("CmdSource"), m_table, this)),
-      m_worker(new TBackgroundWorker(this))
+      m_worker(new TBackgroundWorker(this)),
+      m_batches(new TFrameBatches(this))
 {
     m_table->setObjectName(QStringLiteral("CmdDataSet"));
 }
@@ -61,7 +62,7 @@ void TDOSConsoleController::clearPane()
 
 bool TDOSConsoleController::ExecuteCommand(const QString &command, const QString &params)
 {
-    if (command.isEmpty() || m_running)
+    if (command.isEmpty() || m_running || Loading())
         return false;
     emit ProcessLit();
     DOSCommand = command + QLatin1Char(' ') + params;
@@ -124,6 +125,13 @@ void TDOSConsoleController::finishRun(const TCommandResult &result)
 
 void TDOSConsoleController::StopProcess()
 {
+    if (Loading()) {
+        m_worker->Cancel();
+        m_batches->Cancel();
+        writeLine(QStringLiteral("> Load stopped."), HeaderColor);
+        emit Loaded(false);
+        return;
+    }
     const bool wasRunning = m_running;
     // The job sees its cancel flag and ends the process group; nothing it
     // still reads is written.
@@ -199,19 +207,39 @@ bool TDOSConsoleController::SaveResults(const QString &fileName)
     return ResultFile::Save(*m_table, fileName);
 }
 
-bool TDOSConsoleController::LoadResults(const QString &fileName)
+bool TDOSConsoleController::Loading() const
 {
-    QString error;
-    if (!ResultFile::Load(*m_table, fileName, &error)) {
-        writeLine(fileName + QStringLiteral(": ") + error, Colors.Error);
-        return false;
-    }
-    if (!m_table->IsEmpty()) {
-        m_table->First();
-        clearPane();
-        writeLine(QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray()), TextColor);
-    }
-    return true;
+    return (!m_running && m_worker->Pending() > 0) || m_batches->Active();
+}
+
+void TDOSConsoleController::LoadResults(const QString &fileName)
+{
+    if (m_running || Loading())
+        return;
+    ResultFile::ReadOnWorker(
+        *m_worker, fileName, CmdFields(), LoadLimits, {}, [this](ResultFile::TTableData data, const QString &error) {
+            if (!error.isEmpty()) {
+                writeLine(error, Colors.Error);
+                emit Loaded(false);
+                return;
+            }
+            m_table->Replace(data.Fields, std::move(data.Rows));
+            if (m_table->IsEmpty()) {
+                emit Loaded(true);
+                return;
+            }
+            m_table->First();
+            clearPane();
+            const QStringList lines =
+                QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray()).split(QLatin1Char('\n'));
+            m_batches->Start(
+                int(lines.size()),
+                [this, lines](int from, int to) { writeLine(lines.mid(from, to - from).join(QLatin1Char('\n')), TextColor); },
+                [this] {
+                    emit PaneScrolled();
+                    emit Loaded(true);
+                });
+        });
 }
 
 void TDOSConsoleController::OpenInterpreter(const QString &commandText)

@@ -8,6 +8,7 @@
 // at once, so a command that floods output waits for the window instead of
 // piling text up in front of it (a chunk's line goes out as a queued step).
 #include "console/CommandRunner.h"
+#include "data/ResultFile.h"
 #include "data/ResultTable.h"
 #include "support/PaneColors.h"
 
@@ -19,6 +20,7 @@
 
 class TBackgroundWorker;
 class TDataSource;
+class TFrameBatches;
 
 class TDOSConsoleController : public QObject {
     Q_OBJECT
@@ -58,7 +60,7 @@ public:
     qint64 ProcessGroup() const { return m_group->load(); }
 
     // Runs command + " " + params; nothing when the command is empty or a
-    // run is in progress. False when nothing started.
+    // run or a load is in progress. False when nothing started.
     bool ExecuteCommand(const QString &command, const QString &params);
     // Ends the run in progress (its process group with it) and writes that
     // it was terminated; records a row also when nothing ran.
@@ -68,11 +70,23 @@ public:
     void Next();
     // Pane cleared, output colour back to teal, table emptied.
     void Refresh();
-    // The table to and from a ".cri" file; false when it failed. A loaded
-    // table's first row is put into the pane; a file that cannot be loaded
-    // leaves the table as it was and says why in the pane.
+    // The table to a ".cri" file; false when it failed.
     bool SaveResults(const QString &fileName);
-    bool LoadResults(const QString &fileName);
+    // The table from a ".cri" file, read on the worker (not while a command
+    // runs) against LoadLimits; the loaded table's first row is put into
+    // the pane in batches, then Loaded(true). A file that cannot be loaded
+    // leaves table and pane as they were and says why in the pane
+    // (Loaded(false)). StopProcess ends a load with nothing changed.
+    void LoadResults(const QString &fileName);
+    bool Loading() const;
+    // A run's output field holds what the pane showed of it: at most the
+    // output limit, decoded, with the run's own lines around it.
+    ResultFile::TLimits LoadLimits = [] {
+        ResultFile::TLimits l;
+        l.MaxBlobBytes = 4 * TCommandLimits().OutputBytes;
+        l.MaxDecodedBytes = qint64(64) << 20;
+        return l;
+    }();
     // Opens a terminal emulator (x-terminal-emulator, else xterm) in the home
     // folder, without waiting for it; tells the operator when there is none.
     void OpenInterpreter(const QString &commandText);
@@ -90,6 +104,7 @@ signals:
     void FocusCommand(); // the focus goes back to the command edit
     void CounterChanged(const QString &counter);
     void Previewed(const QString &command);
+    void Loaded(bool ok);
 
 private:
     void writeLine(const QString &text, TColor color);
@@ -106,6 +121,7 @@ private:
     TResultTable *m_table;
     TDataSource *m_source;
     TBackgroundWorker *m_worker;
+    TFrameBatches *m_batches;
     bool m_running = false;
     std::shared_ptr<std::atomic<qint64>> m_group = std::make_shared<std::atomic<qint64>>(0);
 };

@@ -168,20 +168,41 @@ bool writePair(const TResultFiles &files, const QString &fileName, const QString
     return ok;
 }
 
+// The two files are bounded together by the first's decoded-bytes bound:
+// what both would take is checked before the rows of either are read, and
+// the companion may take only what the first left of it.
 TResultFiles readPair(const QString &fileName, const TFieldDefs &firstFields, const TFieldDefs &secondFields,
                       const QString &companionExtension, const ResultFile::TProgress &progress,
-                      const std::atomic_bool *cancel)
+                      const std::atomic_bool *cancel, const TPairLimits &pair)
 {
+    const ResultFile::TLimits &limits = pair.First;
     TResultFiles files;
     QString why;
-    files.FirstOk = ResultFile::Read(fileName, &files.First, &why, &firstFields, {}, progress, cancel);
+    const QString companion = ResultFile::CompanionFileName(fileName, companionExtension);
+    files.SecondMissing = !QFileInfo::exists(companion);
+    qint64 firstBytes = 0, secondBytes = 0;
+    if (!ResultFile::CountBytes(fileName, &firstBytes, &why, &firstFields, limits)) {
+        addError(&files.Error, fileName, why);
+        return files;
+    }
+    if (!files.SecondMissing && ResultFile::CountBytes(companion, &secondBytes, nullptr, &secondFields, pair.Second)
+        && firstBytes + secondBytes > limits.MaxDecodedBytes) {
+        addError(&files.Error, fileName,
+                 QStringLiteral("with %1 the rows would take more than %2 MiB")
+                     .arg(QFileInfo(companion).fileName())
+                     .arg(limits.MaxDecodedBytes >> 20));
+        return files;
+    }
+    ResultFile::TLimits first = limits;
+    first.MaxDecodedBytes -= secondBytes;
+    files.FirstOk = ResultFile::Read(fileName, &files.First, &why, &firstFields, first, progress, cancel);
     if (!files.FirstOk) {
         addError(&files.Error, fileName, why);
         return files;
     }
-    const QString companion = ResultFile::CompanionFileName(fileName, companionExtension);
-    files.SecondMissing = !QFileInfo::exists(companion);
-    files.SecondOk = ResultFile::Read(companion, &files.Second, &why, &secondFields, {},
+    ResultFile::TLimits second = pair.Second;
+    second.MaxDecodedBytes = qMin(second.MaxDecodedBytes, limits.MaxDecodedBytes - files.First.DecodedBytes);
+    files.SecondOk = ResultFile::Read(companion, &files.Second, &why, &secondFields, second,
                                       offset(progress, files.First.Rows.size()), cancel);
     if (!files.SecondOk)
         addError(&files.Error, companion, why);
@@ -203,11 +224,12 @@ bool applyPair(TResultTable &first, TResultTable &second, TResultFiles files)
 }
 
 bool loadPair(TResultTable &first, TResultTable &second, const QString &fileName,
-              const QString &companionExtension, QString *error)
+              const QString &companionExtension, QString *error, const TPairLimits &limits = {})
 {
     if (fileName.isEmpty())
         return false;
-    TResultFiles files = readPair(fileName, first.FieldDefs(), second.FieldDefs(), companionExtension, {}, nullptr);
+    TResultFiles files =
+        readPair(fileName, first.FieldDefs(), second.FieldDefs(), companionExtension, {}, nullptr, limits);
     if (error)
         *error = files.Error;
     return applyPair(first, second, std::move(files));
@@ -232,7 +254,8 @@ bool TPingDataModule::WritePingResults(const TResultFiles &files, const QString 
 TResultFiles TPingDataModule::ReadPingResults(const QString &fileName, const ResultFile::TProgress &progress,
                                               const std::atomic_bool *cancel)
 {
-    return readPair(fileName, PingFields(), AddressFields(), QStringLiteral(".pra"), progress, cancel);
+    return readPair(fileName, PingFields(), AddressFields(), QStringLiteral(".pra"), progress, cancel,
+                    PingResultLimits);
 }
 
 bool TPingDataModule::ApplyPingResults(TResultFiles files)
@@ -260,7 +283,19 @@ bool TPingDataModule::SaveNetResults(const QString &fileName, QString *error)
 
 bool TPingDataModule::LoadNetResults(const QString &fileName, QString *error)
 {
-    return loadPair(*NetDataSet, *InterfaceDataSet, fileName, QStringLiteral(".idi"), error);
+    return loadPair(*NetDataSet, *InterfaceDataSet, fileName, QStringLiteral(".idi"), error, NetResultLimits);
+}
+
+TResultFiles TPingDataModule::ReadNetResults(const QString &fileName, const ResultFile::TProgress &progress,
+                                             const std::atomic_bool *cancel)
+{
+    return readPair(fileName, NetFields(), InterfaceFields(), QStringLiteral(".idi"), progress, cancel,
+                    NetResultLimits);
+}
+
+bool TPingDataModule::ApplyNetResults(TResultFiles files)
+{
+    return applyPair(*NetDataSet, *InterfaceDataSet, std::move(files));
 }
 
 namespace {

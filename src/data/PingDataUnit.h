@@ -34,6 +34,13 @@ struct TResultFiles {
     bool Loadable() const { return FirstOk && (SecondOk || SecondMissing); }
 };
 
+// The bounds of a pair of result files: each file's own (rows, fields,
+// sizes), and First's decoded bytes for both together.
+struct TPairLimits {
+    ResultFile::TLimits First;
+    ResultFile::TLimits Second;
+};
+
 // Data module of the ping workbench: the ping, address, traffic and interface
 // tables with their data sources. Lives for the whole run as one global
 // instance.
@@ -75,6 +82,21 @@ public:
     // (".idi" companion), the same way.
     bool SaveNetResults(const QString &fileName, QString *error = nullptr);
     bool LoadNetResults(const QString &fileName, QString *error = nullptr);
+    // The traffic results read on a worker and applied on the UI thread, as
+    // the ping results are. The traffic monitor holds at most its run of
+    // measurements, so a file of more rows than that (with some slack) is
+    // refused before its rows are read; the interface table keeps a row per
+    // selection.
+    static TResultFiles ReadNetResults(const QString &fileName, const ResultFile::TProgress &progress = {},
+                                       const std::atomic_bool *cancel = nullptr);
+    bool ApplyNetResults(TResultFiles files);
+    static inline TPairLimits NetResultLimits = [] {
+        TPairLimits l;
+        l.First.MaxRows = 128;
+        l.First.MaxDecodedBytes = qint64(16) << 20;
+        l.Second.MaxRows = 4096;
+        return l;
+    }();
 
     // The ping results saved and loaded off the UI thread, in three steps:
     //   save: PingResults() on the UI thread, WritePingResults on a worker;
@@ -92,6 +114,13 @@ public:
                                  const std::atomic_bool *cancel = nullptr);
     static TResultFiles ReadPingResults(const QString &fileName, const ResultFile::TProgress &progress = {},
                                         const std::atomic_bool *cancel = nullptr);
+    // What ReadPingResults lets the two files take together (tests lower it).
+    // A day of monitoring (288,000 rows) takes about 60 MiB by this count.
+    static inline TPairLimits PingResultLimits = [] {
+        TPairLimits l;
+        l.First.MaxDecodedBytes = qint64(128) << 20;
+        return l;
+    }();
     // The ping and address tables take what was read when it is Loadable
     // (true); otherwise both stay as they were (false).
     bool ApplyPingResults(TResultFiles files);

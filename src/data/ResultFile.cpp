@@ -1,4 +1,5 @@
 #include "data/ResultFile.h"
+#include "support/BackgroundWorker.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,12 +76,15 @@ QString rowOrderName(const TFieldDefs &fields)
     return {};
 }
 
-// What rows take in memory, for the decoded-bytes bound: each row its list
-// and one QVariant a field; each text or blob its characters or bytes and a
-// heap block of its own.
-constexpr qint64 RowBytes = 64;
-constexpr qint64 CellBytes = qint64(sizeof(QVariant));
-constexpr qint64 HeapBlockBytes = 32;
+// What a row takes in memory before its texts' and blobs' bytes, for the
+// decoded-bytes bound.
+qint64 rowBytes(const TFieldDefs &fields)
+{
+    qint64 bytes = 0;
+    for (const TFieldDef &f : fields)
+        bytes += TRowStore::CellBytes(f.Type);
+    return bytes;
+}
 
 // Progress and cancellation are looked at every this many rows.
 constexpr qint64 RowsPerStep = 4096;
@@ -202,9 +206,8 @@ bool writeDatabase(const TTableData &data, const QString &path, QString *error, 
                 if (progress)
                     progress(done, total);
             }
-            const TRecord &record = data.Rows.at(done);
             for (int i = 0; i < n; ++i)
-                rows.bindValue(i, toSql(fields.at(i), record.value(i)));
+                rows.bindValue(i, toSql(fields.at(i), data.Rows.value(int(done), i)));
             if (!rows.exec())
                 return fail(error, rows.lastError().text());
         }
@@ -336,23 +339,11 @@ bool fromSql(const TFieldDef &field, const QVariant &stored, const TLimits &limi
     return false;
 }
 
-// Bytes a value holds on the heap beyond its QVariant.
-qint64 heapBytes(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return HeapBlockBytes + 2 * qint64(value.toString().size());
-    case QMetaType::QByteArray:
-        return HeapBlockBytes + value.toByteArray().size();
-    case QMetaType::QDateTime:
-        return HeapBlockBytes;
-    default:
-        return 0;
-    }
-}
-
+// Reads the file into *out; with countOnly, stops before the rows with
+// the count-based bytes in out->DecodedBytes.
 bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLimits &limits,
-                  const TProgress &progress, const std::atomic_bool *cancel, TTableData *out, QString *error)
+                  const TProgress &progress, const std::atomic_bool *cancel, TTableData *out, QString *error,
+                  bool countOnly = false)
 {
     TConnection connection(fileName, true);
     QSqlDatabase db = connection.db();
@@ -442,24 +433,67 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
     if (!exec(q, QStringLiteral("SELECT count(*) FROM %1").arg(tableName(layout)), error) || !q.next())
         return fail(error, QStringLiteral("unreadable rows"));
     const qint64 rowCount = q.value(0).toLongLong();
-    const qint64 rowBytes = RowBytes + fieldCount * CellBytes;
-    if (rowCount < 0 || rowCount > limits.MaxDecodedBytes / rowBytes)
+    const qint64 bytesPerRow = qMax<qint64>(1, rowBytes(fields));
+    if (rowCount < 0 || rowCount > limits.MaxDecodedBytes / bytesPerRow)
         return fail(error, QStringLiteral("too many rows: %1 rows of %2 fields would take more than %3 MiB")
                                .arg(rowCount)
                                .arg(fieldCount)
                                .arg(limits.MaxDecodedBytes >> 20));
-    qint64 decoded = rowCount * rowBytes;
+    if (rowCount > limits.MaxRows)
+        return fail(error, QStringLiteral("too many rows: %1 rows where the window holds at most %2")
+                               .arg(rowCount)
+                               .arg(limits.MaxRows));
+    qint64 decoded = rowCount * bytesPerRow;
+
+    // Texts and blobs: their lengths, which SQLite keeps beside the values,
+    // are bounded before any value is read.
+    QStringList lengths;
+    const QStringList columns = columnNames(layout, fields);
+    for (int i = 0; i < fields.size(); ++i) {
+        if (IsTextType(fields.at(i).Type) || fields.at(i).Type == TFieldType::Blob)
+            lengths << QStringLiteral("max(length(%1)), total(length(%1))").arg(columns.at(i));
+    }
+    if (!lengths.isEmpty() && rowCount > 0) {
+        if (!exec(q, QStringLiteral("SELECT %1 FROM %2").arg(lengths.join(QLatin1Char(',')), tableName(layout)), error)
+            || !q.next())
+            return fail(error, QStringLiteral("unreadable rows"));
+        int at = 0;
+        for (const TFieldDef &f : fields) {
+            const bool text = IsTextType(f.Type);
+            if (!text && f.Type != TFieldType::Blob)
+                continue;
+            const qint64 longest = q.value(at).toLongLong();
+            const double total = q.value(at + 1).toDouble();
+            at += 2;
+            if (!text && longest > limits.MaxBlobBytes)
+                return fail(error, QStringLiteral("the field %1 holds %2 bytes in a row, more than the %3 bytes this "
+                                                  "window holds")
+                                       .arg(f.Name)
+                                       .arg(longest)
+                                       .arg(limits.MaxBlobBytes));
+            decoded += qint64(qMin(total * (text ? 2 : 1), 9e18));
+        }
+        if (decoded > limits.MaxDecodedBytes)
+            return fail(error,
+                        QStringLiteral("the rows would take more than %1 MiB").arg(limits.MaxDecodedBytes >> 20));
+    }
+    if (countOnly) {
+        out->DecodedBytes = decoded;
+        return true;
+    }
 
     const QString order = rowOrderName(fields);
     if (order.isEmpty())
         return fail(error, QStringLiteral("fields hide the order of the rows"));
-    QVector<TRecord> rows;
+    TRowStore rows(fields);
     rows.reserve(rowCount);
+    decoded = rowCount * bytesPerRow; // the values' bytes are counted again as they are read
     const int n = int(fieldCount);
     if (!exec(q, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                     .arg(columnNames(layout, fields).join(QLatin1Char(',')), tableName(layout), order),
+                     .arg(columns.join(QLatin1Char(',')), tableName(layout), order),
               error))
         return false;
+    TRecord record(n);
     while (q.next()) {
         if (rows.size() >= rowCount)
             return fail(error, QStringLiteral("too many rows"));
@@ -469,21 +503,22 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
             if (progress)
                 progress(rows.size(), rowCount);
         }
-        TRecord record(n);
         for (int i = 0; i < n; ++i) {
+            record[i] = QVariant();
             if (q.isNull(i))
                 continue;
             if (!fromSql(fields.at(i), q.value(i), limits, &record[i]))
                 return fail(error, QStringLiteral("value of field %1 in row %2 does not fit the field")
                                        .arg(fields.at(i).Name)
                                        .arg(rows.size() + 1));
-            decoded += heapBytes(record.at(i));
+            decoded += TRowStore::SliceBytes(record.at(i));
         }
         if (decoded > limits.MaxDecodedBytes)
             return fail(error,
                         QStringLiteral("the rows would take more than %1 MiB").arg(limits.MaxDecodedBytes >> 20));
-        rows.append(std::move(record));
+        rows.append(record);
     }
+    rows.squeeze();
     if (q.lastError().isValid())
         return fail(error, q.lastError().text());
     if (rows.size() != rowCount)
@@ -493,6 +528,7 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
 
     out->Fields = std::move(fields);
     out->Rows = std::move(rows);
+    out->DecodedBytes = decoded;
     return true;
 }
 
@@ -576,6 +612,48 @@ bool Read(const QString &fileName, TTableData *data, QString *error, const TFiel
         return fail(error, QStringLiteral("no such file"));
     return checkHeader(fileName, limits, error)
         && readDatabase(fileName, expected, limits, progress, cancel, data, error);
+}
+
+bool CountBytes(const QString &fileName, qint64 *bytes, QString *error, const TFieldDefs *expected,
+                const TLimits &limits)
+{
+    *bytes = 0;
+    TTableData data;
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return fail(error, QStringLiteral("no such file"));
+    if (!checkHeader(fileName, limits, error)
+        || !readDatabase(fileName, expected, limits, {}, nullptr, &data, error, true))
+        return false;
+    *bytes = data.DecodedBytes;
+    return true;
+}
+
+TProgress PercentSteps(const TWorkerJob &job, std::function<void(int percent)> progress)
+{
+    if (!progress)
+        return {};
+    return [job, progress = std::move(progress)](qint64 done, qint64 total) {
+        const int percent = total > 0 ? int(done * 100 / total) : 0;
+        job.Post([progress, percent] { progress(percent); });
+    };
+}
+
+void ReadOnWorker(TBackgroundWorker &worker, const QString &fileName, const TFieldDefs &expected,
+                  const TLimits &limits, std::function<void(int percent)> progress,
+                  std::function<void(TTableData data, QString error)> done)
+{
+    struct TAnswer {
+        TTableData Data;
+        QString Error;
+    };
+    worker.Run<TAnswer>(
+        [fileName, expected, limits, progress](const TWorkerJob &job) {
+            TAnswer a;
+            if (!Read(fileName, &a.Data, &a.Error, &expected, limits, PercentSteps(job, progress), job.CancelFlag()))
+                a.Error = fileName + QStringLiteral(": ") + a.Error;
+            return a;
+        },
+        [done](TAnswer a) { done(std::move(a.Data), a.Error); });
 }
 
 bool Save(const TResultTable &table, const QString &fileName, QString *error)

@@ -3,6 +3,10 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <limits>
+
+class TBackgroundWorker;
+class TWorkerJob;
 
 // Result files: one table per file, kept as an SQLite database marked with
 // our application id and format version. The field list (name, type, size,
@@ -22,10 +26,11 @@ constexpr qint32 ApplicationId = 0x4F525631; // "ORV1"
 constexpr int FormatVersion = 2;
 
 // Bounds that a file must keep to be loaded. Decoded bytes are what the rows
-// take in memory: checked against the row and field counts before any row is
-// read, then as texts and blobs are read. 512 MiB holds a day of monitoring
-// (a ping every 300 ms, 288,000 rows) with every text at its field's size,
-// about 450 MiB; a usual day takes about 190 MiB.
+// take in memory (TRowStore: the cells, then the texts' and blobs' bytes):
+// checked against the row and field counts and the lengths of the texts and
+// blobs before any row is read, then as values are read. 512 MiB holds a day
+// of monitoring (a ping every 300 ms, 288,000 rows) with every text at its
+// field's size, about 310 MiB; a usual day counts about 60 MiB.
 struct TLimits {
     qint64 MaxFileBytes = qint64(1) << 30;
     int MaxFields = 256;
@@ -33,6 +38,9 @@ struct TLimits {
     int MaxTextSize = 32767; // largest size of a text field
     qint64 MaxDecodedBytes = qint64(512) << 20;
     qint64 MaxBlobBytes = qint64(64) << 20;
+    // Rows a window holds at most (a window that keeps few rows refuses a
+    // file of more before reading them).
+    qint64 MaxRows = std::numeric_limits<int>::max();
 };
 
 // A table's fields and rows on their own: taken from a table on its thread
@@ -40,7 +48,9 @@ struct TLimits {
 // written on any thread, put into a table on its thread (TResultTable::Replace).
 struct TTableData {
     TFieldDefs Fields;
-    QVector<TRecord> Rows;
+    TRowStore Rows;
+    // After a read: what the rows take by the decoded-bytes count.
+    qint64 DecodedBytes = 0;
 };
 inline TTableData TableData(const TResultTable &table) { return {table.FieldDefs(), table.Rows()}; }
 
@@ -79,6 +89,26 @@ bool WriteAll(const QList<TFileWrite> &writes, QString *error = nullptr, const T
 bool Read(const QString &fileName, TTableData *data, QString *error = nullptr, const TFieldDefs *expected = nullptr,
           const TLimits &limits = TLimits(), const TProgress &progress = {},
           const std::atomic_bool *cancel = nullptr);
+
+// What the rows of the file would take by the decoded-bytes count, from the
+// row and field counts and the lengths SQLite keeps of texts and blobs: the
+// file is checked as Read checks it up to its rows, whose values are not
+// read. False with the reason in *error when Read would refuse it on these
+// grounds.
+bool CountBytes(const QString &fileName, qint64 *bytes, QString *error = nullptr, const TFieldDefs *expected = nullptr,
+                const TLimits &limits = TLimits());
+
+// A window's load, the one way every window loads: the file is read on
+// worker against limits, with progress in percent posted to the worker's
+// owner thread; then done gets the rows, or an empty table and the reason
+// ("<file>: <why>") it was not loaded. The worker's Cancel (a window's Stop)
+// ends the read and drops its answer: done is not called then.
+void ReadOnWorker(TBackgroundWorker &worker, const QString &fileName, const TFieldDefs &expected,
+                  const TLimits &limits, std::function<void(int percent)> progress,
+                  std::function<void(TTableData data, QString error)> done);
+
+// Progress of a read that a worker job posts to its owner as percent.
+TProgress PercentSteps(const TWorkerJob &job, std::function<void(int percent)> progress);
 
 // Write of the table's contents.
 bool Save(const TResultTable &table, const QString &fileName, QString *error = nullptr);

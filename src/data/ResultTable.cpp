@@ -1,5 +1,6 @@
 #include "data/ResultTable.h"
 
+#include <cstring>
 #include <limits>
 
 QString FieldTypeName(TFieldType type)
@@ -36,6 +37,249 @@ bool IsTextType(TFieldType type)
     return type == TFieldType::String || type == TFieldType::WideString;
 }
 
+// ---- Row store -----------------------------------------------------------------
+
+TRowStore::TKind TRowStore::kindOf(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::Integer:
+    case TFieldType::SmallInt:
+    case TFieldType::LongWord: return TKind::Narrow;
+    case TFieldType::LargeInt:
+    case TFieldType::DateTime: return TKind::Wide;
+    case TFieldType::String:
+    case TFieldType::WideString: return TKind::Text;
+    case TFieldType::Blob: return TKind::Blob;
+    }
+    return TKind::Wide;
+}
+
+TRowStore::TRowStore(const TFieldDefs &fields)
+{
+    fColumns.reserve(fields.size());
+    for (const TFieldDef &f : fields) {
+        TColumn c;
+        c.Type = f.Type;
+        c.Kind = kindOf(f.Type);
+        fColumns.append(c);
+    }
+}
+
+TRowStore::TRowStore(const TFieldDefs &fields, const QVector<TRecord> &rows)
+    : TRowStore(fields)
+{
+    reserve(rows.size());
+    for (const TRecord &r : rows)
+        append(r);
+}
+
+qint64 TRowStore::CellBytes(TFieldType type)
+{
+    switch (kindOf(type)) {
+    case TKind::Narrow: return sizeof(qint32) + sizeof(quint8);
+    case TKind::Wide: return sizeof(qint64) + sizeof(quint8);
+    case TKind::Text:
+    case TKind::Blob: return sizeof(qint32) + sizeof(qint64);
+    }
+    return 0;
+}
+
+qint64 TRowStore::SliceBytes(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: return 2 * qint64(value.toString().size());
+    case QMetaType::QByteArray: return value.toByteArray().size();
+    default: return 0;
+    }
+}
+
+void TRowStore::reserve(qsizetype rows)
+{
+    for (TColumn &c : fColumns) {
+        if (c.Kind == TKind::Wide || c.Kind == TKind::Text || c.Kind == TKind::Blob)
+            c.Wide.reserve(rows);
+        if (c.Kind != TKind::Wide)
+            c.Narrow.reserve(rows);
+        if (c.Kind == TKind::Narrow || c.Kind == TKind::Wide)
+            c.Null.reserve(rows);
+    }
+}
+
+void TRowStore::squeeze()
+{
+    for (TColumn &c : fColumns) {
+        c.Narrow.squeeze();
+        c.Wide.squeeze();
+        c.Null.squeeze();
+        c.Bytes.squeeze();
+    }
+}
+
+QByteArray TRowStore::slice(const TColumn &c, int row) const
+{
+    const qint32 length = c.Narrow.at(row);
+    if (length < 0)
+        return QByteArray();
+    return QByteArray::fromRawData(c.Bytes.constData() + c.Wide.at(row), length);
+}
+
+// Stores value as row's cell of c; row is c's size for an append.
+void TRowStore::put(TColumn &c, int row, const QVariant &value)
+{
+    const bool null = !value.isValid() || value.isNull();
+    const bool append = row == fRows;
+    const auto store = [append, row](auto &vector, auto v) {
+        if (append)
+            vector.append(v);
+        else
+            vector[row] = v;
+    };
+    switch (c.Kind) {
+    case TKind::Narrow:
+        store(c.Narrow, null ? 0 : qint32(quint32(value.toLongLong())));
+        store(c.Null, quint8(null));
+        return;
+    case TKind::Wide:
+        if (c.Type == TFieldType::DateTime && !null) {
+            const QDateTime t = value.toDateTime();
+            store(c.Wide, t.toMSecsSinceEpoch());
+            store(c.Null, t.timeSpec() == Qt::UTC ? UtcMoment : quint8(0));
+            return;
+        }
+        store(c.Wide, null ? 0 : value.toLongLong());
+        store(c.Null, quint8(null));
+        return;
+    case TKind::Text:
+    case TKind::Blob: {
+        if (null) {
+            store(c.Narrow, qint32(-1));
+            store(c.Wide, qint64(0));
+            return;
+        }
+        QString text;
+        QByteArray blob;
+        const char *data;
+        qint32 size;
+        if (c.Kind == TKind::Text) {
+            text = value.toString();
+            data = reinterpret_cast<const char *>(text.constData());
+            size = qint32(2 * text.size());
+        } else {
+            blob = value.toByteArray();
+            data = blob.constData();
+            size = qint32(blob.size());
+        }
+        // The same bytes as the row above (or as the cell itself) are shared.
+        for (int other : {row - 1, row}) {
+            if (other >= 0 && other < fRows && c.Narrow.at(other) == size
+                && std::memcmp(c.Bytes.constData() + c.Wide.at(other), data, size_t(size)) == 0) {
+                const qint64 at = c.Wide.at(other);
+                store(c.Narrow, size);
+                store(c.Wide, at);
+                return;
+            }
+        }
+        store(c.Narrow, size);
+        store(c.Wide, qint64(c.Bytes.size()));
+        c.Bytes.append(data, size);
+        return;
+    }
+    }
+}
+
+void TRowStore::append(const TRecord &row)
+{
+    for (int i = 0; i < fColumns.size(); ++i)
+        put(fColumns[i], fRows, row.value(i));
+    ++fRows;
+}
+
+bool TRowStore::set(int row, int field, const QVariant &value)
+{
+    if (row < 0 || row >= fRows || field < 0 || field >= fColumns.size())
+        return false;
+    put(fColumns[field], row, value);
+    return true;
+}
+
+bool TRowStore::IsNull(int row, int field) const
+{
+    const TColumn &c = fColumns.at(field);
+    return c.Kind == TKind::Narrow || c.Kind == TKind::Wide ? c.Null.at(row) == 1 : c.Narrow.at(row) < 0;
+}
+
+qint64 TRowStore::Integer(int row, int field) const
+{
+    const TColumn &c = fColumns.at(field);
+    switch (c.Kind) {
+    case TKind::Narrow: return c.Type == TFieldType::LongWord ? qint64(quint32(c.Narrow.at(row))) : c.Narrow.at(row);
+    case TKind::Wide: return c.Wide.at(row);
+    default: return 0;
+    }
+}
+
+QString TRowStore::Text(int row, int field) const
+{
+    const TColumn &c = fColumns.at(field);
+    if (c.Kind != TKind::Text)
+        return value(row, field).toString();
+    const qint32 length = c.Narrow.at(row);
+    if (length < 0)
+        return QString();
+    QString text(length / 2, Qt::Uninitialized);
+    std::memcpy(text.data(), c.Bytes.constData() + c.Wide.at(row), length);
+    return text;
+}
+
+QVariant TRowStore::value(int row, int field) const
+{
+    if (row < 0 || row >= fRows || field < 0 || field >= fColumns.size() || IsNull(row, field))
+        return QVariant();
+    const TColumn &c = fColumns.at(field);
+    switch (c.Type) {
+    case TFieldType::Integer: return QVariant(qint32(c.Narrow.at(row)));
+    case TFieldType::SmallInt: return QVariant(int(c.Narrow.at(row)));
+    case TFieldType::LongWord: return QVariant(quint32(c.Narrow.at(row)));
+    case TFieldType::LargeInt: return QVariant(c.Wide.at(row));
+    case TFieldType::DateTime:
+        return QVariant(QDateTime::fromMSecsSinceEpoch(c.Wide.at(row), c.Null.at(row) == UtcMoment ? Qt::UTC
+                                                                                                    : Qt::LocalTime));
+    case TFieldType::String:
+    case TFieldType::WideString: return QVariant(Text(row, field));
+    case TFieldType::Blob: {
+        QByteArray b = slice(c, row);
+        b.detach();
+        return QVariant(b);
+    }
+    }
+    return QVariant();
+}
+
+TRecord TRowStore::at(int row) const
+{
+    TRecord r(fColumns.size());
+    for (int i = 0; i < fColumns.size(); ++i)
+        r[i] = value(row, i);
+    return r;
+}
+
+bool TRowStore::operator==(const TRowStore &other) const
+{
+    if (fRows != other.fRows || fColumns.size() != other.fColumns.size())
+        return false;
+    for (int f = 0; f < fColumns.size(); ++f) {
+        if (fColumns.at(f).Type != other.fColumns.at(f).Type)
+            return false;
+        for (int r = 0; r < fRows; ++r) {
+            if (value(r, f) != other.value(r, f))
+                return false;
+        }
+    }
+    return true;
+}
+
+// ---- Table -----------------------------------------------------------------------
+
 TResultTable::TResultTable(const QString &name, QObject *parent)
     : QObject(parent)
 {
@@ -46,14 +290,18 @@ TResultTable::TResultTable(const QString &name, const TFieldDefs &fields, QObjec
     : TResultTable(name, parent)
 {
     fFields = fields;
+    fRows = TRowStore(fields);
     rebuildIndex();
 }
 
 void TResultTable::rebuildIndex()
 {
     fIndex.clear();
-    for (int i = 0; i < fFields.size(); ++i)
+    fExactIndex.clear();
+    for (int i = 0; i < fFields.size(); ++i) {
         fIndex.insert(fFields.at(i).Name.toLower(), i);
+        fExactIndex.insert(fFields.at(i).Name, i);
+    }
 }
 
 void TResultTable::resetCursor()
@@ -65,20 +313,22 @@ void TResultTable::resetCursor()
 
 int TResultTable::FieldIndex(const QString &name) const
 {
-    return fIndex.value(name.toLower(), -1);
+    // A name as the field spells it needs no lower-cased copy.
+    const auto exact = fExactIndex.constFind(name);
+    return exact != fExactIndex.cend() ? *exact : fIndex.value(name.toLower(), -1);
 }
 
 void TResultTable::SetFieldDefs(const TFieldDefs &fields)
 {
-    Replace(fields, {});
+    Replace(fields, TRowStore(fields));
 }
 
-void TResultTable::Replace(const TFieldDefs &fields, QVector<TRecord> rows)
+void TResultTable::Replace(const TFieldDefs &fields, TRowStore rows)
 {
     emit AboutToReset();
     fFields = fields;
     rebuildIndex();
-    fRows = std::move(rows);
+    fRows = rows.FieldCount() == fields.size() ? std::move(rows) : TRowStore(fields);
     fBuffer.clear();
     fState = dsBrowse;
     resetCursor();
@@ -87,7 +337,7 @@ void TResultTable::Replace(const TFieldDefs &fields, QVector<TRecord> rows)
 
 void TResultTable::EmptyDataSet()
 {
-    Replace(fFields, {});
+    Replace(fFields, TRowStore(fFields));
 }
 
 void TResultTable::Append()
@@ -126,7 +376,7 @@ bool TResultTable::Post()
     if (fState == dsInsert) {
         const int row = int(fRows.size());
         emit RowAboutToBeAppended(row);
-        fRows.append(std::move(fBuffer));
+        fRows.append(fBuffer);
         fBuffer.clear();
         fState = dsBrowse;
         fCurrent = row;
@@ -135,7 +385,10 @@ bool TResultTable::Post()
         return true;
     }
     if (fState == dsEdit) {
-        fRows[fCurrent] = std::move(fBuffer);
+        for (int i = 0; i < fFields.size(); ++i) {
+            if (fRows.value(fCurrent, i) != fBuffer.at(i))
+                fRows.set(fCurrent, i, fBuffer.at(i));
+        }
         fBuffer.clear();
         fState = dsBrowse;
         emit RowChanged(fCurrent);
@@ -215,7 +468,7 @@ QVariant TResultTable::FieldValue(const QString &name) const
         return fBuffer.value(i);
     if (fRows.isEmpty())
         return QVariant();
-    return fRows.at(fCurrent).value(i);
+    return fRows.value(fCurrent, i);
 }
 
 QString TResultTable::AsString(const QString &name) const
@@ -231,9 +484,7 @@ qint64 TResultTable::AsInteger(const QString &name) const
 
 QVariant TResultTable::Value(int row, int field) const
 {
-    if (row < 0 || row >= fRows.size())
-        return QVariant();
-    return fRows.at(row).value(field);
+    return fRows.value(row, field);
 }
 
 bool TResultTable::SetValue(int row, int field, const QVariant &value)
@@ -243,7 +494,7 @@ bool TResultTable::SetValue(int row, int field, const QVariant &value)
     QVariant v;
     if (!Normalize(fFields.at(field), value, &v))
         return false;
-    fRows[row][field] = std::move(v);
+    fRows.set(row, field, v);
     emit RowChanged(row);
     return true;
 }

@@ -35,6 +35,80 @@ struct TFieldDef {
 using TFieldDefs = QList<TFieldDef>;
 using TRecord = QVector<QVariant>;
 
+// The rows of a table, kept column by column in packed form: whole numbers
+// and moments as 32- or 64-bit values with a null flag, texts (UTF-16) and
+// blobs as slices of one byte arena per column. A text or blob equal to the
+// one in the row above shares its bytes, so repeated addresses and dates cost
+// one copy. A row as a TRecord is built when it is asked for.
+//
+// Values handed in must already be of their field's type (what
+// TResultTable::Normalize gives). Copies are cheap: the columns are shared
+// until one of the copies changes.
+class TRowStore {
+public:
+    TRowStore() = default;
+    explicit TRowStore(const TFieldDefs &fields);
+    TRowStore(const TFieldDefs &fields, const QVector<TRecord> &rows);
+
+    int size() const { return fRows; }
+    bool isEmpty() const { return fRows == 0; }
+    int FieldCount() const { return int(fColumns.size()); }
+    void reserve(qsizetype rows);
+    // Gives back what the columns hold beyond their rows (after a read).
+    void squeeze();
+
+    void append(const TRecord &row);
+    // Changes one value; false when row or field is out of range.
+    bool set(int row, int field, const QVariant &value);
+
+    QVariant value(int row, int field) const;
+    TRecord at(int row) const;
+    // Typed reads without a QVariant, for loops over many rows: a null
+    // number reads 0, a null text a null string.
+    bool IsNull(int row, int field) const;
+    qint64 Integer(int row, int field) const;
+    QString Text(int row, int field) const;
+
+    // Bytes one row's cell of a field of this type takes, texts and blobs
+    // apart from their bytes; the bound of a load counts with it.
+    static qint64 CellBytes(TFieldType type);
+    // Bytes a text or blob value adds to the arena (0 for numbers).
+    static qint64 SliceBytes(const QVariant &value);
+
+    bool operator==(const TRowStore &other) const;
+
+    class const_iterator {
+    public:
+        const_iterator(const TRowStore *s, int row) : fStore(s), fRow(row) {}
+        TRecord operator*() const { return fStore->at(fRow); }
+        const_iterator &operator++() { ++fRow; return *this; }
+        bool operator!=(const const_iterator &o) const { return fRow != o.fRow; }
+    private:
+        const TRowStore *fStore;
+        int fRow;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, fRows}; }
+
+private:
+    enum class TKind : quint8 { Narrow, Wide, Text, Blob };
+    struct TColumn {
+        TFieldType Type = TFieldType::Integer;
+        TKind Kind = TKind::Narrow;
+        QVector<qint32> Narrow; // 32-bit numbers; for texts and blobs the length, -1 for null
+        QVector<qint64> Wide;   // 64-bit numbers and moments; for texts and blobs the offset
+        QVector<quint8> Null;   // numbers only: 1 for null; for moments UtcMoment when kept in UTC
+        QByteArray Bytes;       // texts and blobs
+    };
+    static constexpr quint8 UtcMoment = 2;
+    static TKind kindOf(TFieldType type);
+    void put(TColumn &c, int row, const QVariant &value);
+    QByteArray slice(const TColumn &c, int row) const;
+
+    QVector<TColumn> fColumns;
+    int fRows = 0;
+};
+
 // A typed in-memory table: an ordered field list and rows kept in the order
 // they were posted. A field that was never set holds a null value.
 //
@@ -103,15 +177,16 @@ public:
 
     // Direct access by position, for grids, reports and files.
     QVariant Value(int row, int field) const;
-    const TRecord &Row(int row) const { return fRows.at(row); }
-    const QVector<TRecord> &Rows() const { return fRows; }
+    TRecord Row(int row) const { return fRows.at(row); }
+    const TRowStore &Rows() const { return fRows; }
     // Changes one value of a posted row (a grid edit); same conversion rules
     // as SetField.
     bool SetValue(int row, int field, const QVariant &value);
 
     // Replaces fields and rows at once. The rows must already hold values of
     // the fields' types (the result-file reader checks them).
-    void Replace(const TFieldDefs &fields, QVector<TRecord> rows);
+    void Replace(const TFieldDefs &fields, TRowStore rows);
+    void Replace(const TFieldDefs &fields, const QVector<TRecord> &rows) { Replace(fields, TRowStore(fields, rows)); }
 
     // Converts a value to what a field of the given definition stores: null
     // stays null, numbers are range-checked, texts are cut to the size.
@@ -132,8 +207,9 @@ private:
     void resetCursor();
 
     TFieldDefs fFields;
-    QHash<QString, int> fIndex; // lower-case name -> field index
-    QVector<TRecord> fRows;
+    QHash<QString, int> fIndex;      // lower-case name -> field index
+    QHash<QString, int> fExactIndex; // name as spelt -> field index
+    TRowStore fRows;
     TRecord fBuffer;
     TState fState = dsBrowse;
     int fCurrent = 0;

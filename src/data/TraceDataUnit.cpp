@@ -58,5 +58,5 @@ bool TTraceDataModule::SaveTraceResults(const QString &fileName, QString *error)
 
 bool TTraceDataModule::LoadTraceResults(const QString &fileName, QString *error)
 {
-    return ResultFile::Load(*TraceData, fileName, error);
+    return ResultFile::Load(*TraceData, fileName, error, LoadLimits);
 }

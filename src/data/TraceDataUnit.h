@@ -1,6 +1,7 @@
 #pragma once
 #include "support/FirstUse.h"
 #include "data/DataSource.h"
+#include "data/ResultFile.h"
 #include "data/ResultTable.h"
 #include <QObject>
 
@@ -21,6 +22,14 @@ public:
     // (another kind of table among others) leaves the table as it was.
     bool SaveTraceResults(const QString &fileName, QString *error = nullptr);
     bool LoadTraceResults(const QString &fileName, QString *error = nullptr);
+    // What a hop table loaded by the trace window may hold: a few traces of
+    // the most hops a trace takes (tests lower it).
+    static inline ResultFile::TLimits LoadLimits = [] {
+        ResultFile::TLimits l;
+        l.MaxRows = 4096;
+        l.MaxDecodedBytes = qint64(64) << 20;
+        return l;
+    }();
 
     static TFieldDefs TraceFields();
     // The columns of the trace window's hop grid.

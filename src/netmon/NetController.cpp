@@ -6,6 +6,7 @@
 #include "netmon/Convertion_Unites.h"
 #include "netmon/Utilisation_API.h"
 #include "platform/Connectivity.h"
+#include "support/BackgroundWorker.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -28,7 +29,8 @@ QString nowMs()
 } // namespace
 
 TNetController::TNetController(TPingDataModule *data, QObject *parent)
-    : QObject(parent), m_data(data), m_timer(new QTimer(this))
+    : QObject(parent), m_data(data), m_timer(new QTimer(this)), m_loader(new TBackgroundWorker(this)),
+      m_batches(new TFrameBatches(this))
 {
     m_timer->setInterval(Period);
     connect(m_timer, &QTimer::timeout, this, &TNetController::Measure);
@@ -165,6 +167,13 @@ void TNetController::appendInterfaceRow()
 
 void TNetController::ToggleMonitoring()
 {
+    if (Loading()) {
+        m_loader->Cancel();
+        m_batches->Cancel();
+        emit StatusChanged(QStringLiteral("Load stopped"));
+        emit Loaded(false);
+        return;
+    }
     if (Monitoring()) {
         StopProcess();
         return;
@@ -294,24 +303,45 @@ void TNetController::Save(const QString &fileName)
         m_data->SaveNetResults(fileName);
 }
 
+bool TNetController::Loading() const
+{
+    return m_loader->Pending() > 0 || m_batches->Active();
+}
+
 void TNetController::Load(const QString &fileName)
 {
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || Loading())
         return;
-    QString error;
-    const bool loaded = m_data->LoadNetResults(fileName, &error);
-    if (!error.isEmpty())
-        emit Line(error, Colors.Error);
-    if (!loaded)
-        return;
-    PositionX = 0;
-    emit SeriesCleared();
-    TResultTable *t = Results();
-    const int rx = t->FieldIndex(QStringLiteral("DounloadValue"));
-    const int tx = t->FieldIndex(QStringLiteral("UploadValue"));
-    for (int row = 0; row < t->RecordCount(); ++row)
-        addPoint(t->Value(row, rx).toDouble(), t->Value(row, tx).toDouble());
-    t->First();
+    m_loader->Run<TResultFiles>(
+        [this, fileName](const TWorkerJob &job) {
+            const auto percent = [this](int p) { emit StatusChanged(QStringLiteral("Loading %1 %").arg(p)); };
+            return TPingDataModule::ReadNetResults(fileName, ResultFile::PercentSteps(job, percent), job.CancelFlag());
+        },
+        [this](TResultFiles files) {
+            if (!files.Error.isEmpty())
+                emit Line(files.Error, Colors.Error);
+            if (!m_data->ApplyNetResults(std::move(files))) {
+                emit StatusChanged(QStringLiteral("Not loaded"));
+                emit Loaded(false);
+                return;
+            }
+            PositionX = 0;
+            emit SeriesCleared();
+            TResultTable *t = Results();
+            const int rx = t->FieldIndex(QStringLiteral("DounloadValue"));
+            const int tx = t->FieldIndex(QStringLiteral("UploadValue"));
+            m_batches->Start(
+                t->RecordCount(),
+                [this, t, rx, tx](int from, int to) {
+                    for (int row = from; row < to; ++row)
+                        addPoint(t->Rows().Integer(row, rx), t->Rows().Integer(row, tx));
+                },
+                [this, t] {
+                    t->First();
+                    emit StatusChanged(QStringLiteral("Loaded"));
+                    emit Loaded(true);
+                });
+        });
 }
 
 void TNetController::WindowClosed()

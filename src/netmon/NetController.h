@@ -11,6 +11,9 @@
 #include "support/PaneColors.h"
 
 #include <QObject>
+
+class TBackgroundWorker;
+class TFrameBatches;
 #include <QStringList>
 #include <functional>
 
@@ -79,10 +82,13 @@ public:
     void Refresh();
     // Both tables to the file and its ".idi" companion; errors are dropped.
     void Save(const QString &fileName);
-    // Both tables from the file and its companion, then drawn from the start;
-    // a file refused leaves tables and charts as they were. What failed is
-    // told as an error line.
+    // Both tables from the file and its companion, read on a worker with
+    // progress in the status, then drawn from the start in batches (Loaded
+    // at the end); a file refused leaves tables and charts as they were.
+    // What failed is told as an error line. Stop (ToggleMonitoring) while
+    // loading ends the load with nothing changed.
     void Load(const QString &fileName);
+    bool Loading() const;
     // The window closed: the timer stops without the closing lines, the log is emptied.
     void WindowClosed();
 
@@ -104,6 +110,7 @@ signals:
     void GaugesChanged(double rxMax, double rx, double txMax, double tx);
     void SelectionCleared();
     void InterfacesChanged(const QStringList &names); // the list was replaced
+    void Loaded(bool ok); // a load ended: the tables took the files (true) or stayed
 
 private:
     void addLine(const QString &text);
@@ -115,6 +122,8 @@ private:
 
     TPingDataModule *m_data;
     QTimer *m_timer;
+    TBackgroundWorker *m_loader;
+    TFrameBatches *m_batches;
     QList<Platform::TInterfaceRow> m_list;
     int m_position = -1;
     Platform::TInterfaceRow m_row; // the row buffer, reused for every query

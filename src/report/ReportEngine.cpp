@@ -201,7 +201,7 @@ private:
             const int r = f.Source == m_tpl.MasterSource && row >= 0 ? row : src.Current;
             if (r < 0 || r >= src.Rows.size())
                 continue;
-            QString v = ReportFieldText(src.Rows[r].value(f.Field), f.Type);
+            QString v = ReportFieldText(src.Rows.value(r, f.Field), f.Type);
             v.remove(PageMark);
             v.remove(TotalMark);
             s += v;

@@ -14,7 +14,7 @@
 // text outside the master band reads). Cheap to copy: the rows are shared.
 struct TReportSource {
     TFieldDefs Fields;
-    QVector<TRecord> Rows;
+    TRowStore Rows;
     int Current = 0;
 
     static TReportSource Of(const TResultTable &table);

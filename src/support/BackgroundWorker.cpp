@@ -1,6 +1,8 @@
 #include "support/BackgroundWorker.h"
 
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -103,6 +105,63 @@ void TBackgroundWorker::Cancel()
     for (const TPending &p : std::as_const(m_jobs))
         p.state->cancelled = true;
     m_jobs.clear();
+}
+
+TFrameBatches::TFrameBatches(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void TFrameBatches::Start(int count, std::function<void(int, int)> apply, std::function<void()> done)
+{
+    Cancel();
+    m_apply = std::move(apply);
+    m_done = std::move(done);
+    m_next = 0;
+    m_count = qMax(0, count);
+    m_step = 1;
+    slice();
+}
+
+void TFrameBatches::Cancel()
+{
+    ++m_generation;
+    m_apply = nullptr;
+    m_done = nullptr;
+}
+
+// Items go in steps that grow while a step takes well under the budget, so
+// a slice measures its time a few times rather than per item.
+void TFrameBatches::slice()
+{
+    const quint64 generation = m_generation;
+    QElapsedTimer clock;
+    clock.start();
+    while (m_next < m_count) {
+        const int to = qMin(m_count, m_next + m_step);
+        const qint64 before = clock.nsecsElapsed();
+        m_apply(m_next, to);
+        if (generation != m_generation)
+            return; // apply cancelled or restarted the batches
+        m_next = to;
+        const qint64 took = clock.nsecsElapsed() - before;
+        if (took * 4 < qint64(BudgetMs) * 1'000'000 && m_step < (1 << 20))
+            m_step *= 2;
+        else if (took * 2 > qint64(BudgetMs) * 1'000'000 && m_step > 1)
+            m_step /= 2;
+        if (m_next < m_count && clock.elapsed() >= BudgetMs) {
+            QTimer::singleShot(0, this, [this, generation] {
+                if (generation == m_generation)
+                    slice();
+            });
+            return;
+        }
+    }
+    const std::function<void()> done = std::move(m_done);
+    m_apply = nullptr;
+    m_done = nullptr;
+    if (done)
+        done();
 }
 
 #include "BackgroundWorker.moc"

@@ -97,3 +97,34 @@ private:
     quint64 m_nextId = 1;
     int m_running = 0;
 };
+
+// The apply step of a long answer (the rows of a loaded file, the lines of a
+// loaded output) on the owner's thread, in slices that fit a frame: each
+// turn of the event loop applies items from the next one on until BudgetMs
+// have passed, then lets the loop run (input, painting) before the next
+// slice; done runs after the last item. Start again or Cancel drops what is
+// left (done does not run then), as does the object's end.
+class TFrameBatches : public QObject {
+    Q_OBJECT
+public:
+    explicit TFrameBatches(QObject *parent = nullptr);
+
+    int BudgetMs = 8;
+
+    // Applies items 0 .. count-1 by apply(from, to) calls (to excluded); the
+    // first slice runs at once.
+    void Start(int count, std::function<void(int from, int to)> apply, std::function<void()> done = {});
+    void Cancel();
+    bool Active() const { return bool(m_apply); }
+
+private:
+    void slice();
+
+    std::function<void(int, int)> m_apply;
+    std::function<void()> m_done;
+    int m_next = 0;
+    int m_count = 0;
+    int m_step = 1;
+    quint64 m_generation = 0;
+};
+

@@ -59,6 +59,7 @@ qint32 number(const QString &text, qint32 fallback)
 TTCPMonitorController::TTCPMonitorController(QObject *parent)
     : QObject(parent),
       m_worker(new TBackgroundWorker(this)),
+      m_loader(new TBackgroundWorker(this)),
       m_timer(new QTimer(this)),
       m_table(new TResultTable(QStringLiteral("TCPDataSet"), recordFields(), this)),
       m_source(new TDataSource(QStringLiteral("TCPSource"), m_table, this)),
@@ -272,6 +273,8 @@ void TTCPMonitorController::endScan()
 void TTCPMonitorController::StopProcess()
 {
     const bool wasScanning = m_scanning;
+    const bool wasLoading = Loading();
+    m_loader->Cancel();
     m_timer->stop();
     m_worker->Cancel();
     m_scanning = false;
@@ -287,10 +290,13 @@ void TTCPMonitorController::StopProcess()
     emit TestResultChanged(TTestResult::Dark);
     if (wasScanning)
         emit ScanRunning(false);
+    if (wasLoading)
+        emit Loaded(false, {}, {}, {});
 }
 
 void TTCPMonitorController::WindowClosed()
 {
+    m_loader->Cancel();
     if (m_scanning) {
         StopProcess();
     } else {
@@ -376,13 +382,26 @@ bool TTCPMonitorController::SaveResults(const QString &fileName) const
     return ResultFile::Save(*m_table, fileName);
 }
 
-bool TTCPMonitorController::LoadResults(const QString &fileName, QString *consoleText, QByteArray *debugRtf,
-                                        QString *error)
+bool TTCPMonitorController::Loading() const
 {
-    if (!ResultFile::Load(*m_table, fileName, error) || m_table->IsEmpty())
-        return false;
-    m_table->First();
-    *consoleText = QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray());
-    *debugRtf = m_table->FieldValue(QStringLiteral("DebugInfo")).toByteArray();
-    return true;
+    return m_loader->Pending() > 0;
+}
+
+void TTCPMonitorController::LoadResults(const QString &fileName)
+{
+    if (Loading())
+        return;
+    ResultFile::ReadOnWorker(
+        *m_loader, fileName, m_table->FieldDefs(), LoadLimits, [this](int percent) { emit ProgressChanged(percent); },
+        [this](ResultFile::TTableData data, const QString &error) {
+            emit ProgressChanged(0);
+            if (!error.isEmpty() || data.Rows.isEmpty()) {
+                emit Loaded(false, {}, {}, error);
+                return;
+            }
+            m_table->Replace(data.Fields, std::move(data.Rows));
+            m_table->First();
+            emit Loaded(true, QString::fromUtf8(m_table->FieldValue(QStringLiteral("Results")).toByteArray()),
+                        m_table->FieldValue(QStringLiteral("DebugInfo")).toByteArray(), QString());
+        });
 }

@@ -7,6 +7,7 @@
 // Every blocking wait (name lookup, connect) is a job of the background
 // worker; its lines are applied here in the order a probe makes them, one
 // probe per timer tick (or, in Fast scan, one block of ports per job).
+#include "data/ResultFile.h"
 #include "support/PaneColors.h"
 #include "tcp/PortProbe.h"
 
@@ -108,10 +109,22 @@ public:
     void AddRTFToDB(const QString &consoleText, const QByteArray &debugRtf);
     // Saves the table; false when it was not written.
     bool SaveResults(const QString &fileName) const;
-    // Loads a saved table and gives its texts; false (and nothing given)
-    // when it holds no row or cannot be loaded: a file that is not a TCP
-    // result file leaves the table as it was, the reason in *error.
-    bool LoadResults(const QString &fileName, QString *consoleText, QByteArray *debugRtf, QString *error = nullptr);
+    // Loads a saved table on the worker against LoadLimits, with progress;
+    // Loaded brings the texts of its record (ok), or nothing when it holds
+    // no row or cannot be loaded: a file that is not a TCP result file, or
+    // is beyond the bounds, leaves the table as it was, the reason
+    // ("<file>: <why>") in error. StopProcess ends a load (Loaded, not ok,
+    // no reason), as does the window's closing (without Loaded).
+    void LoadResults(const QString &fileName);
+    bool Loading() const;
+    // The record's texts are what the window's panes held, which are bounded.
+    ResultFile::TLimits LoadLimits = [] {
+        ResultFile::TLimits l;
+        l.MaxRows = 16;
+        l.MaxBlobBytes = qint64(4) << 20;
+        l.MaxDecodedBytes = qint64(16) << 20;
+        return l;
+    }();
 
 signals:
     void Line(TTcpPane pane, const QString &text, TColor color);
@@ -123,6 +136,7 @@ signals:
     void ScanRunning(bool running);
     // Stop moved the focus to the address edit.
     void FocusAddress();
+    void Loaded(bool ok, const QString &consoleText, const QByteArray &debugRtf, const QString &error);
 
 private:
     void resolved(const QString &host, const QString &ip, bool scanning);
@@ -134,6 +148,7 @@ private:
     void errorLine(const QString &text);
 
     TBackgroundWorker *m_worker;
+    TBackgroundWorker *m_loader; // reads a loaded file
     QTimer *m_timer;
     TResultTable *m_table;
     TDataSource *m_source;

@@ -5,6 +5,7 @@
 #include "widgets/IndicatorLamp.h"
 #include "widgets/RichTextPane.h"
 #include "widgets/WindowParts.h"
+#include "support/BackgroundWorker.h"
 #include "tcp/ProtocolTester.h"
 
 #include <QAction>
@@ -31,7 +32,8 @@
 TFirstUse<TTCPMonitorForm> TCPMonitorForm;
 
 TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile([](int) { return QString(); }), m_controller(new TTCPMonitorController(this))
+    : TModalForm(parent), ChooseFile([](int) { return QString(); }), m_controller(new TTCPMonitorController(this)),
+      m_loadBatches(new TFrameBatches(this))
 {
     setObjectName(QStringLiteral("TCPMonitorForm"));
     setWindowTitle(QStringLiteral("TCP Monitor"));
@@ -432,6 +434,7 @@ void TTCPMonitorForm::wireController()
 {
     TTCPMonitorController *c = m_controller;
     connect(c, &TTCPMonitorController::Line, this, &TTCPMonitorForm::writeLine);
+    connect(c, &TTCPMonitorController::Loaded, this, &TTCPMonitorForm::showLoaded);
     connect(c, &TTCPMonitorController::PortShown, TCPPortEdit, &QLineEdit::setText);
     connect(c, &TTCPMonitorController::StatusChanged, StatusLabel, &QLabel::setText);
     connect(c, &TTCPMonitorController::ProgressChanged, TCPProgressBar, &QProgressBar::setValue);
@@ -605,22 +608,53 @@ void TTCPMonitorForm::SaveActionExecute()
         m_controller->SaveResults(file);
 }
 
+bool TTCPMonitorForm::LoadingPanes() const
+{
+    return m_loadBatches->Active();
+}
+
 void TTCPMonitorForm::LoadActionExecute()
 {
     const QString file = ChooseFile(15);
-    QString console, error;
-    QByteArray rtf;
-    if (file.isEmpty())
-        return;
-    if (!m_controller->LoadResults(file, &console, &rtf, &error)) {
+    if (!file.isEmpty())
+        m_controller->LoadResults(file);
+}
+
+// A loaded record's texts go into the memos a batch of lines at a time, so
+// a long record keeps the window answering.
+void TTCPMonitorForm::showLoaded(bool ok, const QString &consoleText, const QByteArray &debugRtf,
+                                 const QString &error)
+{
+    if (!ok) {
         if (!error.isEmpty())
-            ShowFailure(file + QStringLiteral(": ") + error);
+            ShowFailure(error);
         return;
     }
     flushLines();
-    ConsoleMemo->setPlainText(console);
-    LoadRichPaneRtf(*DebugMemo, rtf);
-    ResultsPageControl->setCurrentIndex(1);
+    bool rtfOk = false;
+    const QList<TRtfLine> debug = ReadRtfLines(debugRtf, &rtfOk);
+    const QStringList console = consoleText.split(QLatin1Char('\n'));
+    ConsoleMemo->clear();
+    if (rtfOk)
+        DebugMemo->Clear();
+    const int consoleLines = int(console.size());
+    m_loadBatches->Start(
+        consoleLines + (rtfOk ? int(debug.size()) : 0),
+        [this, console, debug, consoleLines](int from, int to) {
+            if (from < consoleLines) {
+                QTextCursor end(ConsoleMemo->document());
+                end.movePosition(QTextCursor::End);
+                const int last = qMin(to, consoleLines);
+                end.insertText((from > 0 ? QStringLiteral("\n") : QString())
+                               + console.mid(from, last - from).join(QLatin1Char('\n')));
+            }
+            for (int i = qMax(from, consoleLines); i < to; ++i)
+                DebugMemo->AddLine(debug.at(i - consoleLines).Text, debug.at(i - consoleLines).Color);
+        },
+        [this] {
+            DebugMemo->ScrollToEnd();
+            ResultsPageControl->setCurrentIndex(1);
+        });
 }
 
 void TTCPMonitorForm::ReportActionExecute()

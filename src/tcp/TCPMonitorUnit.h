@@ -4,6 +4,8 @@
 #include "tcp/TCPMonitorController.h"
 
 #include <QHash>
+
+class TFrameBatches;
 #include <QTextCursor>
 #include <functional>
 
@@ -31,6 +33,8 @@ public:
     ~TTCPMonitorForm() override;
 
     TTCPMonitorController *Controller() const { return m_controller; }
+    // A loaded record's lines are still going into the memos.
+    bool LoadingPanes() const;
     // The colours go to the controller too.
     void SetPaneColors(const TPaneColors &colors) override;
 
@@ -84,6 +88,7 @@ private:
     void writeLine(TTcpPane pane, const QString &text, TColor color);
     // Ends the edits of the lines written in this turn and scrolls their memos.
     void flushLines();
+    void showLoaded(bool ok, const QString &consoleText, const QByteArray &debugRtf, const QString &error);
     QWidget *buildHttpBar();
     QWidget *buildConnectionBars();
     QWidget *buildMailPanel(QWidget *parent);
@@ -94,6 +99,7 @@ private:
     TTCPMonitorController *m_controller;
     QMenu *m_helpMenu = nullptr;
     QHash<TRichTextPane *, QTextCursor> m_writing; // memos written to in this turn, each in one edit
+    TFrameBatches *m_loadBatches;                  // a loaded record's lines into the memos
 
     QAction *LoadAction = nullptr;
     QAction *SaveAction = nullptr;

@@ -3,6 +3,7 @@
 #include "widgets/ResultGrid.h"
 #include "data/ResultTable.h"
 #include "data/TraceDataUnit.h"
+#include "support/BackgroundWorker.h"
 #include "widgets/IndicatorLamp.h"
 #include "widgets/RichTextPane.h"
 #include "widgets/ExportMenu.h"
@@ -33,7 +34,8 @@
 TFirstUse<TTraceAddressForm> TraceAddressForm;
 
 TTraceAddressForm::TTraceAddressForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile([](int) { return QString(); }), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    : TModalForm(parent), ChooseFile([](int) { return QString(); }), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
+      m_loader(new TBackgroundWorker(this))
 {
     setObjectName(QStringLiteral("TraceAddressForm"));
     setWindowTitle(QStringLiteral("Тracert "));
@@ -83,7 +85,14 @@ void TTraceAddressForm::buildActions()
     StartTraceAction = WindowAction(this, "StartTraceAction", QStringLiteral("Trace address ..."), K(Qt::Key_F9),
          [this] { StartTraceActionExecute(); });
     StopTraceAction = WindowAction(this, "StopTraceAction", QStringLiteral("Stop "), K(Qt::Key_Escape),
-         [this] { Controller()->StopTrace(); });
+         [this] {
+             if (Loading()) {
+                 m_loader->Cancel();
+                 TraceProgressBar->setValue(0);
+                 return;
+             }
+             Controller()->StopTrace();
+         });
     GetAddressInfoAction = WindowAction(this, "GetAddressInfoAction", QStringLiteral("Address info ... "), K(Qt::ALT | Qt::Key_I),
          [this] { GetAddressInfoActionExecute(); });
     GetAddressInfoAction->setToolTip(QStringLiteral("Address Information ... "));
@@ -421,14 +430,29 @@ void TTraceAddressForm::PreviewActionExecute()
     DebugMemo->ScrollToEnd();
 }
 
+bool TTraceAddressForm::Loading() const
+{
+    return m_loader->Pending() > 0;
+}
+
 void TTraceAddressForm::LoadTraceResultsActionExecute()
 {
     const QString file = ChooseFile(3);
-    QString error;
-    if (file.isEmpty() || TraceDataModule->LoadTraceResults(file, &error))
+    if (file.isEmpty() || Loading())
         return;
-    ShowFailure(file + QStringLiteral(": ") + error);
-    DebugMemo->ScrollToEnd();
+    TResultTable *hops = TraceDataModule->TraceData;
+    ResultFile::ReadOnWorker(
+        *m_loader, file, hops->FieldDefs(), TTraceDataModule::LoadLimits,
+        [this](int percent) { TraceProgressBar->setValue(percent); },
+        [this, hops](ResultFile::TTableData data, const QString &error) {
+            TraceProgressBar->setValue(0);
+            if (!error.isEmpty()) {
+                ShowFailure(error);
+                DebugMemo->ScrollToEnd();
+                return;
+            }
+            hops->Replace(data.Fields, std::move(data.Rows));
+        });
 }
 
 void TTraceAddressForm::SaveResultsActionExecute()

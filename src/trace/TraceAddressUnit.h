@@ -17,6 +17,7 @@ class QTableView;
 class QToolButton;
 class TIndicatorLamp;
 class TRichTextPane;
+class TBackgroundWorker;
 class TTraceController;
 class TWhoisLookup;
 
@@ -57,8 +58,11 @@ public:
     // Opens the report window with the trace report; set by the program.
     std::function<void()> OpenReport;
 
-    // Also run by the report window for its trace report.
+    // Also run by the report window for its trace report. The file is read
+    // on a worker with progress (Stop ends it) and the hop table takes it
+    // when it is read; a file refused leaves the table as it was and says why.
     void LoadTraceResultsActionExecute();
+    bool Loading() const;
     void SaveResultsActionExecute();
 
 protected:
@@ -83,6 +87,7 @@ private:
     int currentHop() const;
 
     TTraceController *m_controller = nullptr;
+    TBackgroundWorker *m_loader = nullptr; // reads a loaded file
     TWhoisLookup *m_whois = nullptr;
     TColor m_whoisColor;
     QMenu *m_helpMenu = nullptr;

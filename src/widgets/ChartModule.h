@@ -12,6 +12,7 @@
 #include <QList>
 #include <QPointF>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "support/ChartMark.h"
@@ -28,6 +29,9 @@ inline QWidget *ChartUnavailableView()
     return notice;
 }
 
+// The tooltip of the ping nearest x, asked for when the pointer rests there.
+using TChartTip = std::function<QString(double x)>;
+
 // The main window's round-trip chart: one line of pings on a scrolling axis,
 // with loss marks and tooltips.
 class TRoundTripChart {
@@ -35,7 +39,11 @@ public:
     virtual ~TRoundTripChart() = default;
     virtual QWidget *View() { return ChartUnavailableView(); }
     virtual void Add(QPointF /*point*/, double /*axisMin*/, double /*axisMax*/, const TChartMark & /*mark*/) {}
-    virtual void Replace(const QList<QPointF> & /*points*/, double /*axisMin*/, double /*axisMax*/, const QList<TChartMark> & /*marks*/) {}
+    // Every point anew, with a loss mark at each x of losses (added at once);
+    // the tooltips of these points come from tipAt, those of points added
+    // later from their marks.
+    virtual void Replace(const QList<QPointF> & /*points*/, double /*axisMin*/, double /*axisMax*/,
+                         const QList<double> & /*losses*/, const TChartTip & /*tipAt*/) {}
     virtual void Clear(double /*axisMin*/, double /*axisMax*/) {}
 };
 

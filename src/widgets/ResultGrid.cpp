@@ -46,16 +46,24 @@ void widenColumns(QTableView *grid, int first, int last)
 void BindResultGrid(QTableView *grid, TResultTableModel *model)
 {
     grid->verticalHeader()->hide();
+    // Fitting a column measures the rows in view (and its title); the rows
+    // beyond are measured by widenColumns, a text conversion each.
+    grid->horizontalHeader()->setResizeContentsPrecision(0);
     grid->setModel(model);
     const auto hide = [grid, model] {
         for (int c = 0; c < model->columnCount(); ++c)
             grid->setColumnHidden(c, model->IsColumnHidden(c));
     };
-    // A new table (or a loaded file): columns fit what they show.
+    // A new table (or a loaded file): columns fit what they show, measured
+    // on the first and last rows so that a table of any size costs the same.
     const auto fit = [grid, model] {
-        if (model->rowCount() > 0) {
+        const int rows = model->rowCount();
+        if (rows > 0) {
+            constexpr int Sample = 1000;
             grid->resizeColumnsToContents();
-            widenColumns(grid, 0, model->rowCount() - 1);
+            widenColumns(grid, 0, std::min(rows, Sample) - 1);
+            if (rows > Sample)
+                widenColumns(grid, std::max(Sample, rows - Sample), rows - 1);
         }
     };
     hide();

@@ -307,7 +307,9 @@ void TestAddressCheck::loadWithMaskedFirstRow()
     TAddressCheckController s;
     s.StartOctets = {"7", "7", "7", "7"};
     QSignalSpy messages(&s, &TAddressCheckController::Message);
+    QSignalSpy loaded(&s, &TAddressCheckController::Loaded);
     QVERIFY(s.Load(file));
+    QVERIFY(loaded.wait());
     QCOMPARE(s.IPDataSet->RecordCount(), 2);
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages.first().first().toString(),

@@ -3,6 +3,11 @@
 // window's error display names the file, and the window's tables (fields
 // and rows) stay as they were. The windows that load a pair (ping results,
 // traffic results) refuse a foreign companion the same way.
+//
+// Files of hostile shapes (more rows than a window holds, an output field
+// beyond the live cap, a pair beyond its joint bound), made at small scale
+// with the bounds lowered: each is refused with the reason, or loaded within
+// the bounds, read off the window's thread.
 #include "FileWindowAnswer.h"
 #include "MultiTest.h"
 
@@ -24,6 +29,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -60,7 +66,42 @@ const char *extensionOf(const QString &kind)
     return "";
 }
 
+// The kind of file a window loads.
+const char *ownKind(TWindow w)
+{
+    for (const TWindowKinds &k : Windows)
+        if (k.Window == w)
+            return k.Own;
+    return "";
+}
+
 using TSnapshot = QList<ResultFile::TTableData>;
+
+// A file of the program's own format: rows rows of fields, each with its
+// number in the first field, blobBytes of text lines in every blob field and
+// "x" in every text field.
+bool writeRows(const QString &file, const TFieldDefs &fields, int rows, int blobBytes = 0)
+{
+    ResultFile::TTableData data;
+    data.Fields = fields;
+    data.Rows = TRowStore(fields);
+    QByteArray blob;
+    for (int line = 0; blob.size() < blobBytes; ++line)
+        blob += "output line " + QByteArray::number(line) + '\n';
+    blob.truncate(blobBytes);
+    for (int r = 0; r < rows; ++r) {
+        TRecord row(fields.size());
+        for (int f = 0; f < fields.size(); ++f) {
+            const TFieldType t = fields.at(f).Type;
+            row[f] = f == 0 ? QVariant(r + 1)
+                     : t == TFieldType::Blob ? QVariant(blob)
+                     : IsTextType(t) ? QVariant(QStringLiteral("x"))
+                                     : QVariant();
+        }
+        data.Rows.append(row);
+    }
+    return ResultFile::Write(data, file);
+}
 
 } // namespace
 
@@ -122,8 +163,19 @@ class TestResultLoads : public QObject {
     }
 
     // Loads folder/name through the window's load action, as the operator
-    // does, and waits until the load is over.
-    static void load(TWindow w, const QString &folder, const QString &name)
+    // does, and waits until the load is over. *offThread tells whether the
+    // action came back with the load still on its way (read on a worker,
+    // the window free meanwhile).
+    static void load(TWindow w, const QString &folder, const QString &name, bool *offThread = nullptr)
+    {
+        startLoad(w, folder, name);
+        if (offThread)
+            *offThread = loading(w);
+        QTRY_VERIFY(!loading(w));
+    }
+
+    // Triggers the window's load action for folder/name.
+    static void startLoad(TWindow w, const QString &folder, const QString &name)
     {
         const QString file = folder + QLatin1Char('/') + name;
         const auto choose = [file](int) { return file; };
@@ -145,8 +197,20 @@ class TestResultLoads : public QObject {
         auto *a = window(w)->findChild<QAction *>(QLatin1String(action));
         QVERIFY2(a && a->isEnabled(), action);
         a->trigger();
-        if (w == Main)
-            QTRY_COMPARE(MainMenuForm->Controller()->RunState(), TPingController::TRunState::Idle);
+    }
+
+    // The window's load is still on its way (read or applied).
+    static bool loading(TWindow w)
+    {
+        switch (w) {
+        case Main: return MainMenuForm->Controller()->RunState() != TPingController::TRunState::Idle;
+        case Trace: return TraceAddressForm->Loading();
+        case Calculator: return AddressCheckForm->Controller()->Busy();
+        case Traffic: return NetForm->Controller()->Loading();
+        case Console: return DOSConsoleForm->Controller()->Loading();
+        case Tcp: return TCPMonitorForm->Controller()->Loading() || TCPMonitorForm->LoadingPanes();
+        }
+        return false;
     }
 
 private slots:
@@ -236,6 +300,124 @@ private slots:
             QCOMPARE(after.at(i).Fields, before.at(i).Fields);
             QCOMPARE(after.at(i).Rows, before.at(i).Rows);
         }
+    }
+
+    void hostileFiles_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("blobBytes");
+        QTest::addColumn<int>("companionRows"); // -1: no companion
+        QTest::addColumn<QString>("refusal");   // empty: the file loads
+        QTest::newRow("main window: pair beyond its joint bound") << int(Main) << 8000 << 0 << 1500
+                                                                  << "with hostile.pra the rows would take more than 1 MiB";
+        QTest::newRow("main window: pair within it") << int(Main) << 4000 << 0 << 500 << "";
+        QTest::newRow("traffic monitor: more measurements than a run") << int(Traffic) << 200 << 0 << 1 << "too many rows";
+        QTest::newRow("traffic monitor: a run") << int(Traffic) << 100 << 0 << 1 << "";
+        QTest::newRow("console: output beyond the live cap") << int(Console) << 1 << 100'000 << -1 << "more than the 65536 bytes";
+        QTest::newRow("console: many lines up to the cap") << int(Console) << 1 << 60'000 << -1 << "";
+        QTest::newRow("TCP monitor: text beyond the bound") << int(Tcp) << 1 << 100'000 << -1 << "more than the 65536 bytes";
+        QTest::newRow("TCP monitor: more records than it holds") << int(Tcp) << 20 << 10 << -1 << "too many rows";
+        QTest::newRow("TCP monitor: a record up to the bound") << int(Tcp) << 1 << 60'000 << -1 << "";
+        QTest::newRow("trace route: empty hops beyond its traces") << int(Trace) << 500 << 0 << -1 << "too many rows";
+        QTest::newRow("trace route: a trace") << int(Trace) << 60 << 0 << -1 << "";
+        QTest::newRow("calculator: more rows than a scan") << int(Calculator) << 500 << 0 << -1 << "too many rows";
+        QTest::newRow("calculator: a scan") << int(Calculator) << 90 << 0 << -1 << "";
+    }
+
+    void hostileFiles()
+    {
+        QFETCH(int, window);
+        QFETCH(int, rows);
+        QFETCH(int, blobBytes);
+        QFETCH(int, companionRows);
+        QFETCH(QString, refusal);
+        const auto w = TWindow(window);
+
+        // The bounds at small scale, restored afterwards.
+        const TPairLimits ping = TPingDataModule::PingResultLimits;
+        const ResultFile::TLimits trace = TTraceDataModule::LoadLimits, calculator = AddressCheckForm->Controller()->LoadLimits,
+                                  console = DOSConsoleForm->Controller()->LoadLimits,
+                                  tcp = TCPMonitorForm->Controller()->LoadLimits;
+        const auto restore = qScopeGuard([=] {
+            TPingDataModule::PingResultLimits = ping;
+            TTraceDataModule::LoadLimits = trace;
+            AddressCheckForm->Controller()->LoadLimits = calculator;
+            DOSConsoleForm->Controller()->LoadLimits = console;
+            TCPMonitorForm->Controller()->LoadLimits = tcp;
+        });
+        TPingDataModule::PingResultLimits.First.MaxDecodedBytes = 1 << 20;
+        TTraceDataModule::LoadLimits.MaxRows = 100;
+        AddressCheckForm->Controller()->LoadLimits.MaxRows = 100;
+        DOSConsoleForm->Controller()->LoadLimits.MaxBlobBytes = 64 << 10;
+        TCPMonitorForm->Controller()->LoadLimits.MaxBlobBytes = 64 << 10;
+
+        QTemporaryDir dir;
+        const QList<TResultTable *> own = tables(w);
+        const QString name = QStringLiteral("hostile") + extensionOf(QLatin1String(ownKind(w)));
+        QVERIFY(writeRows(dir.filePath(name), own.first()->FieldDefs(), rows, blobBytes));
+        if (companionRows >= 0)
+            QVERIFY(writeRows(ResultFile::CompanionFileName(dir.filePath(name), w == Main ? ".pra" : ".idi"),
+                              own.at(1)->FieldDefs(), companionRows));
+
+        const TSnapshot before = snapshot(w);
+        const QString shownBefore = shown(w);
+        bool offThread = false;
+        load(w, dir.path(), name, &offThread);
+        QVERIFY(offThread);
+
+        const QString told = shown(w).mid(shownBefore.size());
+        const TSnapshot after = snapshot(w);
+        if (!refusal.isEmpty()) {
+            QVERIFY2(told.contains(dir.filePath(name)) && told.contains(refusal), qPrintable(told));
+            for (qsizetype i = 0; i < after.size(); ++i)
+                QCOMPARE(after.at(i).Rows, before.at(i).Rows);
+            return;
+        }
+        QVERIFY2(!told.contains(dir.filePath(name)), qPrintable(told));
+        QCOMPARE(after.first().Rows.size(), rows);
+        if (w == Console) // the output, every line of it, in the pane
+            QVERIFY(shown(w).endsWith(QString::fromUtf8(after.first().Rows.value(0, 2).toByteArray()).right(40)));
+    }
+
+    // Stop pressed while a file loads ends the load: the window's tables stay
+    // as they were and the window is free again.
+    void stopEndsLoad_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("main window") << int(Main) << "StopProcessAction";
+        QTest::newRow("trace route") << int(Trace) << "StopTraceAction";
+        QTest::newRow("calculator") << int(Calculator) << "StopProcessAction";
+        QTest::newRow("traffic monitor") << int(Traffic) << "StopMonitoringAction";
+        QTest::newRow("console") << int(Console) << "StopProcessAction";
+        QTest::newRow("TCP monitor") << int(Tcp) << "StopProcessAction";
+    }
+
+    void stopEndsLoad()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, stop);
+        const auto w = TWindow(window);
+        QTemporaryDir dir;
+        const QList<TResultTable *> own = tables(w);
+        const QString name = QStringLiteral("stopped") + extensionOf(QLatin1String(ownKind(w)));
+        QVERIFY(writeRows(dir.filePath(name), own.first()->FieldDefs(), 5, 100));
+        if (own.size() > 1)
+            QVERIFY(writeRows(ResultFile::CompanionFileName(dir.filePath(name), w == Main ? ".pra" : ".idi"),
+                              own.at(1)->FieldDefs(), 2));
+        const TSnapshot before = snapshot(w);
+
+        startLoad(w, dir.path(), name);
+        QVERIFY(loading(w));
+        auto *a = TestResultLoads::window(w)->findChild<QAction *>(stop);
+        QVERIFY2(a && a->isEnabled(), qPrintable(stop));
+        a->trigger();
+        QVERIFY(!loading(w));
+        QTest::qWait(100); // what the worker still brings back is dropped
+        const TSnapshot after = snapshot(w);
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(after.at(i).Rows, before.at(i).Rows);
     }
 };
 

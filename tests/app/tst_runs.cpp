@@ -6,6 +6,7 @@
 #include "LabGuard.h"
 #include "MultiTest.h"
 #include "app/MainMenuUnit.h"
+#include "app/PingOutput.h"
 #include "app/WindowSet.h"
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
@@ -500,6 +501,74 @@ private slots:
         QTimer::singleShot(0, this, [] { LocalFile->CancelAction->trigger(); });
         act("LoadResultsAddressesAction")->trigger();
         QCOMPARE(pings()->RecordCount(), rows + 1);
+    }
+
+    // A long run's files load with the window answering throughout: the
+    // tables take every row as saved, the chart holds a bounded number of
+    // points with a loss mark beside every lost ping, and a tooltip tells
+    // the row under the pointer, also in the thinned part.
+    void dayLikeFile()
+    {
+        const int rows = 20001, lostEvery = 3;
+        const TFieldDefs fields = TPingDataModule::PingFields();
+        TResultFiles files;
+        files.First.Fields = fields;
+        files.First.Rows = TRowStore(fields);
+        for (int i = 0; i < rows; ++i) {
+            const bool lost = i % lostEvery == 1;
+            files.First.Rows.append({i + 1, "lab-host.orvik.test", "192.0.2.10", 64, lost ? 0 : i % 500 == 7 ? 950 : 5 + i % 30,
+                                     lost ? 11010 : 0, lost ? "Request Timed Out" : "N/A", "09.03.2024",
+                                     QStringLiteral("07:%1 ms").arg(i)});
+        }
+        files.Second = ResultFile::TableData(*addresses());
+        TRecord summary(addresses()->FieldCount());
+        summary[0] = 1;
+        summary[addresses()->FieldIndex(QStringLiteral("URL"))] = QStringLiteral("lab-host.orvik.test");
+        summary[addresses()->FieldIndex(QStringLiteral("SendPackets"))] = rows;
+        summary[addresses()->FieldIndex(QStringLiteral("TotalTimeout"))] = rows / lostEvery;
+        files.Second.Rows.append(summary);
+        const QString name = m_files.filePath(QStringLiteral("day.prd"));
+        QString error;
+        QVERIFY2(TPingDataModule::WritePingResults(files, name, &error), qPrintable(error));
+
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        ticker.start(5);
+        answerFileWindow(QStringLiteral("day.prd"));
+        act("LoadResultsAddressesAction")->trigger();
+        QTRY_COMPARE(S()->RunState(), TPingController::TRunState::Idle);
+        ticker.stop();
+        QVERIFY(ticks > 0);
+        QVERIFY(m_messages.isEmpty());
+
+        QCOMPARE(pings()->Rows(), files.First.Rows);
+        QCOMPARE(addresses()->Rows(), files.Second.Rows);
+        QCOMPARE(F().PositionX, double(rows));
+        QCOMPARE(tripAxisX()->max(), double(rows));
+        QVERIFY(trip()->count() < rows / 2);
+        QCOMPARE(trip()->points().last(), QPointF(rows - 1, 5 + (rows - 1) % 30));
+        double top = 0;
+        for (const QPointF &p : trip()->points())
+            top = qMax(top, p.y());
+        QCOMPARE(top, 950.0);
+
+        auto *losses = qobject_cast<QScatterSeries *>(chart("ProcessGraph")->series().value(1));
+        QVERIFY(losses);
+        const QList<QPointF> marks = losses->points();
+        QVERIFY(marks.size() < rows / lostEvery);
+        // Pings per column where the chart is thinned: a lost one has a mark
+        // in its own column, at it or before it.
+        const int width = (rows - ReplayKeptPoints + ReplayColumns - 1) / ReplayColumns;
+        qsizetype m = 0;
+        for (int row = 1; row < rows; row += lostEvery) {
+            while (m + 1 < marks.size() && marks.at(m + 1).x() <= row)
+                ++m;
+            QVERIFY2(marks.at(m).x() <= row && row - marks.at(m).x() < width, qPrintable(QString::number(row)));
+        }
+        QVERIFY2(tipAt(1003.2).startsWith(QLatin1String("No 1004\nTime 07:1003 ms\n")), qPrintable(tipAt(1003.2)));
+        QVERIFY(tipAt(1003).contains(QLatin1String("Request Timed Out")));
+        QVERIFY(tipAt(1002).endsWith(QLatin1String("Reply in 17 ms")));
     }
 
     // A lost ping is a red mark on the axis at its position; every point

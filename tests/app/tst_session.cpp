@@ -3,6 +3,7 @@
 // still out, and the status-record ping's steps. Blocking steps are scripted.
 #include "MultiTest.h"
 #include "app/PingController.h"
+#include "app/PingOutput.h"
 #include "data/PingDataUnit.h"
 #include "ping/Orvik_Ping.h"
 
@@ -30,6 +31,22 @@ std::function<TPingAnswer(const TPingRequest &)> replyAfter(int delay, std::atom
         a.TTL = qint32(rq.TTL);
         return a;
     };
+}
+
+// A ping table of n rows: times wander between 5 and 40 ms with a spike
+// every 997th row, and every lostEvery-th ping is lost (0: none).
+TRowStore pingRows(int n, int lostEvery)
+{
+    const TFieldDefs fields = TPingDataModule::PingFields();
+    TRowStore rows(fields);
+    for (int i = 0; i < n; ++i) {
+        const bool lost = lostEvery > 0 && i % lostEvery == lostEvery - 1;
+        const int rtt = lost ? 0 : i % 997 == 500 ? 900 + i % 7 : 5 + (i * 7919) % 36;
+        rows.append({i + 1, QStringLiteral("lab-host.orvik.test"), QStringLiteral("192.0.2.10"), 64, rtt,
+                     lost ? 11010 : 0, lost ? QStringLiteral("Request Timed Out") : QStringLiteral("N/A"),
+                     QStringLiteral("09.03.2024"), QStringLiteral("07:05:%1 ms").arg(i)});
+    }
+    return rows;
 }
 
 } // namespace
@@ -73,6 +90,89 @@ private slots:
     }
 
     void cleanup() { m_controller.reset(); }
+
+    // The chart of a loaded table: the newest points as they are, the older
+    // ones thinned to columns that keep their true smallest and largest time
+    // and a loss mark for every column with a lost ping; axis and position
+    // as the points one by one would leave them.
+    void chartReplay_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("lostEvery");
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("short run, nothing thinned") << 70 << 9 << 2000 << 2048;
+        QTest::newRow("no loss") << 20000 << 0 << 500 << 64;
+        QTest::newRow("2 % lost") << 20000 << 50 << 500 << 64;
+        QTest::newRow("20 % lost, uneven last column") << 20011 << 5 << 300 << 100;
+        QTest::newRow("every ping lost") << 3000 << 1 << 100 << 50;
+        QTest::newRow("fewer rows than columns") << 120 << 3 << 50 << 1000;
+    }
+
+    void chartReplay()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, lostEvery);
+        QFETCH(int, kept);
+        QFETCH(int, columns);
+        const TRowStore table = pingRows(rows, lostEvery);
+        const TChartReplay r = PingChartReplay(TPingDataModule::PingFields(), table, kept, columns);
+        const auto rtt = [&table](int row) { return double(table.Integer(row, 4)); };
+        const auto lost = [&table](int row) { return table.Integer(row, 5) != 0; };
+
+        double position = 0;
+        TScrollingAxis axis;
+        for (int i = 0; i < rows; ++i)
+            PingProcessGraph(position, 0, axis);
+        QCOMPARE(r.PositionX, position);
+        QCOMPARE(r.Axis.Minimum, axis.Minimum);
+        QCOMPARE(r.Axis.Maximum, axis.Maximum);
+
+        QCOMPARE(r.Thinned, qMax(0, rows - kept));
+        QVERIFY(r.Points.size() <= qMin(rows, kept + 2 * columns));
+        for (qsizetype i = 1; i < r.Points.size(); ++i)
+            QVERIFY(r.Points.at(i).x() > r.Points.at(i - 1).x());
+
+        // Thinned columns: their true extremes, a mark where a ping was lost.
+        const int w = r.ColumnWidth;
+        QVERIFY(r.Thinned == 0 || (r.Thinned + w - 1) / w <= columns);
+        qsizetype p = 0, m = 0;
+        for (int from = 0; from < r.Thinned; from += w) {
+            const int end = qMin(r.Thinned, from + w);
+            double low = rtt(from), high = rtt(from);
+            bool anyLost = false;
+            for (int row = from; row < end; ++row) {
+                low = qMin(low, rtt(row));
+                high = qMax(high, rtt(row));
+                anyLost = anyLost || lost(row);
+            }
+            QList<double> shown;
+            for (; p < r.Points.size() && r.Points.at(p).x() < end; ++p) {
+                const int row = int(r.Points.at(p).x());
+                QCOMPARE(r.Points.at(p).y(), rtt(row));
+                shown << r.Points.at(p).y();
+            }
+            QVERIFY2(!shown.isEmpty() && shown.size() <= 2, qPrintable(QString::number(from)));
+            QCOMPARE(*std::min_element(shown.cbegin(), shown.cend()), low);
+            QCOMPARE(*std::max_element(shown.cbegin(), shown.cend()), high);
+            int marks = 0;
+            for (; m < r.Losses.size() && r.Losses.at(m) < end; ++m) {
+                QVERIFY(lost(int(r.Losses.at(m))));
+                ++marks;
+            }
+            QCOMPARE(marks, anyLost ? 1 : 0);
+        }
+        // The newest points and their losses exactly.
+        QList<QPointF> tail;
+        QList<double> tailLosses;
+        for (int row = r.Thinned; row < rows; ++row) {
+            tail << QPointF(row, rtt(row));
+            if (lost(row))
+                tailLosses << row;
+        }
+        QCOMPARE(r.Points.mid(p), tail);
+        QCOMPARE(r.Losses.mid(m), tailLosses);
+    }
 
     // A ping's effects come in the run's order, after its answer, on this
     // thread; the row goes into the ping table.

@@ -255,7 +255,10 @@ private slots:
         const QString file = m_dir.filePath(QStringLiteral("runs.cri"));
         QVERIFY(m_c->SaveResults(file));
         m_c->Refresh();
-        QVERIFY(m_c->LoadResults(file));
+        QSignalSpy loaded(m_c, &TDOSConsoleController::Loaded);
+        m_c->LoadResults(file);
+        QVERIFY(loaded.wait());
+        QCOMPARE(loaded.takeFirst().at(0).toBool(), true);
         QCOMPARE(m_c->Results()->RecordCount(), 2);
         QCOMPARE(field(1, "Command"), QStringLiteral("echo second é"));
         QCOMPARE(m_pane.Text(), first);
@@ -265,7 +268,9 @@ private slots:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a result file");
         junk.close();
-        QVERIFY(!m_c->LoadResults(junk.fileName()));
+        m_c->LoadResults(junk.fileName());
+        QVERIFY(loaded.wait());
+        QCOMPARE(loaded.takeFirst().at(0).toBool(), false);
         QCOMPARE(m_c->Results()->RecordCount(), 2);
         QCOMPARE(m_pane.Text(), first + QLatin1Char('\n') + junk.fileName() + QStringLiteral(": not a result file"));
     }

@@ -207,6 +207,7 @@ private slots:
         act("RefreshAction")->trigger();
         act("LoadAction")->trigger();
         QCOMPARE(asked, (QList<int>{14, 13}));
+        QTRY_VERIFY(!m_form->Controller()->Loading());
         QCOMPARE(m_form->Controller()->Results()->RecordCount(), 1);
         QCOMPARE(memo(), shown);
 

@@ -25,11 +25,11 @@ ResultFile::TTableData awkwardTable()
     d.Fields = {{"No", T::Integer, 0}, {"IPv4Address", T::String, 20}, {"Note", T::WideString, 200},
                 {"Big", T::LargeInt, 0}, {"When", T::DateTime, 0}};
     const QDateTime when(QDate(2026, 12, 13), QTime(20, 1, 2, 345), Qt::UTC);
-    d.Rows = {
+    d.Rows = TRowStore(d.Fields, {
         {1, QStringLiteral("****.****.****.****"), QStringLiteral("a, b and \"c\""), qint64(1) << 40, when},
         {2, QStringLiteral("192.0.2.10"), QStringLiteral("line one\r\nline two\nÄ Ω 東京 🚀"), -5, QVariant()},
         {3, QString(), QString(), QVariant(), when},
-    };
+    });
     return d;
 }
 
@@ -79,7 +79,7 @@ private slots:
         ResultFile::TTableData d;
         d.Fields = {{"Output", TFieldType::Blob, 0}, {"Shouted", TFieldType::Blob, 0}, {"Raw", TFieldType::Blob, 0}};
         const QString text = QStringLiteral("Größe, 東京\nline two");
-        d.Rows = {{text.toUtf8(), text.toUtf8(), QByteArray("\x00\xff", 2)}};
+        d.Rows = TRowStore(d.Fields, {{text.toUtf8(), text.toUtf8(), QByteArray("\x00\xff", 2)}});
         const TBlobTexts texts{{QStringLiteral("Output"), Utf8BlobText},
                                {QStringLiteral("Shouted"), [](const QByteArray &b) { return QString::fromUtf8(b).toUpper(); }}};
         const QJsonObject row = QJsonDocument::fromJson(TableToJson(d, texts)).array().at(0).toObject();
@@ -107,9 +107,9 @@ private slots:
     {
         ResultFile::TTableData d;
         d.Fields = {{"Text", TFieldType::WideString, 50}, {"Number", TFieldType::Integer, 0}};
-        d.Rows = {{QStringLiteral("=HYPERLINK(\"x\")"), -5}, {QStringLiteral("+1"), 1}, {QStringLiteral("-2"), 2},
+        d.Rows = TRowStore(d.Fields, {{QStringLiteral("=HYPERLINK(\"x\")"), -5}, {QStringLiteral("+1"), 1}, {QStringLiteral("-2"), 2},
                   {QStringLiteral("@SUM(A1)"), 3}, {QStringLiteral("\tx"), 4}, {QStringLiteral("\rx"), 5},
-                  {QStringLiteral("a=b"), 6}};
+                  {QStringLiteral("a=b"), 6}});
         QCOMPARE(TableToCsv(d), QByteArray("Text,Number\r\n\"'=HYPERLINK(\"\"x\"\")\",-5\r\n'+1,1\r\n'-2,2\r\n"
                                            "'@SUM(A1),3\r\n'\tx,4\r\n\"'\rx\",5\r\na=b,6\r\n"));
     }
@@ -129,8 +129,11 @@ private slots:
         previous.close();
 
         ResultFile::TTableData big = awkwardTable();
-        for (int i = 0; i < 12; ++i)
-            big.Rows += big.Rows; // about 1 MB of CSV
+        for (int i = 0; i < 12; ++i) {
+            const TRowStore half = big.Rows;
+            for (const TRecord &row : half)
+                big.Rows.append(row);
+        } // about 1 MB of CSV
         QString error;
         QVERIFY(!ExportTable(big, name, TExportFormat::Csv, &error));
         QVERIFY2(error.contains(QLatin1String("No space left on device")), qPrintable(error));

@@ -324,7 +324,10 @@ private slots:
         QCOMPARE(m_c->SelectedPosition(), -1);
 
         QSignalSpy points(m_c.get(), &TNetController::PointAdded);
+        QSignalSpy loaded(m_c.get(), &TNetController::Loaded);
         m_c->Load(file);
+        QVERIFY(loaded.wait());
+        QCOMPARE(loaded.at(0).at(0).toBool(), true);
         QCOMPARE(m_c->InterfaceResults()->RecordCount(), 1);
         QCOMPARE(points.size(), 3);
         QCOMPARE(points.at(0), QVariantList({0.0, 100.0, 0.0}));

@@ -454,19 +454,23 @@ private slots:
         QVERIFY(c.SaveResults(file));
 
         TTCPMonitorController other;
-        QString console;
-        QByteArray rtf;
-        QVERIFY(other.LoadResults(file, &console, &rtf));
-        QCOMPARE(console, QStringLiteral("console \u00e9"));
-        QCOMPARE(rtf, QByteArray("{\\rtf1 y}"));
+        QSignalSpy loaded(&other, &TTCPMonitorController::Loaded);
+        other.LoadResults(file);
+        QVERIFY(loaded.wait());
+        QCOMPARE(loaded.at(0).at(0).toBool(), true);
+        QCOMPARE(loaded.at(0).at(1).toString(), QStringLiteral("console \u00e9"));
+        QCOMPARE(loaded.at(0).at(2).toByteArray(), QByteArray("{\\rtf1 y}"));
 
         QFile junk(dir.filePath("junk.pcr"));
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a result file");
         junk.close();
-        console.clear();
-        QVERIFY(!other.LoadResults(junk.fileName(), &console, &rtf));
-        QVERIFY(console.isEmpty());
+        loaded.clear();
+        other.LoadResults(junk.fileName());
+        QVERIFY(loaded.wait());
+        QCOMPARE(loaded.at(0).at(0).toBool(), false);
+        QVERIFY(loaded.at(0).at(1).toString().isEmpty());
+        QCOMPARE(loaded.at(0).at(3).toString(), junk.fileName() + QStringLiteral(": not a result file"));
     }
 };
 

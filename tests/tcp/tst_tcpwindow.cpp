@@ -250,6 +250,7 @@ private slots:
         QVERIFY(lines("DebugMemo").isEmpty());
         F()->findChild<QAction *>("LoadAction")->trigger();
         QCOMPARE(m_asked, QList<int>({16, 15}));
+        QTRY_VERIFY(!F()->Controller()->Loading() && !F()->LoadingPanes());
         QCOMPARE(lines("DebugMemo"), debug);
         QCOMPARE(colors("DebugMemo"), debugColors);
         QCOMPARE(control<QTextEdit>("ConsoleMemo")->toPlainText(), QStringLiteral("console text\nline 2"));

@@ -293,7 +293,7 @@ private slots:
         act("ClearAllAction")->trigger();
         act("LoadTraceResultsAction")->trigger();
         QCOMPARE(m_asked, QList<int>({4, 3}));
-        QCOMPARE(table()->RecordCount(), 1);
+        QTRY_COMPARE(table()->RecordCount(), 1);
         QCOMPARE(field(*table(), 0, "ResultAddress"), QStringLiteral("r1.orvik.test"));
         selectRow(0);
         QCOMPARE(bars(), QList<int>({4, 5, 6}));
