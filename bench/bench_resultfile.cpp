@@ -139,6 +139,6 @@ int main(int argc, char **argv)
     std::printf("sqlite3 insert: %.1f ms, select: %.1f ms, total %.1f ms\n", cliInsert, cliSelect, cliTotal);
     std::printf("a day of monitoring (%d rows): %.1f MiB in memory once loaded, load bound %lld MiB\n", DayRows,
                 dayBytes / 1048576.0, ResultFile::TLimits().MaxDecodedBytes >> 20);
-    std::printf("resultfile-ratio: %.2f (target <= 2)\n", oursTotal / cliTotal);
+    std::printf("resultfile-ratio: %.2f (target <= 1)\n", oursTotal / cliTotal);
     return 0;
 }

@@ -4,15 +4,15 @@
 #include "support/VisibleText.h"
 #include "support/BackgroundWorker.h"
 
-#include <QTimer>
+#include <QSemaphore>
 
 namespace {
 
-// The answer's lines go to the console a slice at a time with a pause between
-// slices: the console lays out each slice as it arrives, and that work grows
-// with the text already in it, so slices are few and the loop runs between them.
-constexpr int BodySliceLines = 400;
-constexpr int BodyPauseMs = 10;
+// Pieces of a reply handed to the window and not yet taken by it, at most:
+// a server that sends faster than the window takes its pieces waits on its
+// connection (the reader waits for the window), so what is read and not yet
+// shown stays small however long the reply.
+constexpr int PiecesWaiting = 4;
 
 QString protocolName(TProtocol p)
 {
@@ -29,8 +29,15 @@ QString protocolName(TProtocol p)
 
 TLineSink poster(const TWorkerJob &job, TProtocolTester *tester)
 {
-    return [&job, tester](const TTcpLine &l) {
-        job.Post([tester, l] { emit tester->Line(l.Pane, l.Text, l.Color); });
+    auto free = std::make_shared<QSemaphore>(PiecesWaiting);
+    return [&job, tester, free](const TTcpLine &l) {
+        while (!free->tryAcquire(1, 20))
+            if (job.Cancelled())
+                return; // its pieces are dropped: this one goes with them
+        job.Post([tester, l, free] {
+            free->release();
+            emit tester->Line(l.Pane, l.Text, l.Color);
+        });
     };
 }
 
@@ -250,7 +257,6 @@ void TProtocolTester::Disconnect(const QString &hostText)
     retire(m_worker, std::move(m_session));
     m_connected = false;
     setBusy(false);
-    m_body.clear();
     emit ConnectedChanged(false);
     emit TestCaptionChanged(QStringLiteral("Test result"));
     emit StatusChanged(QStringLiteral("Disconnect from ") + hostText);
@@ -432,26 +438,8 @@ void TProtocolTester::writeBody(const QByteArray &body, qint64 fullSize, const Q
         lines << text.split(QLatin1Char('\n'));
     if (fullSize > body.size())
         lines << QStringLiteral("... %1 more bytes of the answer not shown.").arg(fullSize - body.size());
-    m_body = std::move(lines);
-    const quint64 run = ++m_bodyRun;
-    QTimer::singleShot(0, this, [this, run] {
-        if (run == m_bodyRun)
-            drainBody();
-    });
-}
-
-void TProtocolTester::drainBody()
-{
-    const int n = qMin(BodySliceLines, int(m_body.size()));
-    emit Line(TTcpPane::Console, m_body.mid(0, n).join(QLatin1Char('\n')), ConsoleReceivedColor);
-    m_body.remove(0, n);
-    if (!m_body.isEmpty()) {
-        const quint64 run = m_bodyRun;
-        QTimer::singleShot(BodyPauseMs, this, [this, run] {
-            if (run == m_bodyRun)
-                drainBody();
-        });
-    }
+    // The console lays out a long answer frame by frame and keeps its newest lines.
+    emit Line(TTcpPane::Console, lines.join(QLatin1Char('\n')), ConsoleReceivedColor);
 }
 
 void TProtocolTester::WindowClosed()
@@ -462,6 +450,4 @@ void TProtocolTester::WindowClosed()
     }
     setBusy(false);
     m_queued.clear();
-    m_body.clear();
-    ++m_bodyRun;
 }

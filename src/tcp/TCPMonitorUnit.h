@@ -3,8 +3,6 @@
 #include "support/ModalForm.h"
 #include "tcp/TCPMonitorController.h"
 
-#include <QHash>
-#include <QTextCursor>
 #include <functional>
 
 class QAction;
@@ -81,8 +79,6 @@ private:
     TScanSettingsText settingsText() const;
     void showSettingsText(const TScanSettingsText &text);
     void writeLine(TTcpPane pane, const QString &text, TColor color);
-    // Ends the edits of the lines written in this turn and scrolls their memos.
-    void flushLines();
     QWidget *buildHttpBar();
     QWidget *buildConnectionBars();
     QWidget *buildMailPanel(QWidget *parent);
@@ -92,7 +88,6 @@ private:
 
     TTCPMonitorController *m_controller;
     QMenu *m_helpMenu = nullptr;
-    QHash<TRichTextPane *, QTextCursor> m_writing; // memos written to in this turn, each in one edit
 
     QAction *LoadAction = nullptr;
     QAction *SaveAction = nullptr;
