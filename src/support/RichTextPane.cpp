@@ -13,6 +13,8 @@ namespace {
 // What a frame spends laying out gathered lines, so that input and paint
 // still come in the same frame.
 constexpr int FrameBudgetMs = 8;
+// The frame of a pane that gets more lines than it keeps.
+constexpr int FloodFrameMs = 100;
 } // namespace
 
 TRichTextPane::TRichTextPane(QWidget *parent)
@@ -65,9 +67,13 @@ void TRichTextPane::AddLine(const QString &text, TColor color, bool bullet)
     // A text of many lines counts as that many against the limit; lines
     // beyond it would leave the pane at the next frame anyway, so they are
     // never laid out.
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (qsizetype i = std::max<qsizetype>(0, lines.size() - m_lineLimit); i < lines.size(); ++i)
-        m_gathered.append({lines[i], color, bullet, m_tabs});
+    if (!text.contains(QLatin1Char('\n'))) {
+        m_gathered.append({text, color, bullet, m_tabs});
+    } else {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = std::max<qsizetype>(0, lines.size() - m_lineLimit); i < lines.size(); ++i)
+            m_gathered.append({lines[i], color, bullet, m_tabs});
+    }
     if (m_gathered.size() > m_lineLimit)
         m_gathered.remove(0, m_gathered.size() - m_lineLimit);
     if (!m_updating)
@@ -113,7 +119,12 @@ void TRichTextPane::showEvent(QShowEvent *event)
 // its budget the frame before, layout included; the rest wait for the next.
 void TRichTextPane::apply(bool frame)
 {
-    if (m_live && m_gathered.size() >= m_lineLimit) {
+    // More lines came than the pane keeps: they come faster than anyone
+    // reads them, so while that lasts the pane is laid out less often.
+    const bool flooded = m_live && m_gathered.size() >= m_lineLimit;
+    if (m_live)
+        m_frame->setInterval(flooded ? FloodFrameMs : TFrameTimer::FrameMs);
+    if (flooded) {
         clear();
         m_hasLines = false;
     }

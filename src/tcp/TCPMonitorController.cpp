@@ -200,8 +200,8 @@ void TTCPMonitorController::TCPPortTimerTimer()
 }
 
 // Fast scan: the next block of the range, all its ports at once. Its
-// outcomes are written in port order once the whole block has them, a few
-// per turn of the event loop, while the block after it is already probed.
+// outcomes are written in port order once the whole block has them, frame
+// by frame (drainBlock), while the block after it is already probed.
 void TTCPMonitorController::probeBlock()
 {
     if (!m_scanning || m_probing || m_nextBlock > EndPortNo)
