@@ -27,6 +27,25 @@ QString protocolName(TProtocol p)
     return {};
 }
 
+// The console's text of an answer's body under its block title: the body as
+// visible text, and a line telling how much of it was not shown. Made on the
+// worker: a large body takes a while to decode.
+QString bodyText(const QByteArray &body, qint64 fullSize, const QString &title)
+{
+    QStringList lines = BlockTitle(title);
+    lines << QString() << QString();
+    QByteArray bytes = body;
+    bytes.replace("\r\n", "\n");
+    QString text = VisibleText(bytes);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (!text.isEmpty())
+        lines << text;
+    if (fullSize > body.size())
+        lines << QStringLiteral("... %1 more bytes of the answer not shown.").arg(fullSize - body.size());
+    return lines.join(QLatin1Char('\n'));
+}
+
 TLineSink poster(const TWorkerJob &job, TProtocolTester *tester)
 {
     auto free = std::make_shared<QSemaphore>(PiecesWaiting);
@@ -404,9 +423,19 @@ void TProtocolTester::request(THttpExchangeRequest r, const QString &title)
     emit LampChanged(TTcpLamp::Process, true);
     emit TestResultChanged(TTestResult::Dark);
     emit TestCaptionChanged(QStringLiteral("Test result"));
-    m_worker->Run<THttpExchangeAnswer>(
-        [r, this](const TWorkerJob &job) { return HttpExchange(r, poster(job, this), job.CancelFlag()); },
-        [this, title](THttpExchangeAnswer a) {
+    struct TAnswer {
+        THttpExchangeAnswer a;
+        QString body; // the console's text of it
+    };
+    m_worker->Run<TAnswer>(
+        [r, title, this](const TWorkerJob &job) {
+            TAnswer answer{HttpExchange(r, poster(job, this), job.CancelFlag()), QString()};
+            if (answer.a.Error.isEmpty())
+                answer.body = bodyText(answer.a.Body, answer.a.BodySize, title);
+            return answer;
+        },
+        [this](TAnswer answer) {
+            const THttpExchangeAnswer &a = answer.a;
             setBusy(false);
             emit LampChanged(TTcpLamp::Process, false);
             // The verdict, where the window shows those of the connections too.
@@ -419,27 +448,11 @@ void TProtocolTester::request(THttpExchangeRequest r, const QString &title)
             } else {
                 emit StatusChanged(QStringLiteral("HTTP %1 from %2").arg(a.Status).arg(a.FinalUrl));
                 emit TestResultChanged(TTestResult::Open);
-                writeBody(a.Body, a.BodySize, title);
+                // The console lays a long body out frame by frame and keeps its newest lines.
+                emit Line(TTcpPane::Console, answer.body, ConsoleReceivedColor);
             }
             runQueued();
         });
-}
-
-void TProtocolTester::writeBody(const QByteArray &body, qint64 fullSize, const QString &title)
-{
-    QStringList lines = BlockTitle(title);
-    lines << QString() << QString();
-    QByteArray bytes = body;
-    bytes.replace("\r\n", "\n");
-    QString text = VisibleText(bytes);
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    if (!text.isEmpty())
-        lines << text.split(QLatin1Char('\n'));
-    if (fullSize > body.size())
-        lines << QStringLiteral("... %1 more bytes of the answer not shown.").arg(fullSize - body.size());
-    // The console lays out a long answer frame by frame and keeps its newest lines.
-    emit Line(TTcpPane::Console, lines.join(QLatin1Char('\n')), ConsoleReceivedColor);
 }
 
 void TProtocolTester::WindowClosed()

@@ -91,7 +91,6 @@ private:
     void runQueued();
     void dropQueued(const QString &why);
     void connectionLost();
-    void writeBody(const QByteArray &body, qint64 fullSize, const QString &title);
     void request(THttpExchangeRequest r, const QString &title);
 
     TBackgroundWorker *m_worker;
