@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     double dayBytes = 0;
     {
         const double before = heapBytes();
-        TResultTable dayTable;
+        TResultTable dayTable(QStringLiteral("PingDataSet"), TPingDataModule::PingFields());
         if (!ResultFile::Load(dayTable, day, &error) || dayTable.RecordCount() != DayRows) {
             std::fprintf(stderr, "day load failed: %s\n", qPrintable(error));
             return 1;
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     // Ours.
     const QString ours = dir.filePath(QStringLiteral("bench.prd"));
     const double save = medianMs([&] { return ResultFile::Save(table, ours, &error); });
-    TResultTable loaded;
+    TResultTable loaded(QStringLiteral("PingDataSet"), TPingDataModule::PingFields());
     const double load = medianMs([&] { return ResultFile::Load(loaded, ours, &error); });
     if (loaded.RecordCount() != Rows) {
         std::fprintf(stderr, "load gave %d rows: %s\n", loaded.RecordCount(), qPrintable(error));

@@ -3,9 +3,8 @@
 // browser on a hidden tab and the map window made (bench_startup_browser),
 // and the program itself (OrvikPing through its own main, splash and style
 // included, told by ORVIK_STARTUP_PROBE to say when its main window is
-// shown). Prints the median time
-// from starting the process to its main window being shown and the resident
-// memory then, side by side. The browser engine must not weigh on start-up
+// shown). Prints the median time from starting the process to its main
+// window being shown and the resident memory then, side by side. The browser engine must not weigh on start-up
 // until a page is shown; the cost of the first page is printed for
 // comparison. Last line: the program's time against the bare window's.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [RUNS]
@@ -141,8 +140,7 @@ int main(int argc, char **argv)
     std::printf("runs:                        %d each, medians\n", runs);
     std::printf("bare Qt Widgets window:      %7.1f ms  %7.1f MiB resident\n", b.ms, b.kib / 1024.0);
     std::printf("same with browser, map window:%6.1f ms  %7.1f MiB resident (made, not shown)\n", w.ms, w.kib / 1024.0);
-    std::printf("program main window:         %7.1f ms  %7.1f MiB resident (browser made, not shown)\n", a.ms,
-                a.kib / 1024.0);
+    std::printf("OrvikPing main window:       %7.1f ms  %7.1f MiB resident (its own main)\n", a.ms, a.kib / 1024.0);
     std::printf("program after a first page:  %7lld ms  %7.1f MiB resident (engine loaded: for comparison)\n",
                 static_cast<long long>(page.extra), page.kib / 1024.0);
     std::printf("browser-startup-ratio: %.2f, browser-memory-ratio: %.2f\n", w.ms / b.ms, double(w.kib) / double(b.kib));

@@ -54,6 +54,7 @@ int main(int argc, char **argv)
             std::printf("monitoring blackhole.orvik.test, time-out 4000 ms, %d s\n", seconds);
             std::printf("pings started: %d (summary: sent %u, time-outs %u)\n", started, MainMenuForm->Session()->Fields.SendPackets,
                         MainMenuForm->Session()->Fields.TimeOutNo);
+            std::printf("largest stall ended %lld ms after the start\n", static_cast<long long>(probe.WorstAt()));
             std::printf("ui-stall-ms: %lld (target <= 16)\n", static_cast<long long>(probe.Worst()));
             app.quit();
         });

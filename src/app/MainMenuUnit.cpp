@@ -39,11 +39,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QFontMetricsF>
-#include <QTextCursor>
-#include <QTextList>
 #include <QTimer>
 #include <cmath>
 
