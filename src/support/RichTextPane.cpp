@@ -14,7 +14,7 @@ namespace {
 // still come in the same frame.
 constexpr int FrameBudgetMs = 8;
 // The frame of a pane that gets more lines than it keeps.
-constexpr int FloodFrameMs = 100;
+constexpr int FloodFrameMs = 200;
 } // namespace
 
 TRichTextPane::TRichTextPane(QWidget *parent)
