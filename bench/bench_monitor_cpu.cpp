@@ -46,10 +46,10 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     CreateWindowSet();
     MainMenuForm->show();
-    MainMenuForm->Session()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
+    MainMenuForm->Controller()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
 
     int applied = 0;
-    QObject::connect(MainMenuForm->Session(), &TPingSession::PingApplied, [&applied] { ++applied; });
+    QObject::connect(MainMenuForm->Controller(), &TPingController::PingApplied, [&applied] { ++applied; });
     QAction *monitoring = MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"));
     double cpuAtStart = 0;
     QTimer::singleShot(500, [&] {
@@ -59,7 +59,7 @@ int main(int argc, char **argv)
         QTimer::singleShot(seconds * 1000, monitoring, &QAction::trigger);
     });
     double ours = 0;
-    QObject::connect(MainMenuForm->Session(), &TPingSession::RunFinished, [&] {
+    QObject::connect(MainMenuForm->Controller(), &TPingController::RunFinished, [&] {
         ours = cpuSeconds(RUSAGE_SELF) - cpuAtStart;
         app.quit();
     });

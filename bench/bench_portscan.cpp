@@ -14,7 +14,7 @@
 // ratios of wall time and CPU time and our peak resident memory.
 #include "BenchCommon.h"
 #include "app/CharcoalStyle.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 #include "tcp/TCPMonitorUnit.h"
 
 #include <QAction>

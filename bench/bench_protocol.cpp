@@ -4,7 +4,7 @@
 // --pictures <dir> it also saves the window in HTTP (redirect chain) mode.
 #include "BenchCommon.h"
 #include "app/CharcoalStyle.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 #include "tcp/ProtocolTester.h"
 #include "tcp/TCPMonitorUnit.h"
 

@@ -52,10 +52,10 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     CreateWindowSet();
     MainMenuForm->show();
-    MainMenuForm->Session()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
+    MainMenuForm->Controller()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
 
     int applied = 0;
-    QObject::connect(MainMenuForm->Session(), &TPingSession::PingApplied, [&applied] { ++applied; });
+    QObject::connect(MainMenuForm->Controller(), &TPingController::PingApplied, [&applied] { ++applied; });
     QAction *monitoring = MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"));
     QList<long> samples;
     QTimer sampler;
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
         samples << residentKiB();
         sampler.start(60000);
     });
-    QObject::connect(MainMenuForm->Session(), &TPingSession::RunFinished, &app, &QApplication::quit);
+    QObject::connect(MainMenuForm->Controller(), &TPingController::RunFinished, &app, &QApplication::quit);
     app.exec();
     DestroyWindowSet();
     const QList<long> settled = samples.size() > 20 ? samples.mid(10) : samples;
