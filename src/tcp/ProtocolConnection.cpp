@@ -4,7 +4,6 @@
 #include "tcp/ProtocolCurl.h"
 
 #include <QElapsedTimer>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QUrl>
 #include <poll.h>
