@@ -9,8 +9,12 @@
 // Prints the figures and, last, ours/nmap on the open host. Run:
 //   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_portscan [--picture FILE.png]
 // With --picture, the window after the open-host scan is saved as an image.
+// With --full instead: every port (1-65535) of the lab host in Fast scan with
+// a 300 ms time-out, then `nmap -sT -p-` of it in the same run; prints the
+// ratios of wall time and CPU time and our peak resident memory.
 #include "BenchCommon.h"
 #include "app/CharcoalStyle.h"
+#include "widgets/RichTextPane.h"
 #include "tcp/TCPMonitorUnit.h"
 
 #include <QAction>
@@ -21,9 +25,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,17 +49,94 @@ qint64 scan(TTCPMonitorForm &form, const QString &host, int first, int last, int
     form.findChild<QCheckBox *>(QStringLiteral("FastScanCheck"))->setChecked(fast);
     QElapsedTimer clock;
     clock.start();
+    QEventLoop ended;
+    QObject::connect(form.Controller(), &TTCPMonitorController::ScanRunning, &ended, [&ended](bool running) {
+        if (!running)
+            ended.quit();
+    });
     form.findChild<QAction *>(QStringLiteral("ScanTCPPortsAction"))->trigger();
-    while (form.Controller()->IsScanning())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (form.Controller()->IsScanning())
+        ended.exec();
     return clock.elapsed();
 }
 
 int openLines(TTCPMonitorForm &form)
 {
-    const QString text = form.findChild<QTextEdit *>(QStringLiteral("OpenPortsMemo"))->toPlainText();
+    const QString text = form.findChild<TRichTextPane *>(QStringLiteral("OpenPortsMemo"))->Text();
     return text.isEmpty() ? 0 : int(text.count(QLatin1Char('\n'))) + 1;
 }
+
+// Waits ms with the event loop running (and the thread asleep between events).
+void wait(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct TNmapRun {
+    qint64 ms = -1;
+    double cpu = 0;
+    int open = 0;
+};
+
+// nmap -sT of the ports on host; ms is -1 when nmap is missing.
+TNmapRun nmapScan(const QString &host, const QString &ports)
+{
+    TNmapRun run;
+    const QString nmap = QStandardPaths::findExecutable(QStringLiteral("nmap"));
+    if (nmap.isEmpty())
+        return run;
+    QProcess p;
+    const double cpu = cpuSeconds(RUSAGE_CHILDREN);
+    QElapsedTimer clock;
+    clock.start();
+    p.start(nmap, {QStringLiteral("-sT"), QStringLiteral("-n"), QStringLiteral("-Pn"), QStringLiteral("-p") + ports, host});
+    p.waitForFinished(600000);
+    run.ms = clock.elapsed();
+    run.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu;
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    run.open = int(out.count(QRegularExpression(QStringLiteral("^\\d+/tcp\\s+open"), QRegularExpression::MultilineOption)));
+    return run;
+}
+
+// Every port of host in Fast scan with a 300 ms time-out, then nmap -sT -p-
+// of the same host: time, CPU and our resident memory (sampled every 100 ms
+// during the scan).
+int fullScan(TTCPMonitorForm &form, const QString &host)
+{
+    long peakKiB = residentKiB();
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&peakKiB] { peakKiB = std::max(peakKiB, residentKiB()); });
+    sampler.start(100);
+    const double cpu = cpuSeconds(RUSAGE_SELF);
+    const qint64 ours = scan(form, host, 1, 65535, 300, true);
+    const double ourCpu = cpuSeconds(RUSAGE_SELF) - cpu;
+    sampler.stop();
+    peakKiB = std::max(peakKiB, residentKiB());
+    std::printf("ours: ports 1-65535 of %s, fast, 300 ms time-out: %lld ms, %.2f s CPU, %d open, peak resident %.1f MB\n",
+                qPrintable(host), static_cast<long long>(ours), ourCpu, openLines(form), peakKiB / 1024.0);
+    const TNmapRun theirs = nmapScan(host, QStringLiteral("-"));
+    if (theirs.ms < 0) {
+        std::printf("nmap: not installed (Debian package nmap)\n");
+        std::printf("fullscan-rss-mb: %.1f (target <= 64)\n", peakKiB / 1024.0);
+        return 1;
+    }
+    std::printf("nmap -sT -n -Pn -p- %s: %lld ms, %.2f s CPU, %d open\n", qPrintable(host),
+                static_cast<long long>(theirs.ms), theirs.cpu, theirs.open);
+    std::printf("fullscan-ratio: %.2f (target <= 2)\n", double(ours) / double(theirs.ms));
+    std::printf("fullscan-cpu-ratio: %.2f (target <= 2)\n", theirs.cpu > 0 ? ourCpu / theirs.cpu : 0.0);
+    std::printf("fullscan-rss-mb: %.1f (target <= 64)\n", peakKiB / 1024.0);
+    return 0;
+}
+
 
 } // namespace
 
@@ -70,6 +152,8 @@ int main(int argc, char **argv)
     TTCPMonitorForm form;
     form.show();
     QCoreApplication::processEvents();
+    if (QCoreApplication::arguments().contains(QStringLiteral("--full")))
+        return fullScan(form, host);
 
     // 1. The open host.
     const qint64 ours = scan(form, host, 1, 1000, 300, true);
@@ -81,22 +165,13 @@ int main(int argc, char **argv)
         form.grab().save(QCoreApplication::arguments().at(picture + 1));
     }
 
-    qint64 theirs = -1;
-    const QString nmap = QStandardPaths::findExecutable(QStringLiteral("nmap"));
-    if (nmap.isEmpty()) {
+    const TNmapRun nmap = nmapScan(host, QStringLiteral("1-1000"));
+    const qint64 theirs = nmap.ms;
+    if (theirs < 0)
         std::printf("nmap: not installed (Debian package nmap)\n");
-    } else {
-        QProcess p;
-        QElapsedTimer clock;
-        clock.start();
-        p.start(nmap, {QStringLiteral("-sT"), QStringLiteral("-n"), QStringLiteral("-Pn"), QStringLiteral("-p1-1000"), host});
-        p.waitForFinished(120000);
-        theirs = clock.elapsed();
-        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        const int open = int(out.count(QRegularExpression(QStringLiteral("^\\d+/tcp\\s+open"), QRegularExpression::MultilineOption)));
-        std::printf("nmap -sT -n -Pn -p1-1000 %s: %lld ms, %d open\n", qPrintable(host),
-                    static_cast<long long>(theirs), open);
-    }
+    else
+        std::printf("nmap -sT -n -Pn -p1-1000 %s: %lld ms, %d open\n", qPrintable(host), static_cast<long long>(theirs),
+                    nmap.open);
 
     // 2. Filtered ports, while the event loop is watched.
     // (Refresh empties the memos first: that is not part of the scan.)
@@ -118,10 +193,7 @@ int main(int argc, char **argv)
     TLoopProbe probe;
     probe.Start();
     form.findChild<QAction *>(QStringLiteral("ScanTCPPortsAction"))->trigger();
-    QElapsedTimer paced;
-    paced.start();
-    while (paced.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    wait(5000);
     form.findChild<QAction *>(QStringLiteral("StopProcessAction"))->trigger();
     probe.Stop();
     std::printf("paced scan of filtered ports, 1000 ms time-out, stopped after 5 s: event loop late by %lld ms at most\n",

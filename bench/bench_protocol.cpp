@@ -4,6 +4,7 @@
 // --pictures <dir> it also saves the window in HTTP (redirect chain) mode.
 #include "BenchCommon.h"
 #include "app/CharcoalStyle.h"
+#include "widgets/RichTextPane.h"
 #include "tcp/ProtocolTester.h"
 #include "tcp/TCPMonitorUnit.h"
 
@@ -11,31 +12,37 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QTextEdit>
+#include <QEventLoop>
+#include <QTimer>
 #include <cstdio>
 
 namespace {
 
 QString console(TTCPMonitorForm &form)
 {
-    return form.findChild<QTextEdit *>(QStringLiteral("ConsoleMemo"))->toPlainText();
+    return form.findChild<TRichTextPane *>(QStringLiteral("ConsoleMemo"))->Text();
 }
 
-// Runs one operation and waits (the loop running) until it is over.
+// Runs one operation and waits (the loop running, the thread asleep between
+// events) until it is over and 3 s more: the console lays the answer's lines
+// out frame by frame after the request ends.
 qint64 measure(TTCPMonitorForm &form, const char *what, const std::function<void()> &start)
 {
     TLoopProbe probe;
     probe.Start();
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto ended = QObject::connect(form.Controller()->Protocols(), &TProtocolTester::BusyChanged, &loop,
+                                        [&](bool busy) {
+                                            if (!busy)
+                                                limit.start(3000);
+                                        });
+    limit.start(60000);
     start();
-    QElapsedTimer limit;
-    limit.start();
-    while (form.Controller()->Protocols()->Busy() && limit.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    // The answer's lines are written a slice at a time after the request ends.
-    QElapsedTimer after;
-    after.start();
-    while (after.elapsed() < 3000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    loop.exec();
+    QObject::disconnect(ended);
     probe.Stop();
     std::printf("%s: %lld ms, event loop late by %lld ms at most\n", what, static_cast<long long>(probe.Elapsed()),
                 static_cast<long long>(probe.Worst()));

@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     double dayBytes = 0;
     {
         const double before = heapBytes();
-        TResultTable dayTable;
+        TResultTable dayTable(QStringLiteral("PingDataSet"), TPingDataModule::PingFields());
         if (!ResultFile::Load(dayTable, day, &error) || dayTable.RecordCount() != DayRows) {
             std::fprintf(stderr, "day load failed: %s\n", qPrintable(error));
             return 1;
@@ -102,7 +102,7 @@ int main(int argc, char **argv)
     // Ours.
     const QString ours = dir.filePath(QStringLiteral("bench.prd"));
     const double save = medianMs([&] { return ResultFile::Save(table, ours, &error); });
-    TResultTable loaded;
+    TResultTable loaded(QStringLiteral("PingDataSet"), TPingDataModule::PingFields());
     const double load = medianMs([&] { return ResultFile::Load(loaded, ours, &error); });
     if (loaded.RecordCount() != Rows) {
         std::fprintf(stderr, "load gave %d rows: %s\n", loaded.RecordCount(), qPrintable(error));
@@ -139,6 +139,6 @@ int main(int argc, char **argv)
     std::printf("sqlite3 insert: %.1f ms, select: %.1f ms, total %.1f ms\n", cliInsert, cliSelect, cliTotal);
     std::printf("a day of monitoring (%d rows): %.1f MiB in memory once loaded, load bound %lld MiB\n", DayRows,
                 dayBytes / 1048576.0, ResultFile::TLimits().MaxDecodedBytes >> 20);
-    std::printf("resultfile-ratio: %.2f (target <= 2)\n", oursTotal / cliTotal);
+    std::printf("resultfile-ratio: %.2f (target <= 1)\n", oursTotal / cliTotal);
     return 0;
 }

@@ -1,10 +1,10 @@
 // Start-up cost of the embedded browser. Starts, several times each and in
 // turn: a bare Qt Widgets window (bench_startup_bare), the same window with a
 // browser on a hidden tab and the map window made (bench_startup_browser),
-// and the program's window set as its main does it (main window shown, the
-// map window and its browser made but not shown). Prints the median time
-// from starting the process to its main window being shown and the resident
-// memory then, side by side. The browser engine must not weigh on start-up
+// and the program itself (OrvikPing through its own main, splash and style
+// included, told by ORVIK_STARTUP_PROBE to say when its main window is
+// shown). Prints the median time from starting the process to its main
+// window being shown and the resident memory then, side by side. The browser engine must not weigh on start-up
 // until a page is shown; the cost of the first page is printed for
 // comparison. Last line: the program's time against the bare window's.
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_startup [RUNS]
@@ -33,19 +33,16 @@ void ready(const char *word, qint64 extra = -1)
     std::fflush(stdout);
 }
 
-// The program's own start, as its main does it.
-int child(int argc, char **argv, bool showPage)
+// The program's window set and then a first page, to show what the browser
+// engine costs once used (for comparison only).
+int child(int argc, char **argv)
 {
     TWebBrowser::PrepareApplication();
     QApplication app(argc, argv);
     ApplyCharcoalDarkSlate(app);
     CreateWindowSet();
     MainMenuForm->show();
-    QTimer::singleShot(0, [showPage] {
-        ready("ready");
-        if (!showPage)
-            std::_Exit(0);
-        // Then the first page, to show what the engine costs once used.
+    QTimer::singleShot(0, [] {
         auto *browser = new TWebBrowser;
         browser->resize(800, 600);
         auto *clock = new QElapsedTimer;
@@ -112,7 +109,7 @@ Sample median(QList<Sample> samples)
 int main(int argc, char **argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--child") == 0)
-        return child(argc, argv, argc > 2 && qstrcmp(argv[2], "page") == 0);
+        return child(argc, argv);
 
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
@@ -124,25 +121,26 @@ int main(int argc, char **argv)
     const QString dir = QFileInfo(self).absolutePath();
     const QString bare = dir + QStringLiteral("/bench_startup_bare");
     const QString browser = dir + QStringLiteral("/bench_startup_browser");
+    const QString program = QStringLiteral(ORVIK_PING_PROGRAM);
+    qputenv("ORVIK_STARTUP_PROBE", "1");
 
     // One run of each first, so all start from warm file caches.
     run(bare, {}, "ready");
     run(browser, {}, "ready");
-    run(self, {"--child"}, "ready");
+    run(program, {}, "ready");
     QList<Sample> bareSamples, browserSamples, appSamples;
     for (int i = 0; i < runs; ++i) {
         bareSamples << run(bare, {}, "ready");
         browserSamples << run(browser, {}, "ready");
-        appSamples << run(self, {"--child"}, "ready");
+        appSamples << run(program, {}, "ready");
     }
     const Sample b = median(bareSamples), w = median(browserSamples), a = median(appSamples);
-    const Sample page = run(self, {"--child", "page"}, "page");
+    const Sample page = run(self, {"--child"}, "page");
 
     std::printf("runs:                        %d each, medians\n", runs);
     std::printf("bare Qt Widgets window:      %7.1f ms  %7.1f MiB resident\n", b.ms, b.kib / 1024.0);
     std::printf("same with browser, map window:%6.1f ms  %7.1f MiB resident (made, not shown)\n", w.ms, w.kib / 1024.0);
-    std::printf("program main window:         %7.1f ms  %7.1f MiB resident (browser made, not shown)\n", a.ms,
-                a.kib / 1024.0);
+    std::printf("OrvikPing main window:       %7.1f ms  %7.1f MiB resident (its own main)\n", a.ms, a.kib / 1024.0);
     std::printf("program after a first page:  %7lld ms  %7.1f MiB resident (engine loaded: for comparison)\n",
                 static_cast<long long>(page.extra), page.kib / 1024.0);
     std::printf("browser-startup-ratio: %.2f, browser-memory-ratio: %.2f\n", w.ms / b.ms, double(w.kib) / double(b.kib));

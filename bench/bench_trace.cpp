@@ -1,18 +1,17 @@
-// The answered lab trace (dest.orvik.test, three hops) by the trace engine
-// and by `traceroute -I -q 3`, side by side, each RUNS times in turn; both
-// look the hop names up through the rig's name server. Prints the median
+// The answered lab trace (dest.orvik.test, three hops) by the program's
+// command line (`OrvikPing --trace`) and by `traceroute -I -q 3`, side by
+// side, each a whole process started RUNS times in turn; both look the hop
+// names up through the rig's name server. Prints the median
 // wall time of each and, last, their ratio. Run inside the test rig, as root
 // (traceroute -I needs a raw socket):
 //   bash scripts/testnet.sh build/bench/bench_trace [RUNS]
-#include "data/TraceDataUnit.h"
-#include "trace/TraceController.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -28,24 +27,22 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// One trace by the engine; ms, or -1 when it did not complete.
-double engineTrace()
+// One trace by the program's command line (`OrvikPing --trace HOST --json`),
+// a whole process as traceroute is; ms, or -1 when it did not reach the
+// destination as the third hop.
+double programTrace()
 {
-    TResultTable table(QStringLiteral("TraceData"), TTraceDataModule::TraceFields());
-    TTraceController controller(&table);
-    bool completed = false;
-    QObject::connect(&controller, &TTraceController::ResultLine, [&completed](const QString &line) {
-        completed = completed || line == QLatin1String("Trace completed.");
-    });
-    QEventLoop loop;
-    QObject::connect(&controller, &TTraceController::TraceEnded, &loop, &QEventLoop::quit);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QProcess process;
     QElapsedTimer clock;
     clock.start();
-    controller.StartTrace(Destination);
-    loop.exec();
+    process.start(QStringLiteral(ORVIK_PING_PROGRAM), {QStringLiteral("--trace"), Destination, QStringLiteral("--json")});
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
     const double ms = clock.nsecsElapsed() / 1e6;
-    return completed && table.RecordCount() == 3 ? ms : -1;
+    const QJsonArray hops = QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QStringLiteral("hops")).toArray();
+    return hops.size() == 3 && hops.last().toObject().value(QStringLiteral("ipv4")).toString() == QLatin1String("203.0.113.10")
+        ? ms
+        : -1;
 }
 
 // One trace by traceroute; ms, or -1 when it failed.
@@ -84,10 +81,10 @@ int main(int argc, char **argv)
 
     std::vector<double> engine, reference;
     for (int i = 0; i < runs; ++i) {
-        const double a = engineTrace();
+        const double a = programTrace();
         const double b = tracerouteTrace(traceroute);
         if (a < 0 || b < 0) {
-            std::fprintf(stderr, "run %d: a trace did not complete (engine %.1f ms, traceroute %.1f ms)\n", i + 1, a, b);
+            std::fprintf(stderr, "run %d: a trace did not complete (OrvikPing %.1f ms, traceroute %.1f ms)\n", i + 1, a, b);
             return 1;
         }
         engine.push_back(a);
@@ -95,7 +92,7 @@ int main(int argc, char **argv)
     }
     const double e = median(engine), r = median(reference);
     std::printf("answered lab trace of %s, three hops, %d runs each (medians)\n", qPrintable(Destination), runs);
-    std::printf("engine: %.1f ms\n", e);
+    std::printf("OrvikPing --trace: %.1f ms\n", e);
     std::printf("traceroute -I -q 3: %.1f ms\n", r);
     std::printf("trace-ratio: %.2f (target <= 2)\n", e / r);
     return 0;

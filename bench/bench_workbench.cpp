@@ -54,7 +54,8 @@ int main(int argc, char **argv)
             std::printf("monitoring blackhole.orvik.test, time-out 4000 ms, %d s\n", seconds);
             std::printf("pings started: %d (summary: sent %u, time-outs %u)\n", started, MainMenuForm->Controller()->Fields.SendPackets,
                         MainMenuForm->Controller()->Fields.TimeOutNo);
-            std::printf("ui-stall-ms: %lld (target <= 50)\n", static_cast<long long>(probe.Worst()));
+            std::printf("largest stall ended %lld ms after the start\n", static_cast<long long>(probe.WorstAt()));
+            std::printf("ui-stall-ms: %lld (target <= 16)\n", static_cast<long long>(probe.Worst()));
             app.quit();
         });
     });

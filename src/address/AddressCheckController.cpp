@@ -6,6 +6,7 @@
 #include "data/ResultTable.h"
 #include "settings/PingSettingsStore.h"
 #include "support/BackgroundWorker.h"
+#include "support/FrameTimer.h"
 #include "support/Orvik_Net.h"
 
 #include <QDateTime>
@@ -21,13 +22,12 @@ namespace {
 
 constexpr quint32 TimeOutCode = 11010;
 constexpr qint64 LastAddress = 0xFFFFFFFFLL;
-// Quick scan: addresses per worker job, jobs out at once, the time one
+// Quick scan: addresses per worker job, jobs out at once, and the time one
 // frame spends on address steps (laying out their lines comes on top, about
-// as much again) before the window gets its input and paint, and the frame.
+// as much again) before the window gets its input and paint.
 constexpr qint64 LookupBatch = 64;
 constexpr int BatchesAhead = 2;
 constexpr qint64 FrameBudgetMs = 4;
-constexpr int FrameMs = 16;
 
 QString dateText(const QDateTime &t)
 {
@@ -59,7 +59,7 @@ TAddressCheckController::TAddressCheckController(QObject *parent)
     : QObject(parent), IPDataSet(new TResultTable(QStringLiteral("IPDataSet"), AddressCheckFields(), this)),
       IPDataSource(new TDataSource(QStringLiteral("IPDataSource"), IPDataSet, this)),
       ResolveName(Orvik_Net::GetIP), ReverseName(Orvik_Net::GetHost), m_worker(new TBackgroundWorker(this)),
-      m_agregateTimer(new QTimer(this)), m_ipTimer(new QTimer(this)), m_frameTimer(new QTimer(this))
+      m_agregateTimer(new QTimer(this)), m_ipTimer(new QTimer(this)), m_frameTimer(new TFrameTimer(this))
 {
     QList<TGridColumn> columns;
     const QStringList titles = {"No", "Network Class", "Routable", "Address URL", "IPv4", "IPv6", "Byte 1",
@@ -77,8 +77,6 @@ TAddressCheckController::TAddressCheckController(QObject *parent)
     m_ipTimer->setObjectName(QStringLiteral("IPTimer"));
     connect(m_agregateTimer, &QTimer::timeout, this, &TAddressCheckController::agregateTick);
     connect(m_ipTimer, &QTimer::timeout, this, &TAddressCheckController::ipTick);
-    m_frameTimer->setSingleShot(true);
-    m_frameTimer->setInterval(FrameMs);
     connect(m_frameTimer, &QTimer::timeout, this, &TAddressCheckController::applyLooked);
 }
 
@@ -409,8 +407,7 @@ void TAddressCheckController::queueLookups()
             [this](QList<TLook> looks) {
                 --m_batchesOut;
                 m_looked.insert(m_looked.end(), looks.begin(), looks.end());
-                if (!m_frameTimer->isActive())
-                    m_frameTimer->start();
+                m_frameTimer->Request();
                 queueLookups();
             });
     }
@@ -440,7 +437,7 @@ void TAddressCheckController::applyLooked()
         return;
     }
     if (!m_looked.empty())
-        m_frameTimer->start();
+        m_frameTimer->Request();
     queueLookups();
 }
 

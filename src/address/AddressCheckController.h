@@ -22,6 +22,7 @@
 
 class QTimer;
 class TBackgroundWorker;
+class TFrameTimer;
 class TDataSource;
 class TResultTable;
 
@@ -211,7 +212,7 @@ private:
     // Quick scan: addresses go to the worker in batches, a few batches ahead
     // of the window; what comes back is applied once per frame, for at most
     // a frame's budget, so input and Stop are served in between.
-    QTimer *m_frameTimer;
+    TFrameTimer *m_frameTimer;
     qint64 m_nextLookup = 0;
     int m_batchesOut = 0;
     std::deque<TLook> m_looked;

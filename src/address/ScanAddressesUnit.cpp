@@ -171,9 +171,9 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     IPList = new TRichTextPane(panes);
     IPList->setObjectName(QStringLiteral("IPList"));
     IPList->setReadOnly(true);
-    // Output only: a scan writes thousands of lines, none of them to undo.
+    // Output only: a scan writes thousands of lines, laid out frame by frame.
     for (TRichTextPane *p : {IPDebugMemo, IPList})
-        p->document()->setUndoRedoEnabled(false);
+        p->SetLiveOutput(true);
     panes->addTab(IPDebugMemo, QStringLiteral("Debug Information"));
     panes->addTab(IPList, QStringLiteral("List of URL Addreses"));
     for (TRichTextPane *p : {IPDebugMemo, IPList})

@@ -478,6 +478,7 @@ QWidget *TMainMenuForm::buildWorkArea()
     pc->addLayout(m_pingChartSlot, 1);
     AddressPingMemo = pane("AddressPingMemo", pingChartPage);
     AddressPingMemo->setLineWrapMode(QTextEdit::NoWrap);
+    AddressPingMemo->SetLiveOutput(true);
     pc->addWidget(AddressPingMemo, 1);
     ResultsPageControl->addTab(pingChartPage, QStringLiteral("Ping Chart"));
 
@@ -519,6 +520,7 @@ QWidget *TMainMenuForm::buildWorkArea()
     dl->setSpacing(0);
     dl->addWidget(PaneHeader(QStringLiteral("Debug Information"), debugBox));
     DebugMemo = pane("DebugMemo", debugBox);
+    DebugMemo->SetLiveOutput(true);
     dl->addWidget(DebugMemo, 1);
     pl->addWidget(debugBox);
     pl->addWidget(PaneHeader(QStringLiteral("Debug Information"), process));

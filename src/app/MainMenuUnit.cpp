@@ -39,11 +39,8 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QFontMetricsF>
-#include <QTextCursor>
-#include <QTextList>
 #include <QTimer>
 #include <cmath>
 
@@ -75,7 +72,11 @@ void TMainMenuForm::wireController()
         LostLabel->setText(lost);
     });
     connect(s, &TPingController::Progress, this, [this](int percent, const QString &text) {
+        // A progress bar repaints at once when its value moves; held, it is
+        // drawn with the rest of the ping's changes in one frame.
+        PingProgressBar->setUpdatesEnabled(false);
         PingProgressBar->setValue(percent);
+        PingProgressBar->setUpdatesEnabled(true);
         if (!text.isNull())
             RemaningLabel->setText(text);
     });
@@ -262,39 +263,9 @@ void TMainMenuForm::showFirstPages()
 
 void TMainMenuForm::writePane(const TPaneLines &lines)
 {
-    for (const TPaneLine &line : lines) {
-        DebugMemo->AddLine(line.Text, line.Color);
-        // A new paragraph takes over the one before it, list included: bullet
-        // lines join (or start) a list, other lines leave it.
-        QTextCursor cursor(DebugMemo->document());
-        cursor.movePosition(QTextCursor::End);
-        const QTextBlock block = cursor.block();
-        if (line.Bullet) {
-            if (!block.textList()) {
-                QTextListFormat list;
-                list.setStyle(QTextListFormat::ListDisc);
-                list.setIndent(1);
-                cursor.createList(list);
-            }
-            // Tab stops count from the text, which the list indents.
-            const qreal indent = DebugMemo->document()->indentWidth();
-            QList<QTextOption::Tab> tabs;
-            for (const QTextOption::Tab &t : block.blockFormat().tabPositions())
-                if (t.position > indent)
-                    tabs << QTextOption::Tab(t.position - indent, t.type);
-            QTextBlockFormat format;
-            format.setRightMargin(10);
-            format.setTabPositions(tabs);
-            cursor.mergeBlockFormat(format);
-        } else if (QTextList *list = block.textList()) {
-            list->remove(block);
-            QTextBlockFormat plain; // the pane's tab stops stay
-            plain.setTabPositions(block.blockFormat().tabPositions());
-            cursor.setBlockFormat(plain);
-        }
-    }
+    for (const TPaneLine &line : lines)
+        DebugMemo->AddLine(line.Text, line.Color, line.Bullet);
 }
-
 
 void TMainMenuForm::addChartPoint(QPointF point, double axisMin, double axisMax, const TChartMark &mark)
 {

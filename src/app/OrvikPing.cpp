@@ -6,9 +6,13 @@
 #include "geo/WebBrowser.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -37,6 +41,21 @@ int runHeadless(int argc, char **argv)
     QTextStream out(stdout);
     QTextStream err(stderr);
     return RunHeadless(QCoreApplication::arguments(), out, err, interrupted, &reload);
+}
+
+// Start-up measurement (bench/bench_startup): once the main window has been
+// shown, "ready <resident KiB>" on standard output, and the program ends.
+void startupProbe()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    long kib = -1;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:"))
+                kib = line.mid(6).trimmed().split(' ').value(0).toLong();
+    std::printf("ready %ld\n", kib);
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 } // namespace
@@ -70,6 +89,8 @@ int main(int argc, char **argv)
     delete splash;
 
     MainMenuForm->show();
+    if (qEnvironmentVariableIsSet("ORVIK_STARTUP_PROBE"))
+        QTimer::singleShot(0, &startupProbe);
     const int rc = QApplication::exec();
     DestroyWindowSet();
     return rc;

@@ -126,6 +126,9 @@ TPingSettings PingSettingsFromIni(const TIniFile &ini)
         const QString text = ini.ReadString(QLatin1String(c.section), QLatin1String(c.key), QLatin1String(c.def));
         s.*c.field = StringToColor(text, def);
     }
+    const int paneLines = ini.ReadInteger(QLatin1String(PingIni::PaneSection), QLatin1String(PingIni::PaneLinesKey), s.PaneLines);
+    if (paneLines > 0)
+        s.PaneLines = paneLines;
     return s;
 }
 
@@ -135,6 +138,8 @@ void PingSettingsToIni(const TPingSettings &settings, TIniFile &ini)
         ini.WriteInteger(QLatin1String(PingIni::SystemSection), QLatin1String(v.key), settings.*v.field);
     for (const ColorInfo &c : colorTable)
         ini.WriteString(QLatin1String(c.section), QLatin1String(c.key), ColorToString(settings.*c.field));
+    if (settings.PaneLines != TPingSettings().PaneLines)
+        ini.WriteInteger(QLatin1String(PingIni::PaneSection), QLatin1String(PingIni::PaneLinesKey), settings.PaneLines);
 }
 
 bool LoadPingSettings(const QString &fileName, TPingSettings &settings)

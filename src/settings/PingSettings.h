@@ -47,6 +47,10 @@ struct TPingSettings {
     TColor TimeoutColor = TColor(128, 128, 128);
     TColor ErrorColor = TColor(128, 128, 128);
 
+    // How many lines an output pane keeps; older ones leave it as new ones
+    // come (files and exports hold every row all the same).
+    int PaneLines = 5000;
+
     int Value(TPingValue which) const;
     void SetValue(TPingValue which, int value);
 
@@ -57,6 +61,10 @@ namespace PingIni {
 inline const char SystemSection[] = "PING SYSTEM SETTINGS";
 inline const char GraphSection[] = "PING GRAPH SETTINGS";
 inline const char FontSection[] = "PING FONT SETTINGS";
+// Written only when it differs from the standard value, so a standard file
+// keeps its three sections.
+inline const char PaneSection[] = "PING PANE SETTINGS";
+inline const char PaneLinesKey[] = "Pane Lines";
 } // namespace PingIni
 
 // "<config folder>/Telmar/OrvikPing/System/" and the settings file in it;

@@ -24,17 +24,31 @@ void closedLines(TTcpLines &lines, const QDateTime &at)
     lines << StatusLine(at, QStringLiteral("Disconnecting.")) << StatusLine(at, QStringLiteral("Disconnected."));
 }
 
-TPortProbe outcome(quint16 port, const QString &ip, const Platform::TcpProbeResult &r, const QDateTime &before,
+TTcpLines resultLines(const QString &stamp, const QString &ip, quint16 port, bool open, TColor color)
+{
+    const QString state = open ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
+    return {
+        {TTcpPane::Debug,
+         stamp + QStringLiteral(">> Check IPv4 %1, TCP Port No %2 - %3").arg(ip).arg(port).arg(state), color},
+        {open ? TTcpPane::OpenPorts : TTcpPane::ClosePorts,
+         stamp + QStringLiteral("IPv4 Address %1, TCP Port No: %2 ... Status [ %3 ]").arg(ip).arg(port).arg(state),
+         color},
+    };
+}
+
+// The probe's lines after the ones given: stamped with the time before the
+// connect (beforeStamp), and an open port's connection lines with the time after it.
+TPortProbe outcome(quint16 port, const QString &ip, const Platform::TcpProbeResult &r, const QString &beforeStamp,
                    TTcpLines lines, TColor color)
 {
     TPortProbe p;
     p.Port = port;
     p.IP = ip;
     p.Open = r.open;
-    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime after = r.open ? QDateTime::currentDateTime() : QDateTime();
     if (r.open)
         connectedLines(lines, after);
-    lines << ResultLines(before, ip, port, r.open, color);
+    lines << resultLines(beforeStamp, ip, port, r.open, color);
     if (r.open)
         closedLines(lines, after);
     p.Lines = std::move(lines);
@@ -51,15 +65,7 @@ TTcpLine StatusLine(const QDateTime &at, const QString &status)
 
 TTcpLines ResultLines(const QDateTime &at, const QString &ip, quint16 port, bool open, TColor color)
 {
-    const QString stamp = Orvik_Edit::DebugStamp(at);
-    const QString state = open ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
-    return {
-        {TTcpPane::Debug,
-         stamp + QStringLiteral(">> Check IPv4 %1, TCP Port No %2 - %3").arg(ip).arg(port).arg(state), color},
-        {open ? TTcpPane::OpenPorts : TTcpPane::ClosePorts,
-         stamp + QStringLiteral("IPv4 Address %1, TCP Port No: %2 ... Status [ %3 ]").arg(ip).arg(port).arg(state),
-         color},
-    };
+    return resultLines(Orvik_Edit::DebugStamp(at), ip, port, open, color);
 }
 
 TPortProbe ProbePort(const QString &host, quint16 port, int timeoutMs, TColor resultColor,
@@ -78,7 +84,7 @@ TPortProbe ProbePort(const QString &host, quint16 port, int timeoutMs, TColor re
     write(StatusLine(before, QStringLiteral("Connecting to %1.").arg(ip)));
     const quint32 address = Platform::parseIPv4(ip).value_or(0);
     const Platform::TcpProbeResult r = Platform::tcpProbe(address, port, timeoutMs, cancel);
-    return outcome(port, ip, r, before, std::move(lines), resultColor);
+    return outcome(port, ip, r, Orvik_Edit::DebugStamp(before), std::move(lines), resultColor);
 }
 
 QList<TPortProbe> ProbeBlock(const QString &ip, int first, int last, int timeoutMs, TColor resultColor,
@@ -90,12 +96,15 @@ QList<TPortProbe> ProbeBlock(const QString &ip, int first, int last, int timeout
     const QDateTime before = QDateTime::currentDateTime();
     const quint32 address = Platform::parseIPv4(ip).value_or(0);
     const QVector<Platform::TcpProbeResult> results = Platform::tcpProbePorts(address, ports, timeoutMs, cancel);
+    // Every port of the block was asked for at the same time: the same lines
+    // and stamp start each one's lines.
+    const TTcpLines lines{StatusLine(before, QStringLiteral("Resolving hostname %1.").arg(ip)),
+                          StatusLine(before, QStringLiteral("Connecting to %1.").arg(ip))};
+    const QString stamp = Orvik_Edit::DebugStamp(before);
     QList<TPortProbe> probes;
-    for (int i = 0; i < ports.size(); ++i) {
-        const TTcpLines lines{StatusLine(before, QStringLiteral("Resolving hostname %1.").arg(ip)),
-                              StatusLine(before, QStringLiteral("Connecting to %1.").arg(ip))};
-        probes << outcome(ports[i], ip, results[i], before, lines, resultColor);
-    }
+    probes.reserve(ports.size());
+    for (int i = 0; i < ports.size(); ++i)
+        probes << outcome(ports[i], ip, results[i], stamp, lines, resultColor);
     return probes;
 }
 

@@ -4,6 +4,7 @@
 #include "tcp/ProtocolCurl.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QUrl>
 #include <poll.h>
 
@@ -12,6 +13,7 @@ using namespace ProtocolCurl;
 namespace {
 
 constexpr int PollSliceMs = 100; // longest wait between two looks at the cancel flag
+constexpr qsizetype ShownPieceBytes = 64 * 1024;
 
 // IMAP command names: a typed line starting with one of these has no tag yet.
 const QStringList &imapCommands()
@@ -339,29 +341,35 @@ QString TProtocolConnection::Private::exchange(const QByteArray &out, const QStr
 
     char buffer[16384];
     TReplyFramer framer(s.Protocol, command, tagText);
+    // The reply is shown as it arrives: what came so far goes out whenever
+    // the read would wait, a reply that keeps coming in pieces of up to
+    // ShownPieceBytes, and what came stays shown when the read is cut short.
+    const auto shown = qScopeGuard([this] { log.flush(); });
     while (!framer.Complete()) {
         if (cancel && cancel->load())
             return QStringLiteral("Cancelled."); // a reply that keeps coming never waits on the socket
         size_t n = 0;
         const CURLcode code = curl_easy_recv(h, buffer, sizeof buffer, &n);
         if (code == CURLE_AGAIN) {
+            log.flush();
             if (const QString e = waitSocket(false, clock, cancel); !e.isEmpty())
                 return e;
             continue;
         }
         if (code != CURLE_OK || n == 0) {
+            log.flush();
             close();
             return code == CURLE_OK ? QStringLiteral("The server closed the connection.") : failure(code, nullptr, cancel);
         }
         const QByteArray piece(buffer, qsizetype(n));
         reply->append(piece);
         framer.Add(piece);
-        // Each piece is shown as it arrives: a long reply is seen while it
-        // comes, and what came stays shown when it is cut short.
         log.bytes(1, piece);
-        log.flush();
+        if (log.pending.size() >= ShownPieceBytes)
+            log.flush();
         if (reply->size() > (64 << 20)) {
             // The rest would still come on this connection: it is ended.
+            log.flush();
             close();
             return QStringLiteral("The reply is longer than 64 MiB; the rest was not read and the connection was ended.");
         }

@@ -4,15 +4,15 @@
 #include "support/VisibleText.h"
 #include "support/BackgroundWorker.h"
 
-#include <QTimer>
+#include <QSemaphore>
 
 namespace {
 
-// The answer's lines go to the console a slice at a time with a pause between
-// slices: the console lays out each slice as it arrives, and that work grows
-// with the text already in it, so slices are few and the loop runs between them.
-constexpr int BodySliceLines = 400;
-constexpr int BodyPauseMs = 10;
+// Pieces of a reply handed to the window and not yet taken by it, at most:
+// a server that sends faster than the window takes its pieces waits on its
+// connection (the reader waits for the window), so what is read and not yet
+// shown stays small however long the reply.
+constexpr int PiecesWaiting = 4;
 
 QString protocolName(TProtocol p)
 {
@@ -27,10 +27,36 @@ QString protocolName(TProtocol p)
     return {};
 }
 
+// The console's text of an answer's body under its block title: the body as
+// visible text, and a line telling how much of it was not shown. Made on the
+// worker: a large body takes a while to decode.
+QString bodyText(const QByteArray &body, qint64 fullSize, const QString &title)
+{
+    QStringList lines = BlockTitle(title);
+    lines << QString() << QString();
+    QByteArray bytes = body;
+    bytes.replace("\r\n", "\n");
+    QString text = VisibleText(bytes);
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    if (!text.isEmpty())
+        lines << text;
+    if (fullSize > body.size())
+        lines << QStringLiteral("... %1 more bytes of the answer not shown.").arg(fullSize - body.size());
+    return lines.join(QLatin1Char('\n'));
+}
+
 TLineSink poster(const TWorkerJob &job, TProtocolTester *tester)
 {
-    return [&job, tester](const TTcpLine &l) {
-        job.Post([tester, l] { emit tester->Line(l.Pane, l.Text, l.Color); });
+    auto free = std::make_shared<QSemaphore>(PiecesWaiting);
+    return [&job, tester, free](const TTcpLine &l) {
+        while (!free->tryAcquire(1, 20))
+            if (job.Cancelled())
+                return; // its pieces are dropped: this one goes with them
+        job.Post([tester, l, free] {
+            free->release();
+            emit tester->Line(l.Pane, l.Text, l.Color);
+        });
     };
 }
 
@@ -250,7 +276,6 @@ void TProtocolTester::Disconnect(const QString &hostText)
     retire(m_worker, std::move(m_connection));
     m_connected = false;
     setBusy(false);
-    m_body.clear();
     emit ConnectedChanged(false);
     emit TestCaptionChanged(QStringLiteral("Test result"));
     emit StatusChanged(QStringLiteral("Disconnect from ") + hostText);
@@ -398,9 +423,19 @@ void TProtocolTester::request(THttpExchangeRequest r, const QString &title)
     emit LampChanged(TTcpLamp::Process, true);
     emit TestResultChanged(TTestResult::Dark);
     emit TestCaptionChanged(QStringLiteral("Test result"));
-    m_worker->Run<THttpExchangeAnswer>(
-        [r, this](const TWorkerJob &job) { return HttpExchange(r, poster(job, this), job.CancelFlag()); },
-        [this, title](THttpExchangeAnswer a) {
+    struct TAnswer {
+        THttpExchangeAnswer a;
+        QString body; // the console's text of it
+    };
+    m_worker->Run<TAnswer>(
+        [r, title, this](const TWorkerJob &job) {
+            TAnswer answer{HttpExchange(r, poster(job, this), job.CancelFlag()), QString()};
+            if (answer.a.Error.isEmpty())
+                answer.body = bodyText(answer.a.Body, answer.a.BodySize, title);
+            return answer;
+        },
+        [this](TAnswer answer) {
+            const THttpExchangeAnswer &a = answer.a;
             setBusy(false);
             emit LampChanged(TTcpLamp::Process, false);
             // The verdict, where the window shows those of the connections too.
@@ -413,45 +448,11 @@ void TProtocolTester::request(THttpExchangeRequest r, const QString &title)
             } else {
                 emit StatusChanged(QStringLiteral("HTTP %1 from %2").arg(a.Status).arg(a.FinalUrl));
                 emit TestResultChanged(TTestResult::Open);
-                writeBody(a.Body, a.BodySize, title);
+                // The console lays a long body out frame by frame and keeps its newest lines.
+                emit Line(TTcpPane::Console, answer.body, ConsoleReceivedColor);
             }
             runQueued();
         });
-}
-
-void TProtocolTester::writeBody(const QByteArray &body, qint64 fullSize, const QString &title)
-{
-    QStringList lines = BlockTitle(title);
-    lines << QString() << QString();
-    QByteArray bytes = body;
-    bytes.replace("\r\n", "\n");
-    QString text = VisibleText(bytes);
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    if (!text.isEmpty())
-        lines << text.split(QLatin1Char('\n'));
-    if (fullSize > body.size())
-        lines << QStringLiteral("... %1 more bytes of the answer not shown.").arg(fullSize - body.size());
-    m_body = std::move(lines);
-    const quint64 run = ++m_bodyRun;
-    QTimer::singleShot(0, this, [this, run] {
-        if (run == m_bodyRun)
-            drainBody();
-    });
-}
-
-void TProtocolTester::drainBody()
-{
-    const int n = qMin(BodySliceLines, int(m_body.size()));
-    emit Line(TTcpPane::Console, m_body.mid(0, n).join(QLatin1Char('\n')), ConsoleReceivedColor);
-    m_body.remove(0, n);
-    if (!m_body.isEmpty()) {
-        const quint64 run = m_bodyRun;
-        QTimer::singleShot(BodyPauseMs, this, [this, run] {
-            if (run == m_bodyRun)
-                drainBody();
-        });
-    }
 }
 
 void TProtocolTester::WindowClosed()
@@ -462,6 +463,4 @@ void TProtocolTester::WindowClosed()
     }
     setBusy(false);
     m_queued.clear();
-    m_body.clear();
-    ++m_bodyRun;
 }

@@ -91,8 +91,6 @@ private:
     void runQueued();
     void dropQueued(const QString &why);
     void connectionLost();
-    void writeBody(const QByteArray &body, qint64 fullSize, const QString &title);
-    void drainBody();
     void request(THttpExchangeRequest r, const QString &title);
 
     TBackgroundWorker *m_worker;
@@ -100,6 +98,4 @@ private:
     bool m_busy = false;
     bool m_connected = false;
     QStringList m_queued; // commands typed while an operation ran, oldest first
-    QStringList m_body; // result lines still to be written, a slice per turn
-    quint64 m_bodyRun = 0;
 };

@@ -4,6 +4,7 @@
 #include "data/ResultFile.h"
 #include "data/ResultTable.h"
 #include "support/BackgroundWorker.h"
+#include "support/FrameTimer.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
 #include "tcp/ProtocolTester.h"
@@ -61,6 +62,7 @@ TTCPMonitorController::TTCPMonitorController(QObject *parent)
       m_worker(new TBackgroundWorker(this)),
       m_loader(new TBackgroundWorker(this)),
       m_timer(new QTimer(this)),
+      m_drainFrame(new TFrameTimer(this)),
       m_table(new TResultTable(QStringLiteral("TCPDataSet"), recordFields(), this)),
       m_source(new TDataSource(QStringLiteral("TCPSource"), m_table, this)),
       m_protocols(new TProtocolTester(this))
@@ -73,6 +75,7 @@ TTCPMonitorController::TTCPMonitorController(QObject *parent)
     m_timer->setObjectName(QStringLiteral("TCPPortTimer"));
     m_timer->setInterval(500);
     connect(m_timer, &QTimer::timeout, this, &TTCPMonitorController::TCPPortTimerTimer);
+    connect(m_drainFrame, &QTimer::timeout, this, &TTCPMonitorController::drainBlock);
 }
 
 TTCPMonitorController::~TTCPMonitorController() = default;
@@ -166,7 +169,7 @@ void TTCPMonitorController::ScanTCPPorts(TScanSettingsText &edits)
     m_worker->Cancel();
     m_probing = false;
     m_block.clear();
-    ++m_scanNo;
+    m_drainFrame->stop();
     emit LampChanged(TTcpLamp::Process, true);
     emit StatusChanged(QStringLiteral("Scan ports ..."));
     m_scanning = true;
@@ -198,8 +201,8 @@ void TTCPMonitorController::TCPPortTimerTimer()
 }
 
 // Fast scan: the next block of the range, all its ports at once. Its
-// outcomes are written in port order once the whole block has them, a few
-// per turn of the event loop, while the block after it is already probed.
+// outcomes are written in port order once the whole block has them, frame
+// by frame (drainBlock), while the block after it is already probed.
 void TTCPMonitorController::probeBlock()
 {
     if (!m_scanning || m_probing || m_nextBlock > EndPortNo)
@@ -217,25 +220,28 @@ void TTCPMonitorController::probeBlock()
         },
         [this](QList<TPortProbe> probes) {
             m_probing = false;
-            const bool idle = m_block.isEmpty();
             m_block += probes;
             probeBlock();
-            if (idle)
-                drainBlock();
+            m_drainFrame->Request();
         });
 }
 
+// One frame of a Fast scan's outcomes: as many as the frame's budget allows,
+// in port order; the port, lamps and progress of the last one once at the end.
 void TTCPMonitorController::drainBlock()
 {
+    if (!m_scanning || m_block.isEmpty())
+        return;
+    m_drainFrame->Request();
     QElapsedTimer turn;
     turn.start();
-    while (m_scanning && !m_block.isEmpty() && turn.elapsed() < FastWriteTurnMs)
-        applyProbe(m_block.takeFirst(), true);
-    if (m_scanning && !m_block.isEmpty())
-        QTimer::singleShot(0, this, [this, scan = m_scanNo] {
-            if (scan == m_scanNo)
-                drainBlock();
-        });
+    TPortProbe last;
+    while (!m_block.isEmpty() && turn.elapsed() < FastWriteFrameMs) {
+        last = m_block.takeFirst();
+        writeLines(last.Lines);
+    }
+    emit PortShown(QString::number(last.Port));
+    showProbe(last, true);
 }
 
 void TTCPMonitorController::applyProbe(const TPortProbe &probe, bool scan)
@@ -243,6 +249,13 @@ void TTCPMonitorController::applyProbe(const TPortProbe &probe, bool scan)
     if (scan)
         emit PortShown(QString::number(probe.Port));
     writeLines(probe.Lines);
+    showProbe(probe, scan);
+}
+
+// The state after a probe's lines: the test lamp, and in a scan the connect
+// lamp, the next port and the progress; the scan ends after its last port.
+void TTCPMonitorController::showProbe(const TPortProbe &probe, bool scan)
+{
     emit TestResultChanged(probe.Open ? TTestResult::Open : TTestResult::Closed);
     if (!scan)
         return;
@@ -262,7 +275,7 @@ void TTCPMonitorController::endScan()
     m_scanning = false;
     m_probing = false;
     m_block.clear();
-    ++m_scanNo;
+    m_drainFrame->stop();
     emit ProgressChanged(0);
     emit LampChanged(TTcpLamp::Connect, false);
     emit LampChanged(TTcpLamp::Process, false);
@@ -280,7 +293,7 @@ void TTCPMonitorController::StopProcess()
     m_scanning = false;
     m_probing = false;
     m_block.clear();
-    ++m_scanNo;
+    m_drainFrame->stop();
     emit StatusChanged(QStringLiteral("Scanning is terminated ..."));
     emit PortShown(QStringLiteral("1"));
     emit FocusAddress();

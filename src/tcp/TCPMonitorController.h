@@ -16,6 +16,7 @@
 
 class QTimer;
 class TBackgroundWorker;
+class TFrameTimer;
 class TDataSource;
 class TResultTable;
 class TProtocolTester;
@@ -61,9 +62,9 @@ public:
     // block after block, instead of one port per tick.
     bool FastScan = false;
     static constexpr int FastBlockSize = 256;
-    // Longest time a block's outcomes are written for in one turn of the
-    // event loop, so that the window stays responsive while they go out.
-    static constexpr int FastWriteTurnMs = 4;
+    // Longest time a block's outcomes are written for in one frame, so that
+    // the window gets its input and paint between frames.
+    static constexpr int FastWriteFrameMs = 8;
     // Fixed connect time-out of the single-port check.
     static constexpr int CheckConnectTimeout = 300;
 
@@ -143,6 +144,7 @@ private:
     void probeBlock();
     void drainBlock();
     void applyProbe(const TPortProbe &probe, bool scan);
+    void showProbe(const TPortProbe &probe, bool scan);
     void endScan();
     void writeLines(const TTcpLines &lines);
     void errorLine(const QString &text);
@@ -150,6 +152,7 @@ private:
     TBackgroundWorker *m_worker;
     TBackgroundWorker *m_loader; // reads a loaded file
     QTimer *m_timer;
+    TFrameTimer *m_drainFrame; // Fast scan: writes the outcomes out frame by frame
     TResultTable *m_table;
     TDataSource *m_source;
     TProtocolTester *m_protocols;
@@ -158,5 +161,4 @@ private:
     bool m_probing = false; // a scan probe or block is out
     QList<TPortProbe> m_block; // Fast scan outcomes still to be written, in port order
     int m_nextBlock = 1;       // first port of the next Fast scan block
-    quint64 m_scanNo = 0;      // counts scans started and ended: a late turn of an old one does nothing
 };

@@ -165,7 +165,6 @@ void TTCPMonitorForm::wireProtocols()
     });
     connect(t, &TProtocolTester::CommandStarting, this, [this] {
         if (ClearTCPResults->isChecked()) {
-            flushLines();
             ConsoleMemo->Clear();
         }
     });
@@ -270,7 +269,6 @@ void TTCPMonitorForm::ConnectActionExecute()
     if (ConsoleHostEdit->text().isEmpty() || t->Busy())
         return;
     if (ClearTCPResults->isChecked()) {
-        flushLines();
         ConsoleMemo->Clear();
         DebugMemo->Clear();
     }
@@ -296,7 +294,6 @@ void TTCPMonitorForm::HtmlGetActionExecute()
         AddressEdit->setText(QStringLiteral("http://"));
         return;
     }
-    flushLines();
     ConsoleMemo->Clear();
     m_controller->Protocols()->HttpGet(url, PortEdit->text());
 }
@@ -305,7 +302,6 @@ void TTCPMonitorForm::HtmlPostActionExecute()
 {
     if (m_controller->Protocols()->Busy())
         return;
-    flushLines();
     ConsoleMemo->Clear();
     const QString body = PostCommandEdit->toPlainText();
     m_controller->Protocols()->HttpPost(AddressEdit->text(),

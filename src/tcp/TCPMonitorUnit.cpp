@@ -23,9 +23,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QTextEdit>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -225,8 +223,8 @@ QWidget *TTCPMonitorForm::buildWorkArea()
         auto *memo = new TRichTextPane(parent);
         memo->setObjectName(QLatin1String(name));
         memo->setReadOnly(true);
-        memo->setUndoRedoEnabled(false);
         memo->setLineWrapMode(QTextEdit::NoWrap);
+        memo->SetLiveOutput(true);
         // The text after the time stamp's tab starts just past the stamp.
         memo->setTabStopDistance(memo->fontMetrics().horizontalAdvance(QStringLiteral("[ 00/00/0000  00:00:00:000 ms ]  ")));
         connect(memo, &TRichTextPane::focused, this, [this](TRichTextPane *p) { emit PaneFocused(p); });
@@ -461,26 +459,8 @@ void TTCPMonitorForm::writeLine(TTcpPane pane, const QString &text, TColor color
                           : pane == TTcpPane::ClosePorts ? ClosePortsMemo
                           : pane == TTcpPane::Console    ? ConsoleMemo
                                                          : DebugMemo;
-    // The lines of one turn of the event loop go into a memo as one edit, and
-    // the memo is scrolled once they are all in: laying it out again for
-    // every line would hold the window up during a Fast scan.
-    if (m_writing.isEmpty())
-        QTimer::singleShot(0, this, &TTCPMonitorForm::flushLines);
-    if (!m_writing.contains(memo)) {
-        QTextCursor edit(memo->document());
-        edit.beginEditBlock();
-        m_writing.insert(memo, edit);
-    }
     memo->AddLine(text, color);
-}
-
-void TTCPMonitorForm::flushLines()
-{
-    for (auto it = m_writing.begin(); it != m_writing.end(); ++it) {
-        it.value().endEditBlock();
-        it.key()->ScrollToEnd();
-    }
-    m_writing.clear();
+    memo->ScrollToEnd();
 }
 
 TScanSettingsText TTCPMonitorForm::settingsText() const
@@ -556,7 +536,6 @@ bool TTCPMonitorForm::eventFilter(QObject *watched, QEvent *event)
 
 void TTCPMonitorForm::RefreshActionExecute()
 {
-    flushLines();
     TCPPortEdit->setText(QStringLiteral("1"));
     ResultsPageControl->setCurrentIndex(0);
     StartPortEdit->setText(QStringLiteral("1"));
@@ -630,11 +609,10 @@ void TTCPMonitorForm::showLoaded(bool ok, const QString &consoleText, const QByt
             ShowFailure(error);
         return;
     }
-    flushLines();
     bool rtfOk = false;
     const QList<TRtfLine> debug = ReadRtfLines(debugRtf, &rtfOk);
     const QStringList console = consoleText.split(QLatin1Char('\n'));
-    ConsoleMemo->clear();
+    ConsoleMemo->Clear();
     if (rtfOk)
         DebugMemo->Clear();
     const int consoleLines = int(console.size());

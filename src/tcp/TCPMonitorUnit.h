@@ -2,12 +2,9 @@
 #include "support/FirstUse.h"
 #include "widgets/ModalForm.h"
 #include "tcp/TCPMonitorController.h"
-
-#include <QHash>
+#include <functional>
 
 class TFrameBatches;
-#include <QTextCursor>
-#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -86,8 +83,6 @@ private:
     TScanSettingsText settingsText() const;
     void showSettingsText(const TScanSettingsText &text);
     void writeLine(TTcpPane pane, const QString &text, TColor color);
-    // Ends the edits of the lines written in this turn and scrolls their memos.
-    void flushLines();
     void showLoaded(bool ok, const QString &consoleText, const QByteArray &debugRtf, const QString &error);
     QWidget *buildHttpBar();
     QWidget *buildConnectionBars();
@@ -98,8 +93,7 @@ private:
 
     TTCPMonitorController *m_controller;
     QMenu *m_helpMenu = nullptr;
-    QHash<TRichTextPane *, QTextCursor> m_writing; // memos written to in this turn, each in one edit
-    TFrameBatches *m_loadBatches;                  // a loaded record's lines into the memos
+    TFrameBatches *m_loadBatches; // a loaded record's lines into the memos
 
     QAction *LoadAction = nullptr;
     QAction *SaveAction = nullptr;

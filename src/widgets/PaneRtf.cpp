@@ -8,6 +8,7 @@
 
 QList<TRtfLine> RichPaneLines(const TRichTextPane &pane, TColor textColor)
 {
+    pane.Flush();
     QList<TRtfLine> lines;
     for (QTextBlock b = pane.document()->begin(); b.isValid(); b = b.next()) {
         TColor color = textColor;

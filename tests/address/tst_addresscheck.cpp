@@ -9,6 +9,7 @@
 #include "data/ResultTableModel.h"
 #include "settings/PingSettingsStore.h"
 #include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -270,7 +271,7 @@ void TestAddressCheck::refreshRestoresConvertPanel()
     QCOMPARE(text("CBStr"), QStringLiteral("192.0.2.79"));
     QCOMPARE(text("CB004"), QStringLiteral("79"));
     QCOMPARE(text("EB004"), QStringLiteral("79"));
-    QVERIFY(!form.findChild<QWidget *>(QStringLiteral("IPDebugMemo"))->property("plainText").toString().isEmpty());
+    QVERIFY(!form.findChild<TRichTextPane *>(QStringLiteral("IPDebugMemo"))->Text().isEmpty());
 
     form.findChild<QAction *>(QStringLiteral("RefreshAction"))->trigger();
     for (const char *name : {"CB001", "CB002", "CB003", "CB004", "SB001", "EB004", "CBDw", "CBv6"})
@@ -279,8 +280,8 @@ void TestAddressCheck::refreshRestoresConvertPanel()
     QCOMPARE(text("CBBin"), QString(32, QLatin1Char('0')));
     QVERIFY(text("IPv6StartEdit").isEmpty());
     QCOMPARE(form.Controller()->IPDataSet->RecordCount(), 0);
-    QVERIFY(form.findChild<QWidget *>(QStringLiteral("IPDebugMemo"))->property("plainText").toString().isEmpty());
-    QVERIFY(form.findChild<QWidget *>(QStringLiteral("IPList"))->property("plainText").toString().isEmpty());
+    QVERIFY(form.findChild<TRichTextPane *>(QStringLiteral("IPDebugMemo"))->Text().isEmpty());
+    QVERIFY(form.findChild<TRichTextPane *>(QStringLiteral("IPList"))->Text().isEmpty());
 }
 
 // A list saved with hidden addresses: the last row's address fills the end
@@ -359,7 +360,7 @@ void TestAddressCheck::labPingRun()
     form.show();
     TAddressCheckController &s = *form.Controller();
     const auto plain = [&form](const char *name) {
-        return form.findChild<QWidget *>(QLatin1String(name))->property("plainText").toString().trimmed();
+        return form.findChild<TRichTextPane *>(QLatin1String(name))->Text().trimmed();
     };
     form.findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(QStringLiteral("203.0.113.9"));
     form.findChild<QLineEdit *>(QStringLiteral("AddressNoEdit"))->setText(QStringLiteral("3"));

@@ -286,6 +286,7 @@ private slots:
         QVERIFY(act("AddressesListPingAction")->isEnabled());
         // The summary's class lines are a bulleted list.
         int bullets = 0;
+        pane("DebugMemo")->Flush();
         for (QTextBlock b = pane("DebugMemo")->document()->begin(); b.isValid(); b = b.next())
             bullets += b.textList() ? 1 : 0;
         QCOMPARE(bullets, 10);
@@ -774,6 +775,7 @@ private slots:
         monitor(QStringLiteral("192.0.2.9"), 1);
         stopAndWait();
         TRichTextPane *memo = pane("DebugMemo");
+        memo->Flush();
         QList<int> columns;
         QStringList labels;
         for (QTextBlock b = memo->document()->begin(); b.isValid(); b = b.next()) {

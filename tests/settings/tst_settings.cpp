@@ -152,6 +152,7 @@ private slots:
     void loadSettingsFile_data();
     void loadSettingsFile();
     void missingFileLeavesValuesUnchanged();
+    void paneLinesSavedInTheirOwnSection();
 
     void freshStartWritesStandardFile();
     void stepButtons_data();
@@ -359,6 +360,17 @@ void TestSettings::iniLinesReadTheSameAfterSave()
     QCOMPARE(again.ToText(), saved);
 }
 
+void TestSettings::paneLinesSavedInTheirOwnSection()
+{
+    const QString fileName = m_config->filePath(QStringLiteral("panes.ini"));
+    const TPingSettings changed = standardWith([](auto &s) { s.PaneLines = 300; });
+    QVERIFY(SavePingSettings(fileName, changed));
+    QCOMPARE(readAll(fileName), StandardFile + "\n[PING PANE SETTINGS]\nPane Lines=300\n");
+    TPingSettings read;
+    QVERIFY(LoadPingSettings(fileName, read));
+    QCOMPARE(read, changed);
+}
+
 void TestSettings::loadSettingsFile_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -387,6 +399,9 @@ void TestSettings::loadSettingsFile_data()
                s.ResultsColor = TColor(0x56, 0x34, 0x12);
                s.ErrorColor = TColor(0, 0, 128);
            });
+    QTest::newRow("pane lines") << QByteArray("[PING PANE SETTINGS]\nPane Lines=200\n")
+                                << standardWith([](auto &s) { s.PaneLines = 200; });
+    QTest::newRow("pane lines not above zero") << QByteArray("[PING PANE SETTINGS]\nPane Lines=0\n") << TPingSettings();
     QTest::newRow("unreadable colours")
         << QByteArray("[PING GRAPH SETTINGS]\nProcess Graph Color=pink\n"
                       "[PING FONT SETTINGS]\nResult Color=\nDebug Color=$GG\n")

@@ -498,6 +498,67 @@ private slots:
         QCOMPARE(pane.Text(), QString("\nafter"));
     }
 
+    // A live pane keeps the newest lines up to its limit, in their colours,
+    // whether they come in one frame or in many, and after a Clear.
+    void liveRichTextPaneKeepsNewestLines_data()
+    {
+        QTest::addColumn<QList<int>>("frames"); // lines added per frame; -1 clears
+        QTest::addColumn<QStringList>("kept");
+        QTest::newRow("below the limit") << QList<int>{3} << QStringList{"1", "2", "3"};
+        QTest::newRow("beyond it in one frame") << QList<int>{12} << QStringList{"8", "9", "10", "11", "12"};
+        QTest::newRow("beyond it over frames") << QList<int>{4, 4, 4} << QStringList{"8", "9", "10", "11", "12"};
+        QTest::newRow("exactly the limit after some") << QList<int>{2, 5} << QStringList{"3", "4", "5", "6", "7"};
+        QTest::newRow("cleared midway") << QList<int>{6, -1, 2} << QStringList{"7", "8"};
+    }
+
+    void liveRichTextPaneKeepsNewestLines()
+    {
+        QFETCH(QList<int>, frames);
+        QFETCH(QStringList, kept);
+        TRichTextPane pane;
+        pane.SetLiveOutput(true);
+        pane.SetLineLimit(5);
+        pane.show();
+        int n = 0;
+        for (int lines : frames) {
+            if (lines < 0) {
+                pane.Clear();
+                QVERIFY(pane.document()->isEmpty());
+                continue;
+            }
+            for (int i = 0; i < lines; ++i) {
+                ++n;
+                pane.AddLine(QString::number(n), TColor(n, 0, 0));
+            }
+            pane.ScrollToEnd();
+            // Laid out by the next frame, not line by line.
+            QVERIFY(!pane.document()->toPlainText().endsWith(QString::number(n)));
+            QTRY_VERIFY(pane.document()->toPlainText().endsWith(QString::number(n)));
+        }
+        QCOMPARE(pane.Text(), kept.join('\n'));
+        const QTextBlock first = pane.document()->firstBlock();
+        QCOMPARE(toTColor(first.begin().fragment().charFormat().foreground().color()), TColor(kept.first().toInt(), 0, 0));
+        QVERIFY(!pane.document()->isUndoRedoEnabled());
+        QCOMPARE(pane.verticalScrollBar()->value(), pane.verticalScrollBar()->maximum());
+    }
+
+    // A hidden live pane lays nothing out until it is shown or read.
+    void hiddenLivePaneWaitsUntilShown()
+    {
+        QWidget window;
+        auto *pane = new TRichTextPane(&window);
+        pane->SetLiveOutput(true);
+        pane->AddLine("first", TColor(0, 0, 0));
+        pane->AddLine("second", TColor(0, 0, 0));
+        QTest::qWait(3 * 16);
+        QVERIFY(pane->document()->isEmpty());
+        window.show();
+        QTRY_COMPARE(pane->document()->toPlainText(), QString("first\nsecond"));
+        window.hide();
+        pane->AddLine("third", TColor(0, 0, 0));
+        QCOMPARE(pane->Text(), QString("first\nsecond\nthird"));
+    }
+
     // The plain pane keeps an empty line below its lines; its text is the
     // lines alone.
     void plainTextPaneLines()

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <QTimer>
 #include <cerrno>
 
@@ -270,9 +271,17 @@ private slots:
         QCOMPARE(Masked(r.debug), debug);
         QCOMPARE(Masked(r.open), QStringList{PortLine(ip, 80, true)});
         QCOMPARE(Masked(r.closed), closed);
-        // (port - start) / (end - start): 20, 40, 60, 80, 100, 100 (capped), then 0.
-        QCOMPARE(r.progress, QList<int>({0, 20, 40, 60, 80, 100, 100, 0}));
-        QCOMPARE(r.connectLamp, QList<bool>({false, true, false, false, false, false, false}));
+        if (fast) {
+            // Shown once per frame of outcomes: rising to 100, then 0.
+            QVERIFY(std::is_sorted(r.progress.begin(), r.progress.end() - 1));
+            QCOMPARE(r.progress.first(), 0);
+            QCOMPARE(r.progress.mid(r.progress.size() - 2), QList<int>({100, 0}));
+            QCOMPARE(r.connectLamp.last(), false);
+        } else {
+            // (port - start) / (end - start): 20, 40, 60, 80, 100, 100 (capped), then 0.
+            QCOMPARE(r.progress, QList<int>({0, 20, 40, 60, 80, 100, 100, 0}));
+            QCOMPARE(r.connectLamp, QList<bool>({false, true, false, false, false, false, false}));
+        }
         QCOMPARE(r.processLamp, QList<bool>({true, false}));
         QCOMPARE(r.results.last(), TTestResult::Dark);
         QCOMPARE(r.status, QStringLiteral("Scan ports ..."));

@@ -22,7 +22,15 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QToolButton>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -89,11 +97,82 @@ void click(const char *button)
 // The colour of the first line holding text in the memo.
 QColor colorOf(const char *memo, const QString &needle)
 {
+    control<TRichTextPane>(memo)->Flush();
     for (QTextBlock b = control<TRichTextPane>(memo)->document()->begin(); b.isValid(); b = b.next())
         if (b.text().contains(needle))
             return b.begin().fragment().charFormat().foreground().color();
     return {};
 }
+
+// An FTP server on the loopback that logs anyone in and answers STAT with
+// "211-" lines that never end, until the client goes; other commands get
+// "200". It serves one connection, on a thread of its own.
+class TFloodServer {
+public:
+    TFloodServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_listen, 1) != 0
+            || ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &size) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~TFloodServer()
+    {
+        ::shutdown(m_listen, SHUT_RDWR);
+        if (const int c = m_client; c >= 0)
+            ::shutdown(c, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listen);
+    }
+    quint16 Port() const { return m_port; }
+    qint64 Sent() const { return m_sent; }
+
+private:
+    void serve()
+    {
+        const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0)
+            return;
+        m_client = c;
+        const auto say = [c](const QByteArray &line) { return ::send(c, line.constData(), line.size(), MSG_NOSIGNAL) > 0; };
+        say("220 flood lab\r\n");
+        QByteArray in;
+        char buffer[512];
+        for (qint64 n; (n = ::recv(c, buffer, sizeof buffer, 0)) > 0;) {
+            in.append(buffer, n);
+            for (qsizetype end; (end = in.indexOf("\r\n")) >= 0; in.remove(0, end + 2)) {
+                const QByteArray verb = in.left(end).split(' ').first().toUpper();
+                if (verb == "USER")
+                    say("331 password please\r\n");
+                else if (verb == "PASS")
+                    say("230 logged in\r\n");
+                else if (verb == "PWD")
+                    say("257 \"/\"\r\n");
+                else if (verb != "STAT")
+                    say("200 ok\r\n");
+                else
+                    for (const QByteArray flood = QByteArray("211-flooding line of an endless reply\r\n").repeated(1600);
+                         say(flood);)
+                        m_sent += flood.size();
+            }
+        }
+        m_client = -1;
+        ::close(c);
+    }
+
+    int m_listen = -1;
+    std::atomic_int m_client{-1};
+    quint16 m_port = 0;
+    std::atomic<qint64> m_sent{0};
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -213,7 +292,8 @@ private slots:
         edit("AddressEdit")->setText("http://127.0.0.1:" + lab(0) + "/big");
         F()->HtmlGetActionExecute();
         QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("more bytes of the answer not shown"), 20000);
-        QVERIFY(text("ConsoleMemo").contains("SERVER HTTP PROTOCOL GET RESULT"));
+        // The answer is longer than the console keeps: its newest lines stay.
+        QCOMPARE(text("ConsoleMemo").count('\n') + 1, control<TRichTextPane>("ConsoleMemo")->LineLimit());
     }
 
     void httpVerdict_data()
@@ -596,6 +676,47 @@ private slots:
         QTest::qWait(300);
         QVERIFY(!text("DebugMemo").contains("Check the SMTP server settings"));
         F()->Controller()->Protocols()->SetTlsEntry(2);
+    }
+
+    // A server answers one command with endless "211-" lines: the reply is
+    // cut at its 64 MiB cap within 5 s, the window answers events all the
+    // while, the connection is ended and the debug pane says why; the console
+    // keeps its newest lines only.
+    void replyFloodIsCut()
+    {
+        TFloodServer server;
+        QVERIFY(server.Port() != 0);
+        choose("FTPprotocol");
+        edit("ConsoleHostEdit")->setText("127.0.0.1");
+        edit("ConsolePortEdit")->setText(QString::number(server.Port()));
+        edit("ConsoleUserEdit")->setText("tester");
+        edit("ConsolePasswordEdit")->setText("secret");
+        F()->ConnectActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(control("DisconnectButton")->isVisible(), 10000);
+
+        // How late a 10 ms timer of the window's thread runs, at most.
+        QElapsedTimer clock;
+        qint64 last = 0, worst = 0;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, [&] {
+            worst = std::max(worst, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        edit("CommandEdit")->setText("STAT");
+        clock.start();
+        probe.start(10);
+        F()->SendCmdActionExecute();
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy(), 20000);
+        const qint64 took = clock.elapsed();
+        probe.stop();
+        QVERIFY2(took <= 5000, qPrintable(QString::number(took)));
+        QVERIFY2(worst <= 500, qPrintable(QString::number(worst)));
+        QVERIFY(server.Sent() >= 64 << 20);
+        QVERIFY(text("DebugMemo").contains("The reply is longer than 64 MiB; the rest was not read and the connection was ended."));
+        QVERIFY(control("ConnectButton")->isVisible());
+        const QStringList console = text("ConsoleMemo").split('\n');
+        QVERIFY(console.size() <= control<TRichTextPane>("ConsoleMemo")->LineLimit());
+        QVERIFY(console.contains("211-flooding line of an endless reply"));
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include "data/ResultTable.h"
 #include "report/RtfWriter.h"
+#include "settings/PingSettingsStore.h"
 #include "widgets/IndicatorLamp.h"
 #include "widgets/RichTextPane.h"
 #include "tcp/TCPMonitorUnit.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -60,6 +62,7 @@ QStringList lines(const char *name)
 QList<QColor> colors(const char *name)
 {
     QList<QColor> out;
+    memo(name)->Flush();
     for (QTextBlock b = memo(name)->document()->begin(); b.isValid(); b = b.next())
         out << b.begin().fragment().charFormat().foreground().color();
     return out;
@@ -311,6 +314,35 @@ private slots:
         QVERIFY(ok);
         QCOMPARE(rtf.value(0).Text, QStringLiteral("line"));
         QCOMPARE(rtf.value(0).Color, TColor(0, 128, 128));
+    }
+
+    // A Fast scan over more ports than the panes keep: each pane holds the
+    // newest lines, up to the last port's; every open port is still there.
+    void fastScanKeepsPanesBounded()
+    {
+        TCP_REQUIRE_LAB();
+        TPingSettings limited;
+        limited.PaneLines = 40;
+        PingSettingsStore().SetValue(limited);
+        const auto restore = qScopeGuard([] {
+            PingSettingsStore().SetValue(TPingSettings());
+            control<QCheckBox>("FastScanCheck")->setChecked(false);
+        });
+        F()->findChild<QAction *>("RefreshAction")->trigger();
+        edit("TCPAddressEdit")->setText(Lab());
+        edit("StartPortEdit")->setText("1");
+        edit("EndPortEdit")->setText("600");
+        edit("ConnectTimeoutEdit")->setText("300");
+        control<QCheckBox>("FastScanCheck")->setChecked(true);
+        F()->findChild<QAction *>("ScanTCPPortsAction")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->IsScanning(), 30000);
+        const QStringList closed = lines("ClosePortsMemo");
+        QCOMPARE(closed.size(), 40);
+        QCOMPARE(Masked(closed.mid(39)), QStringList{PortLine(Lab(), 600, false)});
+        QCOMPARE(lines("DebugMemo").size(), 40);
+        QCOMPARE(Masked(lines("DebugMemo").mid(37)), DebugLines(Lab(), Lab(), 600, false));
+        QCOMPARE(Masked(lines("OpenPortsMemo")), QStringList({PortLine(Lab(), 21, true), PortLine(Lab(), 22, true),
+                                                             PortLine(Lab(), 80, true), PortLine(Lab(), 443, true)}));
     }
 
     // Closing the window stops a scan: nothing stays out, nothing more is written.

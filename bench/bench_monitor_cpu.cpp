@@ -1,0 +1,86 @@
+// What monitoring costs in CPU: the main window, shown on a real X display,
+// monitors the lab's answering host (dest.orvik.test) at the 300 ms tick for
+// SECONDS (default 60), then `ping -i 0.3` sends the same number of pings to
+// the same host. Prints both processes' CPU time (user + system, every
+// thread) and, last, ours scaled to an hour. Run inside the test rig with
+// its Xvfb:
+//   RIG_XVFB=1 bash scripts/testnet.sh build/bench/bench_monitor_cpu [SECONDS]
+#include "BenchCommon.h"
+#include "app/MainMenuUnit.h"
+#include "app/WindowSet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+const QString Host = QStringLiteral("dest.orvik.test");
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    if (!qEnvironmentVariableIsSet("ORVIK_LAB") || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "run inside the test rig on its X display: RIG_XVFB=1 bash scripts/testnet.sh %s [SECONDS]\n",
+                     argv[0]);
+        return 2;
+    }
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    CreateWindowSet();
+    MainMenuForm->show();
+    MainMenuForm->Controller()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
+
+    int applied = 0;
+    QObject::connect(MainMenuForm->Controller(), &TPingController::PingApplied, [&applied] { ++applied; });
+    QAction *monitoring = MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"));
+    double cpuAtStart = 0;
+    QTimer::singleShot(500, [&] {
+        MainMenuForm->findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(Host);
+        cpuAtStart = cpuSeconds(RUSAGE_SELF);
+        monitoring->trigger();
+        QTimer::singleShot(seconds * 1000, monitoring, &QAction::trigger);
+    });
+    double ours = 0;
+    QObject::connect(MainMenuForm->Controller(), &TPingController::RunFinished, [&] {
+        ours = cpuSeconds(RUSAGE_SELF) - cpuAtStart;
+        app.quit();
+    });
+    app.exec();
+    DestroyWindowSet();
+    std::printf("ours: monitoring %s for %d s with the window shown: %d pings, %.2f s CPU\n", qPrintable(Host), seconds,
+                applied, ours);
+
+    const QString ping = QStandardPaths::findExecutable(QStringLiteral("ping"));
+    if (!ping.isEmpty() && applied > 0) {
+        const double before = cpuSeconds(RUSAGE_CHILDREN);
+        QProcess p;
+        p.start(ping, {QStringLiteral("-n"), QStringLiteral("-q"), QStringLiteral("-i"), QStringLiteral("0.3"),
+                       QStringLiteral("-c"), QString::number(applied), Host});
+        p.waitForFinished(seconds * 2000 + 10000);
+        const double theirs = cpuSeconds(RUSAGE_CHILDREN) - before;
+        std::printf("ping -i 0.3 -c %d %s: %.3f s CPU (ours %.1f x)\n", applied, qPrintable(Host), theirs,
+                    theirs > 0 ? ours / theirs : 0.0);
+    } else {
+        std::printf("ping: not run (iputils-ping missing or no ping answered)\n");
+    }
+    std::printf("monitor-cpu-s-per-hour: %.1f (target <= 15)\n", ours * 3600.0 / seconds);
+    return 0;
+}

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds everything with the thread sanitizer into build-tsan/ (or
+# $TSAN_BUILD_DIR) and runs every test on that build inside the test network
+# namespace, as scripts/test.sh does for the normal build. Run by hand, not
+# in CI: the build takes long and the tests run several times slower. Any
+# sanitizer report fails its test (halt_on_error stays off so one run lists
+# every report of a program); the reports are in the ctest log,
+# build-tsan/Testing/Temporary/LastTest.log. Arguments go to ctest (e.g.
+# -R '^test_tcp$').
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+TSAN_DIR=${TSAN_BUILD_DIR:-$ROOT/build-tsan}
+sanitize="-fsanitize=thread -fno-omit-frame-pointer"
+
+"$ROOT/scripts/install-deps.sh"
+cmake -S "$ROOT" -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_CXX_FLAGS="$sanitize" \
+  -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
+cmake --build "$TSAN_DIR" -j"$(nproc)"
+"${SUDO[@]}" setcap cap_net_raw+ep "$TSAN_DIR/src/platform/orvik-icmp"
+# Qt itself is not built with the sanitizer: its own atomics and the
+# thread start-up in QThread are invisible to it, which the suppressions
+# file answers for the library's insides only.
+TSAN_OPTIONS="second_deadlock_stack=1 exitcode=66 suppressions=$ROOT/scripts/tsan-suppressions.txt" \
+  "$ROOT/scripts/testnet.sh" ctest --test-dir "$TSAN_DIR" --output-on-failure --timeout 3600 "$@"
