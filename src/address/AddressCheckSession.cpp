@@ -343,7 +343,7 @@ void TAddressCheckSession::ScanSubnet(const QString &addressText, const QString 
     const qint64 asked = countText.trimmed().toLongLong(&isNumber);
     const qint64 count = isNumber ? asked : 100;
     if (count < 1 || count > MaxScanAddresses) {
-        emit Message(QStringLiteral("The number of addresses to scan must be from 1 to %1 (a /16).")
+        emit Failure(QStringLiteral("The number of addresses to scan must be from 1 to %1 (a /16).")
                          .arg(MaxScanAddresses));
         return;
     }
@@ -369,7 +369,7 @@ void TAddressCheckSession::ScanSubnet(const QString &addressText, const QString 
             // The walk stops at the last address.
             EndIP = LastAddress;
             TotalIP = EndIP - StartIP + 1;
-            emit Message(QStringLiteral("The range ends at 255.255.255.255: %1 of %2 addresses are scanned.")
+            emit Failure(QStringLiteral("The range ends at 255.255.255.255: %1 of %2 addresses are scanned.")
                              .arg(TotalIP)
                              .arg(count));
         }
@@ -665,7 +665,7 @@ bool TAddressCheckSession::Load(const QString &fileName)
         return false;
     QString error;
     if (!ResultFile::Load(*IPDataSet, fileName, &error)) {
-        emit Message(fileName + QStringLiteral(": ") + error);
+        emit Failure(fileName + QStringLiteral(": ") + error);
         return false;
     }
     const int rows = IPDataSet->RecordCount();
@@ -679,7 +679,7 @@ bool TAddressCheckSession::Load(const QString &fileName)
         TIPv4Address value;
         QString message;
         if (!value.SetAsString(text, &message)) {
-            emit Message(message);
+            emit Failure(message);
             return true;
         }
         Result.ResultIPv4 = text;

@@ -109,7 +109,7 @@ public:
 
     // The operations; each does nothing while another one runs.
     // Scan of countText addresses from addressText (nothing when it is
-    // empty; a count outside 1 to MaxScanAddresses is refused with a Message).
+    // empty; a count outside 1 to MaxScanAddresses is refused with a Failure).
     void ScanSubnet(const QString &addressText, const QString &countText);
     void StartPingRun();
     // Three pings of a grid row's address with their statistics.
@@ -128,7 +128,7 @@ public:
     void Refresh();
     // The grid's table from / to a result file; loading fills the range
     // fields. A file that cannot be loaded leaves the table as it was and
-    // is told as a Message.
+    // is told as a Failure.
     bool Load(const QString &fileName);
     bool Save(const QString &fileName, QString *error = nullptr) const;
 
@@ -159,7 +159,7 @@ signals:
     void PingChartCleared();
     void PingChartBar(int index, int value);
     // A notice for the operator.
-    void Message(const QString &text);
+    void Failure(const QString &text);
 
 private:
     enum class TOperation { None, Scan, PingRun, Check };

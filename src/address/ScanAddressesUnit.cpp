@@ -4,13 +4,11 @@
 
 #include "address/AddressCheckSession.h"
 #include "data/DataSource.h"
-#include "data/FileManagerUnit.h"
 #include "data/ResultGrid.h"
 #include "data/ResultTable.h"
 #include "platform/Connectivity.h"
 #include "support/IndicatorLamp.h"
 #include "support/RichTextPane.h"
-#include "trace/TraceAddressUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -80,7 +78,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("AddressCheckForm"));
     setWindowTitle(QStringLiteral("Net Calculator"));
-    ShowMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+    SetFailureIcon(QMessageBox::Information);
     buildActions();
 
     auto *layout = new QVBoxLayout(this);
@@ -95,8 +93,8 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
                   [this](const QString &text, bool failed) {
                       if (!failed)
                           StatusLabel->setText(text);
-                      else if (ShowMessage)
-                          ShowMessage(text);
+                      else
+                          ShowFailure(text);
                   });
     file->addActions({RefreshAction, ReportAction});
     file->addSeparator();
@@ -379,7 +377,7 @@ void TAddressCheckForm::wireSession()
     connect(s, &TAddressCheckSession::BusyChanged, this, &TAddressCheckForm::busyChanged);
     connect(s, &TAddressCheckSession::RangeChanged, this, &TAddressCheckForm::rangeChanged);
     connect(s, &TAddressCheckSession::ConvertChanged, this, &TAddressCheckForm::convertChanged);
-    connect(s, &TAddressCheckSession::Message, this, [this](const QString &text) { ShowMessage(text); });
+    connect(s, &TAddressCheckSession::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(s, &TAddressCheckSession::CurrentRowChanged, this,
             [this](int row) { RzDBGrid1->setCurrentIndex(RzDBGrid1->model()->index(row, 0)); });
     connect(s, &TAddressCheckSession::WaitCursor, this, [this](bool on) {
@@ -496,24 +494,24 @@ void TAddressCheckForm::PreviewSelectedAddressParams()
 
 void TAddressCheckForm::LoadActionExecute()
 {
-    LocalFile->FunctionIndex = 9;
-    if (LocalFile->Execute() && !LocalFile->FileName.isEmpty())
-        m_session->Load(LocalFile->FileName);
+    const QString file = chooseFile(9);
+    if (!file.isEmpty())
+        m_session->Load(file);
 }
 
 void TAddressCheckForm::SaveActionExecute()
 {
-    LocalFile->FunctionIndex = 10;
+    const QString file = chooseFile(10);
     QString error;
-    if (LocalFile->Execute() && !LocalFile->FileName.isEmpty() && !m_session->Save(LocalFile->FileName, &error))
-        ShowMessage(error);
+    if (!file.isEmpty() && !m_session->Save(file, &error))
+        ShowFailure(error);
 }
 
 // The trace route window takes the convert panel's address.
 void TAddressCheckForm::TraceAddressActionExecute()
 {
-    TraceAddressForm->SetAddress(CBStr->text());
-    TraceAddressForm->Execute();
+    if (OpenTrace)
+        OpenTrace(CBStr->text());
 }
 
 // The neighbour table (the ARP cache) in a terminal window that stays open:
@@ -524,7 +522,7 @@ void TAddressCheckForm::CmdActionExecute()
     if (terminal.isEmpty())
         terminal = QStandardPaths::findExecutable(QStringLiteral("xterm"));
     if (terminal.isEmpty()) {
-        ShowMessage(QStringLiteral("No terminal emulator (x-terminal-emulator or xterm) was found: "
+        ShowFailure(QStringLiteral("No terminal emulator (x-terminal-emulator or xterm) was found: "
                                    "the neighbour table cannot be shown."));
         return;
     }
@@ -532,7 +530,7 @@ void TAddressCheckForm::CmdActionExecute()
     const QStringList args = watch ? QStringList{"-e", "watch", "-x", "ip", "neigh"}
                                    : QStringList{"-hold", "-e", "ip", "neigh"};
     if (!QProcess::startDetached(terminal, args, QStringLiteral("/")))
-        ShowMessage(QStringLiteral("The terminal emulator %1 could not be started.").arg(terminal));
+        ShowFailure(QStringLiteral("The terminal emulator %1 could not be started.").arg(terminal));
 }
 
 void TAddressCheckForm::SetPaneColors(const TPaneColors &colors)

@@ -28,10 +28,8 @@ public:
     TAddressCheckSession *Session() const { return m_session; }
     // The colours go to the controller too.
     void SetPaneColors(const TPaneColors &colors) override;
-    // Notices for the operator; tests replace it.
-    std::function<void(const QString &text)> ShowMessage;
-    // Opens the report window with this window's report; set by the program.
-    std::function<void()> OpenReport;
+    // Opens the trace route window on the address; set by the program.
+    std::function<void(const QString &address)> OpenTrace;
 
 protected:
     void showEvent(QShowEvent *event) override;

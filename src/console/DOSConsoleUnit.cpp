@@ -3,7 +3,6 @@
 #include "console/CommandRunner.h"
 #include "console/DOSConsoleController.h"
 #include "data/ExportMenu.h"
-#include "data/FileManagerUnit.h"
 #include "support/IndicatorLamp.h"
 #include "support/PlainTextPane.h"
 #include "support/SelectColorUnit.h"
@@ -55,7 +54,7 @@ void fillBackground(QWidget *w, const QColor &color)
 } // namespace
 
 TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName), PickColor(askColorWindow)
+    : TModalForm(parent), PickColor(askColorWindow)
 {
     setObjectName(QStringLiteral("DOSConsoleForm"));
     setWindowTitle(QStringLiteral("Cmd Monitor"));
@@ -67,7 +66,7 @@ TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
     m_fileMenu = bar->addMenu(QStringLiteral("File"));
     QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
     QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
-    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    AddHelpMenu(bar);
     buildMenus(m_fileMenu, edit, tools);
 
     auto *layout = new QVBoxLayout(this);
@@ -157,15 +156,13 @@ void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
     tools->addAction(SelectBgAction);
 }
 
-void TDOSConsoleForm::SetSharedActions(QAction *saveText, const QList<QAction *> &help)
+void TDOSConsoleForm::SetSharedSave(QAction *saveText)
 {
     if (saveText && !m_sharedSave) {
         m_sharedSave = saveText;
         m_fileMenu->insertAction(RefreshAction, saveText);
         m_fileMenu->insertSeparator(RefreshAction);
     }
-    m_helpMenu->clear();
-    m_helpMenu->addActions(help);
 }
 
 QWidget *TDOSConsoleForm::buildToolBar()
@@ -462,14 +459,14 @@ void TDOSConsoleForm::RefreshActionExecute()
 
 void TDOSConsoleForm::LoadActionExecute()
 {
-    const QString file = ChooseFile(13);
+    const QString file = chooseFile(13);
     if (!file.isEmpty())
         m_controller->LoadResults(file);
 }
 
 void TDOSConsoleForm::SaveActionExecute()
 {
-    const QString file = ChooseFile(14);
+    const QString file = chooseFile(14);
     if (!file.isEmpty())
         m_controller->SaveResults(file);
 }

@@ -44,18 +44,10 @@ const TColor SearchLineColor(192, 192, 192);
 // Lines the search adds to its pane per turn of the event loop.
 constexpr int SearchSliceSize = 250;
 
-QMessageBox::StandardButton askWithMessageBox(QMessageBox::Icon icon, const QString &text,
-                                              QMessageBox::StandardButtons buttons)
-{
-    QMessageBox box(icon, QStringLiteral("LFM"), text, buttons, QApplication::activeWindow());
-    return QMessageBox::StandardButton(box.exec());
-}
-
 } // namespace
 
 TLocalFile::TLocalFile(QWidget *parent)
     : TModalForm(parent)
-    , Ask(askWithMessageBox)
     , m_treeModel(new QFileSystemModel(this))
     , m_search(new TFileSearch(this))
     , m_sliceTimer(new QTimer(this))
@@ -64,6 +56,10 @@ TLocalFile::TLocalFile(QWidget *parent)
     setObjectName(QStringLiteral("LocalFile"));
     setWindowTitle(QStringLiteral("LFM"));
     resize(900, 600);
+    // Its questions keep the window's first title while the title follows the file kind.
+    Ask = [this](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
+        return AskBox(this, icon, QStringLiteral("LFM"), text, buttons);
+    };
 
     BuildActions();
     BuildControls();
@@ -420,6 +416,13 @@ void TLocalFile::InitProperties()
     // A load kind starts with no name, so OK never loads a file left over
     // from another kind's showing.
     FileNameEdit->setText(kind->nameEditable ? kind->defaultName : QString());
+}
+
+void TLocalFile::ShowKindText(const QString &caption, const QString &filter, const QString &hint)
+{
+    setWindowTitle(caption);
+    LocalFileList->SetFilter(filter);
+    HintLabel->setText(hint);
 }
 
 bool TLocalFile::GoToFolder(const QString &folder)

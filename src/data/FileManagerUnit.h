@@ -4,7 +4,6 @@
 #include "data/FileManagerList.h"
 #include "support/ModalForm.h"
 
-#include <QMessageBox>
 #include <functional>
 
 class QAction;
@@ -39,12 +38,6 @@ public:
     FileManager::TFolderHistory HistoryDataSet;
     bool HistoryProcess = false; // true while a history step moves the tree
 
-    // Asks a question or shows a message; returns the button pressed. Tests
-    // replace it to answer without a window.
-    using AskFunction = std::function<QMessageBox::StandardButton(
-        QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)>;
-    AskFunction Ask;
-
     // Goes to the folder: tree, list and DirectoryLabel follow and the folder
     // enters the history (unless HistoryProcess). False, with nothing changed,
     // when the folder cannot be entered.
@@ -52,6 +45,44 @@ public:
     // The folder OK uses (shown by DirectoryLabel).
     QString Directory() const { return m_directory; }
     bool SearchRunning() const;
+    // Title, list filter and hint for a kind the table of kinds does not
+    // hold, over those the window's show step set.
+    void ShowKindText(const QString &caption, const QString &filter, const QString &hint);
+
+public slots:
+    void InitProperties();
+    void OKActionExecute();
+    void CancelActionExecute();
+    void NewFolderActionExecute();
+    void RenameFolderActionExecute();
+    void PrepareToSearchActionExecute();
+    void RecycleBinActionExecute();
+    void DeleteActionExecute();
+    void DirectoryUpActionExecute();
+    void BackFolderActionExecute();
+    void ForwardFolderActionExecute();
+    void ClearInformationActionExecute();
+    void SearchFileButtonClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
+
+private:
+    void FormShow();
+    void ShellTreeChange(const QString &folder);
+    void LocalFileListSelectItem(const QString &path);
+    void HistoryStep(bool forward);
+    void RevealTreeFolder();
+    void SearchFinished(const QStringList &files, bool truncated);
+    void AddSearchSlice();
+    void EndSearch();
+    void SetSearchLamp(bool lit);
+    void SetBusy(bool busy);
+    void BuildActions();
+    void BuildControls();
 
     // Actions.
     QAction *OKAction;
@@ -95,41 +126,6 @@ public:
     QPushButton *OKButton;
     QPushButton *CancelButton;
     QLabel *StatusLabel;
-
-public slots:
-    void InitProperties();
-    void OKActionExecute();
-    void CancelActionExecute();
-    void NewFolderActionExecute();
-    void RenameFolderActionExecute();
-    void PrepareToSearchActionExecute();
-    void RecycleBinActionExecute();
-    void DeleteActionExecute();
-    void DirectoryUpActionExecute();
-    void BackFolderActionExecute();
-    void ForwardFolderActionExecute();
-    void ClearInformationActionExecute();
-    void SearchFileButtonClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void done(int result) override;
-
-private:
-    void FormShow();
-    void ShellTreeChange(const QString &folder);
-    void LocalFileListSelectItem(const QString &path);
-    void HistoryStep(bool forward);
-    void RevealTreeFolder();
-    void SearchFinished(const QStringList &files, bool truncated);
-    void AddSearchSlice();
-    void EndSearch();
-    void SetSearchLamp(bool lit);
-    void SetBusy(bool busy);
-    void BuildActions();
-    void BuildControls();
 
     QFileSystemModel *m_treeModel;
     FileManager::TFileSearch *m_search;

@@ -1,7 +1,6 @@
 #include "netmon/NetUnit.h"
 
 #include "data/ExportMenu.h"
-#include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultGrid.h"
 #include "netmon/NetController.h"
@@ -55,7 +54,7 @@ int gaugeValue(double v)
 } // namespace
 
 TNetForm::TNetForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName),
+    : TModalForm(parent),
       m_controller(new TNetController(PingDataModule, this))
 {
     setObjectName(QStringLiteral("NetForm"));
@@ -69,7 +68,7 @@ TNetForm::TNetForm(QWidget *parent)
     QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
     QMenu *view = bar->addMenu(QStringLiteral("View"));
     buildMenus(file, edit, view);
-    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    AddHelpMenu(bar);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -149,12 +148,6 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
         a->setChecked(true);
         a->setEnabled(false);
     }
-}
-
-void TNetForm::SetHelpActions(const QList<QAction *> &actions)
-{
-    m_helpMenu->clear();
-    m_helpMenu->addActions(actions);
 }
 
 QWidget *TNetForm::buildToolBar()
@@ -390,12 +383,12 @@ void TNetForm::setMonitoring(bool running)
 
 void TNetForm::LoadActionExecute()
 {
-    m_controller->Load(ChooseFile(11));
+    m_controller->Load(chooseFile(11));
 }
 
 void TNetForm::SaveActionExecute()
 {
-    m_controller->Save(ChooseFile(12));
+    m_controller->Save(chooseFile(12));
 }
 
 void TNetForm::done(int result)

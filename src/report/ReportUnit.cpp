@@ -1,5 +1,4 @@
 #include "report/ReportUnit.h"
-#include "data/FileManagerUnit.h"
 #include "data/ResultTable.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPainter.h"
@@ -51,7 +50,7 @@ struct TReportForm::TJobAnswer {
 };
 
 TReportForm::TReportForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName),
+    : TModalForm(parent),
       OpenFile(openInDesktop),
       m_worker(new TBackgroundWorker(this)), m_refreshSoon(new QTimer(this))
 {
@@ -85,7 +84,7 @@ TReportForm::TReportForm(QWidget *parent)
     view->addActions({PriorAction, NextAction, ZoomUpAction, ZoomDownAction});
     view->addSeparator();
     view->addAction(DeletePageAction);
-    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    AddHelpMenu(bar);
 
     auto *options = new QWidget(this);
     auto *optionRow = new QHBoxLayout(options);
@@ -142,6 +141,8 @@ TReportForm::TReportForm(QWidget *parent)
     layout->addWidget(status);
 
     connect(ReportPreview, &TReportPreview::PageChanged, this, &TReportForm::ReportPreviewPageChanged);
+    connect(ReportPreview, &TReportPreview::Failure, this,
+            [this](const QString &text) { ShowMessage(QMessageBox::Warning, text); });
     connect(ThumbnailCheckBox, &QCheckBox::toggled, ReportPreview, &TReportPreview::ShowThumbnails);
     ReportPreviewPageChanged(0, 0);
 }
@@ -259,12 +260,6 @@ void TReportForm::SetCallerActions(int key, std::function<void()> load, std::fun
     m_callers.insert(key, {std::move(load), std::move(save)});
 }
 
-void TReportForm::SetHelpActions(const QList<QAction *> &actions)
-{
-    m_helpMenu->clear();
-    m_helpMenu->addActions(actions);
-}
-
 bool TReportForm::Busy() const
 {
     return m_jobs > 0;
@@ -318,7 +313,7 @@ void TReportForm::RefreshActionExecute()
 
 void TReportForm::ExportData(int kind)
 {
-    const QString file = ChooseFile ? ChooseFile(kind) : QString();
+    const QString file = chooseFile(kind);
     if (file.isEmpty())
         return;
     run(kind, file);

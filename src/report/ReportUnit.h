@@ -38,12 +38,7 @@ public:
     TResultTable *DataSource(const QString &name) const;
     // The load and save actions of the window that owns the report of key.
     void SetCallerActions(int key, std::function<void()> load, std::function<void()> save);
-    // The main window's help, update, contact and about actions.
-    void SetHelpActions(const QList<QAction *> &actions);
 
-    // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. Tests replace it.
-    std::function<QString(int FunctionIndex)> ChooseFile;
     // Opens an exported file in the program the desktop associates with it;
     // false with the reason in *why when none could be started. Tests
     // replace it.
@@ -88,7 +83,6 @@ private:
     TBackgroundWorker *m_worker;
     QTimer *m_refreshSoon;
     int m_jobs = 0;
-    QMenu *m_helpMenu = nullptr;
 
     QAction *LoadAction, *SaveAction, *PrintAction, *PrintSettingsAction, *ExitAction, *FindAction, *FindNextAction,
         *RefreshAction, *PriorAction, *NextAction, *DeletePageAction, *ZoomUpAction, *ZoomDownAction, *ToPDFAction,

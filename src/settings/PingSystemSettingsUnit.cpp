@@ -319,7 +319,7 @@ void TSystemSettings::OKActionExecute()
     // The values take effect even when the file cannot be written; the
     // operator is told that they were not stored.
     if (!saveSettings())
-        QMessageBox::warning(this, QString(), m_lastSaveError);
+        ShowMessage(QMessageBox::Warning, m_lastSaveError);
     accept();
 }
 

@@ -1,7 +1,6 @@
 #include "tcp/TCPMonitorUnit.h"
 
 #include "data/ExportMenu.h"
-#include "data/FileManagerUnit.h"
 #include "report/PaneRtf.h"
 #include "support/IndicatorLamp.h"
 #include "support/RichTextPane.h"
@@ -32,7 +31,7 @@
 TFirstUse<TTCPMonitorForm> TCPMonitorForm;
 
 TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName), m_controller(new TTCPMonitorController(this))
+    : TModalForm(parent), m_controller(new TTCPMonitorController(this))
 {
     setObjectName(QStringLiteral("TCPMonitorForm"));
     setWindowTitle(QStringLiteral("TCP Monitor"));
@@ -46,7 +45,7 @@ TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
     QMenu *control = bar->addMenu(QStringLiteral("Control"));
     QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
     buildMenus(file, edit, control, tools);
-    m_helpMenu = bar->addMenu(QStringLiteral("Help"));
+    AddHelpMenu(bar, QStringLiteral("Help"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -163,12 +162,6 @@ void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu
     tools->addAction(ConnectAction);
     tools->addAction(DisconnectAction);
     tools->addAction(SendCmdAction);
-}
-
-void TTCPMonitorForm::SetHelpActions(const QList<QAction *> &actions)
-{
-    m_helpMenu->clear();
-    m_helpMenu->addActions(actions);
 }
 
 QWidget *TTCPMonitorForm::buildToolBar()
@@ -600,14 +593,14 @@ void TTCPMonitorForm::AddRTFToDBActionExecute()
 void TTCPMonitorForm::SaveActionExecute()
 {
     AddRTFToDBActionExecute();
-    const QString file = ChooseFile(16);
+    const QString file = chooseFile(16);
     if (!file.isEmpty())
         m_controller->SaveResults(file);
 }
 
 void TTCPMonitorForm::LoadActionExecute()
 {
-    const QString file = ChooseFile(15);
+    const QString file = chooseFile(15);
     QString console, error;
     QByteArray rtf;
     if (file.isEmpty())

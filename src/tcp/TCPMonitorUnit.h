@@ -34,15 +34,6 @@ public:
     // The colours go to the controller too.
     void SetPaneColors(const TPaneColors &colors) override;
 
-    // The main window's help, update, contact and about actions, offered in
-    // this window's Help menu.
-    void SetHelpActions(const QList<QAction *> &actions);
-
-    // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. Tests replace it.
-    std::function<QString(int FunctionIndex)> ChooseFile;
-    // Opens the report window on the TCP report (ReportKey 6); set by the program.
-    std::function<void()> OpenReport;
 
     void LoadActionExecute();
     void SaveActionExecute();
@@ -91,7 +82,6 @@ private:
     void protocolClicked(int item, bool checked);
 
     TTCPMonitorController *m_controller;
-    QMenu *m_helpMenu = nullptr;
     QHash<TRichTextPane *, QTextCursor> m_writing; // memos written to in this turn, each in one edit
 
     QAction *LoadAction = nullptr;

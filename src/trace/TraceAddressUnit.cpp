@@ -1,6 +1,5 @@
 #include "trace/TraceAddressUnit.h"
 
-#include "data/FileManagerUnit.h"
 #include "data/ResultGrid.h"
 #include "data/ResultTable.h"
 #include "data/TraceDataUnit.h"
@@ -35,7 +34,7 @@
 TFirstUse<TTraceAddressForm> TraceAddressForm;
 
 TTraceAddressForm::TTraceAddressForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    : TModalForm(parent), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TraceAddressForm"));
     setWindowTitle(QStringLiteral("Тracert "));
@@ -49,7 +48,7 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     QMenu *view = bar->addMenu(QStringLiteral("View"));
     QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
     buildMenus(file, edit, view, tools);
-    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    AddHelpMenu(bar);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -149,12 +148,6 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
     tools->addSeparator();
     tools->addAction(PingAction);
     tools->addAction(SubnetAction);
-}
-
-void TTraceAddressForm::SetHelpActions(const QList<QAction *> &actions)
-{
-    m_helpMenu->clear();
-    m_helpMenu->addActions(actions);
 }
 
 QWidget *TTraceAddressForm::buildToolBar()
@@ -423,7 +416,7 @@ void TTraceAddressForm::PreviewActionExecute()
 
 void TTraceAddressForm::LoadTraceResultsActionExecute()
 {
-    const QString file = ChooseFile(3);
+    const QString file = chooseFile(3);
     QString error;
     if (file.isEmpty() || TraceDataModule->LoadTraceResults(file, &error))
         return;
@@ -433,7 +426,7 @@ void TTraceAddressForm::LoadTraceResultsActionExecute()
 
 void TTraceAddressForm::SaveResultsActionExecute()
 {
-    const QString file = ChooseFile(4);
+    const QString file = chooseFile(4);
     if (!file.isEmpty())
         TraceDataModule->SaveTraceResults(file);
 }

@@ -39,20 +39,11 @@ public:
     // The colours go to the controller too.
     void SetPaneColors(const TPaneColors &colors) override;
 
-    // The main window's help, update, contact and about actions, offered in
-    // this window's Help menu.
-    void SetHelpActions(const QList<QAction *> &actions);
-
-    // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. Tests replace it.
-    std::function<QString(int FunctionIndex)> ChooseFile;
     // Opens a web address in the desktop's browser; false when that failed.
     std::function<bool(const QUrl &)> OpenUrl;
     // Lets the operator choose the whois registry (the region dialog); set
     // by the program, which owns that dialog.
     std::function<void()> ChooseRegion;
-    // Opens the report window with the trace report; set by the program.
-    std::function<void()> OpenReport;
 
     // Also run by the report window for its trace report.
     void LoadTraceResultsActionExecute();
@@ -82,7 +73,6 @@ private:
     TTraceController *m_controller = nullptr;
     TWhoisLookup *m_whois = nullptr;
     TColor m_whoisColor;
-    QMenu *m_helpMenu = nullptr;
 
     QAction *LoadTraceResultsAction = nullptr;
     QAction *SaveResultsAction = nullptr;

@@ -141,7 +141,7 @@ void TestAddressCheck::walk()
     standIns(s);
     TLinePane debug;
     showPanes(s, &debug);
-    QSignalSpy messages(&s, &TAddressCheckSession::Message);
+    QSignalSpy messages(&s, &TAddressCheckSession::Failure);
     QSignalSpy status(&s, &TAddressCheckSession::StatusChanged);
     s.ScanSubnet(start, count);
     QTRY_VERIFY(!s.Busy());
@@ -306,7 +306,7 @@ void TestAddressCheck::loadWithMaskedFirstRow()
     }
     TAddressCheckSession s;
     s.StartOctets = {"7", "7", "7", "7"};
-    QSignalSpy messages(&s, &TAddressCheckSession::Message);
+    QSignalSpy messages(&s, &TAddressCheckSession::Failure);
     QVERIFY(s.Load(file));
     QCOMPARE(s.IPDataSet->RecordCount(), 2);
     QCOMPARE(messages.size(), 1);
@@ -402,7 +402,7 @@ void TestAddressCheck::stopQuickScan()
 {
     QFETCH(bool, escape);
     TAddressCheckForm form;
-    form.ShowMessage = [](const QString &) {};
+    form.ShowMessage = [](QMessageBox::Icon, const QString &) {};
     standIns(*form.Session());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

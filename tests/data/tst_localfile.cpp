@@ -1,3 +1,4 @@
+#include "WindowControl.h"
 #include "MultiTest.h"
 
 #include "data/FileManagerKinds.h"
@@ -154,10 +155,10 @@ void TestLocalFile::showAt(const QString &folder)
     m_window->show();
     QVERIFY(m_window->GoToFolder(folder));
     QCOMPARE(m_window->Directory(), folder);
-    QSignalSpy loaded(m_window->LocalFileList, &TFileListView::FolderLoaded);
+    QSignalSpy loaded(FindControl<TFileListView>(m_window.get(), "LocalFileList"), &TFileListView::FolderLoaded);
     // The model reads folders on a thread of its own; wait until ours is read.
-    QTRY_VERIFY_WITH_TIMEOUT(loaded.contains({folder}) || m_window->LocalFileList->Model()->rowCount(
-                                 m_window->LocalFileList->Model()->index(folder)) > 0,
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.contains({folder}) || FindControl<TFileListView>(m_window.get(), "LocalFileList")->Model()->rowCount(
+                                 FindControl<TFileListView>(m_window.get(), "LocalFileList")->Model()->index(folder)) > 0,
                              5000);
 }
 
@@ -183,7 +184,7 @@ QString TestLocalFile::makeDocuments(const QStringList &entries)
 bool TestLocalFile::selectInList(const QString &path)
 {
     // The item may still be on its way into the model.
-    return QTest::qWaitFor([&] { return m_window->LocalFileList->SelectPath(path); }, 5000);
+    return QTest::qWaitFor([&] { return FindControl<TFileListView>(m_window.get(), "LocalFileList")->SelectPath(path); }, 5000);
 }
 
 void TestLocalFile::kinds_data()
@@ -238,16 +239,16 @@ void TestLocalFile::kinds()
     }
 
     // What a showing puts into the window's controls.
-    m_window->FileNameEdit->setText(QStringLiteral("left over"));
+    FindControl<QLineEdit>(m_window.get(), "FileNameEdit")->setText(QStringLiteral("left over"));
     m_window->FunctionIndex = quint16(index);
     m_window->InitProperties();
     QCOMPARE(m_window->windowTitle(), caption);
-    QCOMPARE(m_window->LocalFileList->Filter(), filter);
-    QCOMPARE(m_window->OKButton->text(), label);
+    QCOMPARE(FindControl<TFileListView>(m_window.get(), "LocalFileList")->Filter(), filter);
+    QCOMPARE(FindControl<QPushButton>(m_window.get(), "OKButton")->text(), label);
     if (kind) {
-        QCOMPARE(m_window->FileNameEdit->text(), name);
-        QCOMPARE(m_window->FileNameEdit->isReadOnly(), !kind->nameEditable);
-        QCOMPARE(m_window->HintLabel->text(), kind->hint);
+        QCOMPARE(FindControl<QLineEdit>(m_window.get(), "FileNameEdit")->text(), name);
+        QCOMPARE(FindControl<QLineEdit>(m_window.get(), "FileNameEdit")->isReadOnly(), !kind->nameEditable);
+        QCOMPARE(FindControl<QLabel>(m_window.get(), "HintLabel")->text(), kind->hint);
     }
 }
 
@@ -303,10 +304,10 @@ void TestLocalFile::okAction()
 
     m_window->FunctionIndex = quint16(kind);
     showAt(m_dir->path());
-    m_window->FileNameEdit->setText(name);
+    FindControl<QLineEdit>(m_window.get(), "FileNameEdit")->setText(name);
     m_answer = QMessageBox::StandardButton(answer);
     // Enter in the list is OK.
-    QTest::keyClick(m_window->LocalFileList->CurrentView(), Qt::Key_Return);
+    QTest::keyClick(FindControl<TFileListView>(m_window.get(), "LocalFileList")->CurrentView(), Qt::Key_Return);
 
     if (name.isEmpty()) {
         QCOMPARE(m_questions.size(), 1);
@@ -335,19 +336,19 @@ void TestLocalFile::selectingSetsNameAndFolder()
     showAt(m_dir->path());
 
     QVERIFY(selectInList(file));
-    QCOMPARE(m_window->FileNameEdit->text(), QStringLiteral("run.prd"));
-    QCOMPARE(m_window->DirectoryLabel->text(), m_dir->path());
+    QCOMPARE(FindControl<QLineEdit>(m_window.get(), "FileNameEdit")->text(), QStringLiteral("run.prd"));
+    QCOMPARE(FindControl<QLabel>(m_window.get(), "DirectoryLabel")->text(), m_dir->path());
     QCOMPARE(Orvik_File::LocalFileName, file);
     QCOMPARE(Orvik_File::LocalFileSize, QStringLiteral("5"));
     QVERIFY(!Orvik_File::LocalFileType.isEmpty());
 
     QVERIFY(selectInList(folder));
-    QVERIFY(m_window->FileNameEdit->text().isEmpty());
+    QVERIFY(FindControl<QLineEdit>(m_window.get(), "FileNameEdit")->text().isEmpty());
     QCOMPARE(Orvik_File::LocalFileType, QString::fromLatin1(FileFolderType));
 
     // A load: the file chosen in the list is the answer.
     QVERIFY(selectInList(file));
-    m_window->OKAction->trigger();
+    FindControl<QAction>(m_window.get(), "OKAction")->trigger();
     QCOMPARE(m_window->FileName, file);
 }
 
@@ -386,12 +387,12 @@ void TestLocalFile::firstShowingKeepsDefaultName()
     m_window->FunctionIndex = 2;
     m_window->show();
     activate();
-    const QFileSystemModel *model = m_window->LocalFileList->Model();
+    const QFileSystemModel *model = FindControl<TFileListView>(m_window.get(), "LocalFileList")->Model();
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(model->index(documents)), int(entries.size()), 5000);
     QTest::qWait(100); // whatever the list does once it holds its items
 
-    QCOMPARE(m_window->FileNameEdit->text(), QStringLiteral("PingData.prd"));
-    QVERIFY(m_window->LocalFileList->SelectedPaths().isEmpty());
+    QCOMPARE(FindControl<QLineEdit>(m_window.get(), "FileNameEdit")->text(), QStringLiteral("PingData.prd"));
+    QVERIFY(FindControl<TFileListView>(m_window.get(), "LocalFileList")->SelectedPaths().isEmpty());
     const QString pictures = qEnvironmentVariable("ORVIK_PICTURE_DIR");
     if (!pictures.isEmpty() && entries.size() > 2) // the screen as the operator sees it
         m_window->screen()->grabWindow(0).save(pictures + QStringLiteral("/file-window-first-save.png"));
@@ -408,8 +409,8 @@ void TestLocalFile::laterShowingHighlightsNoUnnamedFile()
     m_window->FunctionIndex = 1;
     showAt(m_dir->path());
     QVERIFY(selectInList(file));
-    QCOMPARE(m_window->FileNameEdit->text(), QStringLiteral("run.prd"));
-    m_window->CancelAction->trigger();
+    QCOMPARE(FindControl<QLineEdit>(m_window.get(), "FileNameEdit")->text(), QStringLiteral("run.prd"));
+    FindControl<QAction>(m_window.get(), "CancelAction")->trigger();
 
     // Each later showing starts from its kind's name, with nothing picked in the list.
     for (int kind : {1, 2}) {
@@ -417,9 +418,9 @@ void TestLocalFile::laterShowingHighlightsNoUnnamedFile()
         m_window->show();
         activate();
         QTest::qWait(50);
-        QCOMPARE(m_window->FileNameEdit->text(), FileKind(kind)->defaultName);
-        QVERIFY(m_window->LocalFileList->SelectedPaths().isEmpty());
-        m_window->CancelAction->trigger();
+        QCOMPARE(FindControl<QLineEdit>(m_window.get(), "FileNameEdit")->text(), FileKind(kind)->defaultName);
+        QVERIFY(FindControl<TFileListView>(m_window.get(), "LocalFileList")->SelectedPaths().isEmpty());
+        FindControl<QAction>(m_window.get(), "CancelAction")->trigger();
     }
 }
 
@@ -460,7 +461,7 @@ void TestLocalFile::firstShowingRevealsDocumentsInTree()
     m_window->show();
     activate();
 
-    QTreeView *tree = m_window->ShellTree;
+    QTreeView *tree = FindControl<QTreeView>(m_window.get(), "ShellTree");
     const auto revealed = [&] {
         const QModelIndex current = tree->currentIndex();
         return current.isValid() && tree->selectionModel()->isSelected(current)
@@ -509,32 +510,32 @@ void TestLocalFile::windowHistory()
     for (int i = 0; i < 3; ++i)
         QVERIFY(m_window->GoToFolder(f[i]));
 
-    m_window->BackFolderAction->trigger();
+    FindControl<QAction>(m_window.get(), "BackFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[1]);
-    m_window->BackFolderAction->trigger();
+    FindControl<QAction>(m_window.get(), "BackFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[0]);
-    QCOMPARE(m_window->LocalFileList->Folder(), f[0]);
-    QCOMPARE(m_window->DirectoryLabel->text(), f[0]);
-    m_window->ForwardFolderAction->trigger();
+    QCOMPARE(FindControl<TFileListView>(m_window.get(), "LocalFileList")->Folder(), f[0]);
+    QCOMPARE(FindControl<QLabel>(m_window.get(), "DirectoryLabel")->text(), f[0]);
+    FindControl<QAction>(m_window.get(), "ForwardFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[1]);
     QVERIFY(m_window->GoToFolder(f[3]));
     QCOMPARE(m_window->HistoryDataSet.Entries().mid(before), f);
 
     // A folder that has gone is passed over without a complaint.
     QVERIFY(QDir(f[2]).removeRecursively());
-    m_window->BackFolderAction->trigger();
+    FindControl<QAction>(m_window.get(), "BackFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[3]);
-    m_window->BackFolderAction->trigger();
+    FindControl<QAction>(m_window.get(), "BackFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[1]);
 
     // The root folder.
-    m_window->ClearInformationAction->trigger();
+    FindControl<QAction>(m_window.get(), "ClearInformationAction")->trigger();
     QCOMPARE(m_window->Directory(), QStringLiteral("/"));
     QCOMPARE(m_window->HistoryDataSet.Current(), QStringLiteral("/"));
-    m_window->DirectoryUpAction->trigger();
+    FindControl<QAction>(m_window.get(), "DirectoryUpAction")->trigger();
     QCOMPARE(m_window->Directory(), QStringLiteral("/"));
     QVERIFY(m_window->GoToFolder(f[0]));
-    m_window->DirectoryUpAction->trigger();
+    FindControl<QAction>(m_window.get(), "DirectoryUpAction")->trigger();
     QCOMPARE(m_window->Directory(), m_dir->path());
 }
 
@@ -542,18 +543,18 @@ void TestLocalFile::newFolderAndRename()
 {
     showAt(m_dir->path());
     activate();
-    m_window->NewFolderAction->trigger();
+    FindControl<QAction>(m_window.get(), "NewFolderAction")->trigger();
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("New folder"))).isDir());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // leave the name as it is
-    m_window->NewFolderAction->trigger();
+    FindControl<QAction>(m_window.get(), "NewFolderAction")->trigger();
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("New folder (2)"))).isDir());
 
     // The name editor opened by Rename; Enter renames and keeps the window open.
     QVERIFY(selectInList(m_dir->filePath(QStringLiteral("New folder"))));
-    m_window->RenameFolderAction->trigger();
+    FindControl<QAction>(m_window.get(), "RenameFolderAction")->trigger();
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
-    QVERIFY(m_window->LocalFileList->IsEditing());
+    QVERIFY(FindControl<TFileListView>(m_window.get(), "LocalFileList")->IsEditing());
     editor->setText(QStringLiteral("Renamed"));
     QTest::keyClick(editor, Qt::Key_Return);
     QVERIFY(m_window->isVisible());
@@ -593,10 +594,10 @@ void TestLocalFile::protectedItemsAreLeftAlone()
     m_answer = QMessageBox::Cancel;
     showAt(QStringLiteral("/"));
     QVERIFY(selectInList(QStringLiteral("/etc")));
-    m_window->DeleteAction->trigger();
-    m_window->RenameFolderAction->trigger();
+    FindControl<QAction>(m_window.get(), "DeleteAction")->trigger();
+    FindControl<QAction>(m_window.get(), "RenameFolderAction")->trigger();
     QVERIFY(m_questions.isEmpty());
-    QVERIFY(!m_window->LocalFileList->IsEditing());
+    QVERIFY(!FindControl<TFileListView>(m_window.get(), "LocalFileList")->IsEditing());
     QVERIFY(QFileInfo(QStringLiteral("/etc")).isDir());
 }
 
@@ -635,7 +636,7 @@ void TestLocalFile::permanentDelete()
     showAt(m_dir->path());
     QVERIFY(selectInList(path));
     m_answer = QMessageBox::StandardButton(answer);
-    m_window->DeleteAction->trigger();
+    FindControl<QAction>(m_window.get(), "DeleteAction")->trigger();
 
     QCOMPARE(m_questions.size(), 1);
     QCOMPARE(m_questions[0].text, QStringLiteral("All selected files will be deleted.\nNeed to confirm your decision."));
@@ -662,8 +663,8 @@ void TestLocalFile::recycleBinMovesToTrash()
     QVERIFY(writeFile(b, "b"));
     showAt(m_dir->path());
     QVERIFY(selectInList(a));
-    QVERIFY(m_window->LocalFileList->AddToSelection(b));
-    m_window->RecycleBinAction->trigger();
+    QVERIFY(FindControl<TFileListView>(m_window.get(), "LocalFileList")->AddToSelection(b));
+    FindControl<QAction>(m_window.get(), "RecycleBinAction")->trigger();
 
     QVERIFY(m_questions.isEmpty());
     QVERIFY(!QFileInfo::exists(a));
@@ -760,32 +761,32 @@ void TestLocalFile::searchInWindow()
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("other.prd")), "x"));
     showAt(m_dir->path());
 
-    m_window->PrepareToSearchAction->trigger();
-    QVERIFY(!m_window->SearchPanel->isHidden());
-    QCOMPARE(m_window->FolderArea->currentWidget(), m_window->SearchResultsPages);
-    QCOMPARE(m_window->HeadingLabel->text(), QStringLiteral("Search results"));
+    FindControl<QAction>(m_window.get(), "PrepareToSearchAction")->trigger();
+    QVERIFY(!FindControl<QWidget>(m_window.get(), "SearchPanel")->isHidden());
+    QCOMPARE(FindControl<QStackedWidget>(m_window.get(), "FolderArea")->currentWidget(), FindControl<QTabWidget>(m_window.get(), "SearchResultsPages"));
+    QCOMPARE(FindControl<QLabel>(m_window.get(), "HeadingLabel")->text(), QStringLiteral("Search results"));
 
-    m_window->SearchEdit->setText(QStringLiteral("*.trd"));
-    m_window->SubdirectoriesCheckBox->setChecked(true);
+    FindControl<QLineEdit>(m_window.get(), "SearchEdit")->setText(QStringLiteral("*.trd"));
+    FindControl<QCheckBox>(m_window.get(), "SubdirectoriesCheckBox")->setChecked(true);
     // Enter in the pattern field starts the search and leaves the window open.
-    QTest::keyClick(m_window->SearchEdit, Qt::Key_Return);
+    QTest::keyClick(FindControl<QLineEdit>(m_window.get(), "SearchEdit"), Qt::Key_Return);
     QVERIFY(m_window->isVisible());
-    QVERIFY(m_window->SearchLamp->isEnabled());
-    QCOMPARE(m_window->StatusLabel->text(), QStringLiteral("Search"));
+    QVERIFY(FindControl<TIndicatorLamp>(m_window.get(), "SearchLamp")->isEnabled());
+    QCOMPARE(FindControl<QLabel>(m_window.get(), "StatusLabel")->text(), QStringLiteral("Search"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->SearchRunning(), 10000);
 
-    QCOMPARE(m_window->SearchResultsMemo->Text(), files.join(QLatin1Char('\n')));
-    QCOMPARE(m_window->ResultCountLabel->text(), QStringLiteral("Results: 600 of 600"));
-    QCOMPARE(m_window->SearchProgressBar->value(), 0);
-    QVERIFY(!m_window->SearchLamp->isEnabled());
-    QCOMPARE(m_window->StatusLabel->text(), QStringLiteral("Processing status"));
-    QCOMPARE(m_window->LocalFileList->Filter(), QStringLiteral("*.trd"));
+    QCOMPARE(FindControl<TRichTextPane>(m_window.get(), "SearchResultsMemo")->Text(), files.join(QLatin1Char('\n')));
+    QCOMPARE(FindControl<QLabel>(m_window.get(), "ResultCountLabel")->text(), QStringLiteral("Results: 600 of 600"));
+    QCOMPARE(FindControl<QProgressBar>(m_window.get(), "SearchProgressBar")->value(), 0);
+    QVERIFY(!FindControl<TIndicatorLamp>(m_window.get(), "SearchLamp")->isEnabled());
+    QCOMPARE(FindControl<QLabel>(m_window.get(), "StatusLabel")->text(), QStringLiteral("Processing status"));
+    QCOMPARE(FindControl<TFileListView>(m_window.get(), "LocalFileList")->Filter(), QStringLiteral("*.trd"));
     QVERIFY(m_questions.isEmpty());
 
-    m_window->PrepareToSearchAction->trigger();
-    QVERIFY(m_window->SearchPanel->isHidden());
-    QCOMPARE(m_window->FolderArea->currentWidget(), m_window->ShellTree);
-    QCOMPARE(m_window->HeadingLabel->text(), QStringLiteral("Folder selection"));
+    FindControl<QAction>(m_window.get(), "PrepareToSearchAction")->trigger();
+    QVERIFY(FindControl<QWidget>(m_window.get(), "SearchPanel")->isHidden());
+    QCOMPARE(FindControl<QStackedWidget>(m_window.get(), "FolderArea")->currentWidget(), FindControl<QTreeView>(m_window.get(), "ShellTree"));
+    QCOMPARE(FindControl<QLabel>(m_window.get(), "HeadingLabel")->text(), QStringLiteral("Folder selection"));
 }
 
 void TestLocalFile::invalidSearch_data()
@@ -808,13 +809,13 @@ void TestLocalFile::invalidSearch()
     if (!folder.isEmpty())
         QVERIFY(QDir().rmdir(gone));
 
-    m_window->SearchEdit->setText(pattern);
-    m_window->SearchFileButton->click();
+    FindControl<QLineEdit>(m_window.get(), "SearchEdit")->setText(pattern);
+    FindControl<QPushButton>(m_window.get(), "SearchFileButton")->click();
     QCOMPARE(m_questions.size(), 1);
     QCOMPARE(m_questions[0].icon, QMessageBox::Critical);
     QCOMPARE(m_questions[0].text, QStringLiteral("Invalid search criteria."));
     QVERIFY(!m_window->SearchRunning());
-    QVERIFY(!m_window->SearchLamp->isEnabled());
+    QVERIFY(!FindControl<TIndicatorLamp>(m_window.get(), "SearchLamp")->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -826,29 +827,29 @@ void TestLocalFile::viewStylesAndControlPanel()
         TFileListView::ViewStyle style;
         const char *view;
     } styles[] = {
-        {m_window->FileListAsIconAction, TFileListView::vsIcon, "LocalFileListIcons"},
-        {m_window->FileListAsSmallIconAction, TFileListView::vsSmallIcon, "LocalFileListIcons"},
-        {m_window->FileListAsListAction, TFileListView::vsList, "LocalFileListIcons"},
-        {m_window->FileListAsReportAction, TFileListView::vsReport, "LocalFileListReport"},
+        {FindControl<QAction>(m_window.get(), "FileListAsIconAction"), TFileListView::vsIcon, "LocalFileListIcons"},
+        {FindControl<QAction>(m_window.get(), "FileListAsSmallIconAction"), TFileListView::vsSmallIcon, "LocalFileListIcons"},
+        {FindControl<QAction>(m_window.get(), "FileListAsListAction"), TFileListView::vsList, "LocalFileListIcons"},
+        {FindControl<QAction>(m_window.get(), "FileListAsReportAction"), TFileListView::vsReport, "LocalFileListReport"},
     };
     for (const auto &s : styles) {
         s.action->trigger();
-        QCOMPARE(m_window->LocalFileList->Style(), s.style);
-        QCOMPARE(m_window->LocalFileList->CurrentView()->objectName(), QLatin1String(s.view));
-        QVERIFY(m_window->LocalFileList->CurrentView()->isVisible());
+        QCOMPARE(FindControl<TFileListView>(m_window.get(), "LocalFileList")->Style(), s.style);
+        QCOMPARE(FindControl<TFileListView>(m_window.get(), "LocalFileList")->CurrentView()->objectName(), QLatin1String(s.view));
+        QVERIFY(FindControl<TFileListView>(m_window.get(), "LocalFileList")->CurrentView()->isVisible());
     }
-    auto *icons = m_window->LocalFileList->findChild<QListView *>(QStringLiteral("LocalFileListIcons"));
-    m_window->FileListAsIconAction->trigger();
+    auto *icons = FindControl<TFileListView>(m_window.get(), "LocalFileList")->findChild<QListView *>(QStringLiteral("LocalFileListIcons"));
+    FindControl<QAction>(m_window.get(), "FileListAsIconAction")->trigger();
     QCOMPARE(icons->viewMode(), QListView::IconMode);
-    m_window->FileListAsListAction->trigger();
+    FindControl<QAction>(m_window.get(), "FileListAsListAction")->trigger();
     QCOMPARE(icons->viewMode(), QListView::ListMode);
     QCOMPARE(icons->flow(), QListView::TopToBottom);
 
-    QVERIFY(m_window->ControlPanelView->isChecked());
-    m_window->ControlPanelView->trigger();
-    QVERIFY(m_window->ControlPanel->isHidden());
-    m_window->ControlPanelView->trigger();
-    QVERIFY(!m_window->ControlPanel->isHidden());
+    QVERIFY(FindControl<QAction>(m_window.get(), "ControlPanelView")->isChecked());
+    FindControl<QAction>(m_window.get(), "ControlPanelView")->trigger();
+    QVERIFY(FindControl<QWidget>(m_window.get(), "ControlPanel")->isHidden());
+    FindControl<QAction>(m_window.get(), "ControlPanelView")->trigger();
+    QVERIFY(!FindControl<QWidget>(m_window.get(), "ControlPanel")->isHidden());
 }
 
 ORVIK_REGISTER_TEST(TestLocalFile)
