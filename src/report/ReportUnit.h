@@ -3,7 +3,6 @@
 #include "support/ModalForm.h"
 
 #include <QHash>
-#include <QPointer>
 #include <functional>
 
 class QAction;
@@ -13,10 +12,9 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QTimer;
-class TBackgroundWorker;
+class TReportController;
 class TReportPreview;
 class TResultTable;
-struct TPrepareResult;
 
 // The report window: the report of ReportKey prepared from its bound tables
 // and shown in the preview, printed and exported. Tables are bound by data
@@ -65,24 +63,20 @@ protected:
     void done(int result) override;
 
 private:
-    struct TJobAnswer;
     void buildActions();
+    void wireController();
     QWidget *buildToolBar();
     void run(int exportKind, const QString &fileName);
-    void apply(TJobAnswer answer);
     void showZoom();
     void ReportPreviewPageChanged(int pageNo, int pageCount);
     void FindActionExecute();
     void FindNextActionExecute();
     void DeletePageActionExecute();
-    void showError(const QString &text);
     void showInfo(const QString &text);
 
-    QHash<QString, QPointer<TResultTable>> m_sources;
     QHash<int, std::pair<std::function<void()>, std::function<void()>>> m_callers;
-    TBackgroundWorker *m_worker;
+    TReportController *m_controller;
     QTimer *m_refreshSoon;
-    int m_jobs = 0;
 
     QAction *LoadAction, *SaveAction, *PrintAction, *PrintSettingsAction, *ExitAction, *FindAction, *FindNextAction,
         *RefreshAction, *PriorAction, *NextAction, *DeletePageAction, *ZoomUpAction, *ZoomDownAction, *ToPDFAction,
