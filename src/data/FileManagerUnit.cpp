@@ -1,6 +1,6 @@
 #include "data/FileManagerUnit.h"
 #include "support/IndicatorLamp.h"
-#include "data/FileManagerSearch.h"
+#include "data/FileManagerController.h"
 #include "support/Orvik_File.h"
 #include "support/RichTextPane.h"
 
@@ -41,16 +41,13 @@ namespace {
 
 const QString ProcessingStatus = QStringLiteral("Processing status");
 const TColor SearchLineColor(192, 192, 192);
-// Lines the search adds to its pane per turn of the event loop.
-constexpr int SearchSliceSize = 250;
 
 } // namespace
 
 TLocalFile::TLocalFile(QWidget *parent)
     : TModalForm(parent)
     , m_treeModel(new QFileSystemModel(this))
-    , m_search(new TFileSearch(this))
-    , m_sliceTimer(new QTimer(this))
+    , m_controller(new TFileController(this))
     , m_revealTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("LocalFile"));
@@ -64,9 +61,8 @@ TLocalFile::TLocalFile(QWidget *parent)
     BuildActions();
     BuildControls();
 
-    m_sliceTimer->setInterval(0);
-    connect(m_sliceTimer, &QTimer::timeout, this, &TLocalFile::AddSearchSlice);
-    connect(m_search, &TFileSearch::Finished, this, &TLocalFile::SearchFinished);
+    connect(m_controller, &TFileController::SearchSlice, this, &TLocalFile::AddSearchSlice);
+    connect(m_controller, &TFileController::SearchDone, this, &TLocalFile::SearchDone);
 }
 
 TLocalFile::~TLocalFile()
@@ -365,9 +361,14 @@ void TLocalFile::BuildControls()
     root->addWidget(StatusLabel);
 }
 
+QString TLocalFile::Directory() const
+{
+    return m_controller->Directory();
+}
+
 bool TLocalFile::SearchRunning() const
 {
-    return m_search->Running() || m_sliceTimer->isActive();
+    return m_controller->SearchRunning();
 }
 
 void TLocalFile::showEvent(QShowEvent *event)
@@ -437,7 +438,7 @@ bool TLocalFile::GoToFolder(const QString &folder)
     if (ShellTree->currentIndex() == index) {
         // The tree is there already: bring the list and the label along
         // without a second history entry.
-        m_directory = path;
+        m_controller->SetDirectory(path);
         DirectoryLabel->setText(path);
         LocalFileList->SetFolder(path);
     } else {
@@ -458,10 +459,8 @@ void TLocalFile::ShellTreeChange(const QString &folder)
 {
     if (!LocalFileList->SetFolder(folder))
         return;
-    m_directory = folder;
+    m_controller->FolderShown(folder);
     DirectoryLabel->setText(folder);
-    if (!HistoryProcess)
-        HistoryDataSet.Append(folder);
 }
 
 void TLocalFile::LocalFileListSelectItem(const QString &path)
@@ -472,8 +471,8 @@ void TLocalFile::LocalFileListSelectItem(const QString &path)
     Orvik_File::LocalFileName = path;
     Orvik_File::LocalFileType = ItemTypeName(path);
     Orvik_File::LocalFileSize = info.isDir() ? QString() : QString::number(info.size());
-    m_directory = info.absolutePath();
-    DirectoryLabel->setText(m_directory);
+    m_controller->SetDirectory(info.absolutePath());
+    DirectoryLabel->setText(info.absolutePath());
     FileNameEdit->setText(info.isDir() ? QString() : info.fileName());
 }
 
@@ -490,7 +489,7 @@ void TLocalFile::OKActionExecute()
         }
     }
     const TFileKind *kind = FileKind(FunctionIndex);
-    FileName = BuildFileName(m_directory, name, kind ? kind->extension : QString());
+    FileName = BuildFileName(m_controller->Directory(), name, kind ? kind->extension : QString());
     accept();
 }
 
@@ -502,8 +501,7 @@ void TLocalFile::CancelActionExecute()
 void TLocalFile::done(int result)
 {
     if (SearchRunning()) {
-        m_search->Cancel();
-        m_sliceTimer->stop();
+        m_controller->StopSearch();
         EndSearch();
     }
     TModalForm::done(result);
@@ -528,8 +526,7 @@ void TLocalFile::RecycleBinActionExecute()
     if (items.isEmpty())
         return;
     SetBusy(true);
-    for (const QString &item : items)
-        Orvik_File::RecycleItem(item, true, false, false);
+    TFileController::RecycleItems(items);
     LocalFileList->Refresh();
     SetBusy(false);
 }
@@ -546,29 +543,7 @@ void TLocalFile::DeleteActionExecute()
         return;
 
     SetBusy(true);
-    QString failure;
-    for (const QString &item : LocalFileList->SelectedPaths()) {
-        const QString type = ItemTypeName(item);
-        // Every item is judged, not only the last one selected.
-        if (IsProtectedType(type))
-            continue;
-        const QFileInfo info(item);
-        if (info.isSymLink()) {
-            // Only the link goes; what it points to stays untouched.
-            QFile::remove(item);
-        } else if (type == QLatin1String(FileFolderType) && info.isDir()) {
-            QDir(item).removeRecursively();
-        } else if (info.isFile()) {
-            try {
-                Orvik_File::DeleteFilePermanently(item);
-            } catch (const std::exception &e) {
-                failure = QString::fromLocal8Bit(e.what());
-                break;
-            }
-        } else if (info.exists()) {
-            QFile::remove(item);
-        }
-    }
+    const QString failure = TFileController::DeleteItems(LocalFileList->SelectedPaths());
     LocalFileList->Refresh();
     SetBusy(false);
     if (!failure.isEmpty())
@@ -577,7 +552,7 @@ void TLocalFile::DeleteActionExecute()
 
 void TLocalFile::DirectoryUpActionExecute()
 {
-    QDir folder(LocalFileList->Folder().isEmpty() ? m_directory : LocalFileList->Folder());
+    QDir folder(LocalFileList->Folder().isEmpty() ? m_controller->Directory() : LocalFileList->Folder());
     if (folder.isRoot() || !folder.cdUp())
         return;
     GoToFolder(folder.absolutePath());
@@ -585,11 +560,12 @@ void TLocalFile::DirectoryUpActionExecute()
 
 void TLocalFile::HistoryStep(bool forward)
 {
-    HistoryProcess = true;
-    if (forward ? HistoryDataSet.Forward() : HistoryDataSet.Back())
-        GoToFolder(HistoryDataSet.Current()); // a folder that is gone is passed over silently
+    TFolderHistory &history = m_controller->History;
+    m_controller->HistoryProcess = true;
+    if (forward ? history.Forward() : history.Back())
+        GoToFolder(history.Current()); // a folder that is gone is passed over silently
     // The step is over; folders chosen afterwards enter the history again.
-    HistoryProcess = false;
+    m_controller->HistoryProcess = false;
 }
 
 void TLocalFile::BackFolderActionExecute()
@@ -607,7 +583,7 @@ void TLocalFile::ClearInformationActionExecute()
     SetBusy(true);
     StatusLabel->setText(ProcessingStatus);
     GoToFolder(QStringLiteral("/"));
-    HistoryProcess = false;
+    m_controller->HistoryProcess = false;
     SetBusy(false);
 }
 
@@ -625,8 +601,7 @@ void TLocalFile::SearchFileButtonClick()
 {
     if (SearchRunning()) {
         // A second press stops the search; what was found so far is kept.
-        m_search->Cancel();
-        m_sliceTimer->stop();
+        m_controller->StopSearch();
         EndSearch();
         return;
     }
@@ -634,8 +609,7 @@ void TLocalFile::SearchFileButtonClick()
     SearchResultsMemo->Clear();
     StatusLabel->setText(QStringLiteral("Search"));
     SetBusy(true);
-    m_searchPattern = SearchEdit->text();
-    if (!m_search->Start(m_directory, m_searchPattern, SubdirectoriesCheckBox->isChecked())) {
+    if (!m_controller->StartSearch(SearchEdit->text(), SubdirectoriesCheckBox->isChecked())) {
         SetSearchLamp(false);
         SetBusy(false);
         StatusLabel->setText(ProcessingStatus);
@@ -645,43 +619,28 @@ void TLocalFile::SearchFileButtonClick()
     SearchFileButton->setText(QStringLiteral("Stop"));
 }
 
-void TLocalFile::SearchFinished(const QStringList &files, bool truncated)
+void TLocalFile::AddSearchSlice(const QStringList &paths, int shown, int count)
 {
-    m_found = files;
-    m_foundIndex = 0;
-    m_truncated = truncated;
-    if (files.isEmpty()) {
-        ResultCountLabel->setText(QStringLiteral("Results: 0 of 0"));
-        EndSearch();
-        LocalFileList->SetFilter(m_searchPattern);
-        return;
-    }
-    m_sliceTimer->start();
+    for (const QString &path : paths)
+        SearchResultsMemo->AddLine(path, SearchLineColor);
+    if (shown - 1 >= 1)
+        SearchProgressBar->setValue(qRound(double(shown - 1) / count * 100.0));
+    ResultCountLabel->setText(QStringLiteral("Results: %1 of %2").arg(shown).arg(count));
+    SearchResultsMemo->ScrollToEnd();
 }
 
-void TLocalFile::AddSearchSlice()
+void TLocalFile::SearchDone(int count, bool truncated)
 {
-    const int count = int(m_found.size());
-    const int end = std::min(count, m_foundIndex + SearchSliceSize);
-    for (; m_foundIndex < end; ++m_foundIndex) {
-        SearchResultsMemo->AddLine(m_found.at(m_foundIndex), SearchLineColor);
-        if (m_foundIndex >= 1)
-            SearchProgressBar->setValue(qRound(double(m_foundIndex) / count * 100.0));
-        ResultCountLabel->setText(QStringLiteral("Results: %1 of %2").arg(m_foundIndex + 1).arg(count));
-    }
-    SearchResultsMemo->ScrollToEnd();
-    if (m_foundIndex < count)
-        return;
-    m_sliceTimer->stop();
-    if (m_truncated)
+    if (count == 0)
+        ResultCountLabel->setText(QStringLiteral("Results: 0 of 0"));
+    else if (truncated)
         SearchResultsMemo->AddLine(QStringLiteral("The search stopped after %1 files.").arg(count), SearchLineColor);
     EndSearch();
-    LocalFileList->SetFilter(m_searchPattern);
+    LocalFileList->SetFilter(m_controller->SearchPattern());
 }
 
 void TLocalFile::EndSearch()
 {
-    m_found.clear();
     SearchProgressBar->setValue(0);
     SetSearchLamp(false);
     SetBusy(false);
@@ -719,7 +678,7 @@ bool TLocalFile::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ShellTree->viewport()) {
         if (event->type() == QEvent::MouseButtonPress)
-            HistoryProcess = false;
+            m_controller->HistoryProcess = false;
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)
             m_revealFolder = false; // the operator takes the tree over
     }

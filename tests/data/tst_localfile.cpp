@@ -2,6 +2,7 @@
 #include "MultiTest.h"
 
 #include "data/FileManagerKinds.h"
+#include "data/FileManagerController.h"
 #include "data/FileManagerSearch.h"
 #include "data/FileManagerUnit.h"
 #include "support/IndicatorLamp.h"
@@ -506,7 +507,7 @@ void TestLocalFile::windowHistory()
         QVERIFY(QDir().mkdir(f.last()));
     }
     m_window->show();
-    const int before = int(m_window->HistoryDataSet.Entries().size());
+    const int before = int(m_window->Controller()->History.Entries().size());
     for (int i = 0; i < 3; ++i)
         QVERIFY(m_window->GoToFolder(f[i]));
 
@@ -519,7 +520,7 @@ void TestLocalFile::windowHistory()
     FindControl<QAction>(m_window.get(), "ForwardFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[1]);
     QVERIFY(m_window->GoToFolder(f[3]));
-    QCOMPARE(m_window->HistoryDataSet.Entries().mid(before), f);
+    QCOMPARE(m_window->Controller()->History.Entries().mid(before), f);
 
     // A folder that has gone is passed over without a complaint.
     QVERIFY(QDir(f[2]).removeRecursively());
@@ -531,7 +532,7 @@ void TestLocalFile::windowHistory()
     // The root folder.
     FindControl<QAction>(m_window.get(), "ClearInformationAction")->trigger();
     QCOMPARE(m_window->Directory(), QStringLiteral("/"));
-    QCOMPARE(m_window->HistoryDataSet.Current(), QStringLiteral("/"));
+    QCOMPARE(m_window->Controller()->History.Current(), QStringLiteral("/"));
     FindControl<QAction>(m_window.get(), "DirectoryUpAction")->trigger();
     QCOMPARE(m_window->Directory(), QStringLiteral("/"));
     QVERIFY(m_window->GoToFolder(f[0]));
