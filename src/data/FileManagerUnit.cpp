@@ -170,7 +170,64 @@ void TLocalFile::BuildControls()
     view->addAction(ControlPanelView);
     root->setMenuBar(menu);
 
-    // Button bar.
+    root->addWidget(buildControlPanel());
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+
+    // Left: folder tree, or the search results in its place.
+    auto *left = new QWidget(split);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    HeadingLabel = new QLabel(QStringLiteral("Folder selection"), left);
+    HeadingLabel->setObjectName(QStringLiteral("HeadingLabel"));
+    leftLayout->addWidget(HeadingLabel);
+    leftLayout->addWidget(buildFolderArea(left), 1);
+    leftLayout->addWidget(buildSearchPanel(left));
+
+    // Right: the filtered file list.
+    auto *right = new QWidget(split);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    HintLabel = new QLabel(QStringLiteral("Select file"), right);
+    HintLabel->setObjectName(QStringLiteral("HintLabel"));
+    rightLayout->addWidget(HintLabel);
+    rightLayout->addWidget(buildFileList(right), 1);
+
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    root->addWidget(split, 1);
+
+    // Folder, name and the OK and Cancel buttons.
+    DirectoryLabel = new QLabel(this);
+    DirectoryLabel->setObjectName(QStringLiteral("DirectoryLabel"));
+    DirectoryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    root->addWidget(DirectoryLabel);
+    auto *nameRow = new QHBoxLayout;
+    FileNameEdit = new QLineEdit(this);
+    FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
+    OKButton = new QPushButton(QStringLiteral("Save"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, OKAction, &QAction::trigger);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setAutoDefault(false);
+    connect(CancelButton, &QPushButton::clicked, CancelAction, &QAction::trigger);
+    nameRow->addWidget(FileNameEdit, 1);
+    nameRow->addWidget(OKButton);
+    nameRow->addWidget(CancelButton);
+    root->addLayout(nameRow);
+    StatusLabel = new QLabel(ProcessingStatus, this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    root->addWidget(StatusLabel);
+}
+
+// The button bar over the folders.
+QWidget *TLocalFile::buildControlPanel()
+{
     ControlPanel = new QWidget(this);
     ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
     auto *bar = new QHBoxLayout(ControlPanel);
@@ -205,20 +262,13 @@ void TLocalFile::BuildControls()
     tool(RecycleBinAction, "RecycleBinButton");
     tool(DeleteAction, "DeleteButton");
     bar->addStretch(1);
-    root->addWidget(ControlPanel);
+    return ControlPanel;
+}
 
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setChildrenCollapsible(false);
-
-    // Left: folder tree, or the search results in its place.
-    auto *left = new QWidget(split);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    HeadingLabel = new QLabel(QStringLiteral("Folder selection"), left);
-    HeadingLabel->setObjectName(QStringLiteral("HeadingLabel"));
-    leftLayout->addWidget(HeadingLabel);
-
-    FolderArea = new QStackedWidget(left);
+// The folder tree, and the search results shown in its place.
+QWidget *TLocalFile::buildFolderArea(QWidget *parent)
+{
+    FolderArea = new QStackedWidget(parent);
     FolderArea->setObjectName(QStringLiteral("FolderArea"));
     ShellTree = new QTreeView(FolderArea);
     ShellTree->setObjectName(QStringLiteral("ShellTree"));
@@ -272,9 +322,12 @@ void TLocalFile::BuildControls()
                                                   QStringLiteral("Note")});
     SearchResultsPages->addTab(SearchResultsGrid, QStringLiteral("Results table"));
     FolderArea->addWidget(SearchResultsPages);
-    leftLayout->addWidget(FolderArea, 1);
+    return FolderArea;
+}
 
-    SearchPanel = new QWidget(left);
+QWidget *TLocalFile::buildSearchPanel(QWidget *parent)
+{
+    SearchPanel = new QWidget(parent);
     SearchPanel->setObjectName(QStringLiteral("SearchPanel"));
     auto *searchLayout = new QVBoxLayout(SearchPanel);
     searchLayout->setContentsMargins(0, 0, 0, 0);
@@ -300,17 +353,13 @@ void TLocalFile::BuildControls()
     searchLayout->addWidget(ResultCountLabel);
     SearchPanel->hide();
     SetSearchLamp(false);
-    leftLayout->addWidget(SearchPanel);
+    return SearchPanel;
+}
 
-    // Right: the filtered file list.
-    auto *right = new QWidget(split);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    HintLabel = new QLabel(QStringLiteral("Select file"), right);
-    HintLabel->setObjectName(QStringLiteral("HintLabel"));
-    rightLayout->addWidget(HintLabel);
-    LocalFileList = new TFileListView(right);
-    rightLayout->addWidget(LocalFileList, 1);
+// The filtered file list and its context menu.
+QWidget *TLocalFile::buildFileList(QWidget *parent)
+{
+    LocalFileList = new TFileListView(parent);
     connect(LocalFileList, &TFileListView::ItemSelected, this, &TLocalFile::LocalFileListSelectItem);
     connect(LocalFileList, &TFileListView::ItemClicked, this, &TLocalFile::LocalFileListSelectItem);
     connect(LocalFileList, &TFileListView::FolderOpened, this, [this](const QString &path) { GoToFolder(path); });
@@ -329,36 +378,7 @@ void TLocalFile::BuildControls()
         menu.addAction(DirectoryUpAction);
         menu.exec(at);
     });
-
-    split->addWidget(left);
-    split->addWidget(right);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    root->addWidget(split, 1);
-
-    // Folder, name and the OK and Cancel buttons.
-    DirectoryLabel = new QLabel(this);
-    DirectoryLabel->setObjectName(QStringLiteral("DirectoryLabel"));
-    DirectoryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    root->addWidget(DirectoryLabel);
-    auto *nameRow = new QHBoxLayout;
-    FileNameEdit = new QLineEdit(this);
-    FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
-    OKButton = new QPushButton(QStringLiteral("Save"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, OKAction, &QAction::trigger);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    connect(CancelButton, &QPushButton::clicked, CancelAction, &QAction::trigger);
-    nameRow->addWidget(FileNameEdit, 1);
-    nameRow->addWidget(OKButton);
-    nameRow->addWidget(CancelButton);
-    root->addLayout(nameRow);
-    StatusLabel = new QLabel(ProcessingStatus, this);
-    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    root->addWidget(StatusLabel);
+    return LocalFileList;
 }
 
 QString TLocalFile::Directory() const

@@ -82,6 +82,10 @@ private:
     void SetBusy(bool busy);
     void BuildActions();
     void BuildControls();
+    QWidget *buildControlPanel();
+    QWidget *buildFolderArea(QWidget *parent);
+    QWidget *buildSearchPanel(QWidget *parent);
+    QWidget *buildFileList(QWidget *parent);
 
     // Actions.
     QAction *OKAction;
