@@ -324,6 +324,7 @@ void TDOSConsoleForm::wireController()
     TDOSConsoleController *c = m_controller;
     connect(c, &TDOSConsoleController::Line, ConsoleMemo,
             [this](const QString &text, TColor color) { ConsoleMemo->AddLine(text, color); });
+    connect(c, &TDOSConsoleController::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(c, &TDOSConsoleController::PaneCleared, ConsoleMemo, [this] { ConsoleMemo->Clear(); });
     connect(c, &TDOSConsoleController::PaneScrolled, ConsoleMemo, [this] { ConsoleMemo->ScrollToEnd(); });
     connect(c, &TDOSConsoleController::ProcessLit, ProcessIndicator, [this] { ProcessIndicator->setLit(true); });

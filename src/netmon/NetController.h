@@ -104,6 +104,8 @@ signals:
     void GaugesChanged(double rxMax, double rx, double txMax, double tx);
     void SelectionCleared();
     void InterfacesChanged(const QStringList &names); // the list was replaced
+    // Something the operator asked for failed; the window's error display tells it.
+    void Failure(const QString &text);
 
 private:
     void addLine(const QString &text);

@@ -331,6 +331,7 @@ QWidget *TNetForm::buildStatusBar()
 void TNetForm::wireController()
 {
     TNetController *c = m_controller;
+    connect(c, &TNetController::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(c, &TNetController::Line, this, [this](const QString &text, TColor color) {
         DebugMemo->AddLine(text, color);
         // Scrolled once after the lines of a step: each scroll lays the

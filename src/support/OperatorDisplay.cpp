@@ -19,6 +19,7 @@ void TOperatorDisplay::ShowFailure(const QString &text)
 {
     if (m_errorPane) {
         m_errorPane->AddLine(text, m_errorColor);
+        m_errorPane->ScrollToEnd();
     } else if (m_errorLabel) {
         m_errorLabel->setStyleSheet(QStringLiteral("color: rgb(255, 96, 96);"));
         m_errorLabel->setText(text);

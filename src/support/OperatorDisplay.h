@@ -10,8 +10,8 @@ class QWidget;
 
 // How a window tells the operator something and asks a question: the one
 // place the program's message boxes are made. A failure goes to the window's
-// error pane as a line in the error colour, else to its status label in red,
-// else to a message box.
+// error pane as a line in the error colour (scrolled into view), else to its
+// status label in red, else to a message box.
 class TOperatorDisplay {
 public:
     explicit TOperatorDisplay(QWidget *owner);

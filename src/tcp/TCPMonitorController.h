@@ -123,6 +123,8 @@ signals:
     void ScanRunning(bool running);
     // Stop moved the focus to the address edit.
     void FocusAddress();
+    // Something the operator asked for failed; the window's error display tells it.
+    void Failure(const QString &text);
 
 private:
     void resolved(const QString &host, const QString &ip, bool scanning);

@@ -425,6 +425,7 @@ void TTCPMonitorForm::wireController()
 {
     TTCPMonitorController *c = m_controller;
     connect(c, &TTCPMonitorController::Line, this, &TTCPMonitorForm::writeLine);
+    connect(c, &TTCPMonitorController::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(c, &TTCPMonitorController::PortShown, TCPPortEdit, &QLineEdit::setText);
     connect(c, &TTCPMonitorController::StatusChanged, StatusLabel, &QLabel::setText);
     connect(c, &TTCPMonitorController::ProgressChanged, TCPProgressBar, &QProgressBar::setValue);

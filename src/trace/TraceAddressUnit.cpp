@@ -300,6 +300,7 @@ void TTraceAddressForm::wireController()
     };
     connect(c, &TTraceController::ResultLine, this, write(DebugMemo));
     connect(c, &TTraceController::DebugLine, this, write(ProcessInfoMemo));
+    connect(c, &TTraceController::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(c, &TTraceController::ResultsCleared, DebugMemo, &TRichTextPane::Clear);
     connect(c, &TTraceController::Cleared, this, [this] {
         m_charts->Clear();
