@@ -18,8 +18,9 @@ class TResultTable;
 
 // The report window: the report of ReportKey prepared from its bound tables
 // and shown in the preview, printed and exported. Tables are bound by data
-// source name (SetDataSource); preparing and exporting run on a worker, so
-// the window stays live for large tables.
+// source name (SetDataSource); preparing and exporting run on the worker of
+// its controller (TReportController), so the window stays live for large
+// tables.
 class TReportForm : public TModalForm {
     Q_OBJECT
 public:

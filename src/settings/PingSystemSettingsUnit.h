@@ -10,6 +10,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QLayout>
 #include <QLineEdit>
 
 
@@ -86,6 +87,11 @@ private:
     QAction *SetStandardSettingsAction = nullptr;
     QAction *SavePingSettingsAction = nullptr;
 
+    void buildActions();
+    QWidget *buildProcessPage();
+    QLayout *buildValueGrid(QWidget *panel);
+    QLayout *buildColorGrid(QWidget *panel);
+    QWidget *buildAddressPage();
     QLineEdit *fieldOf(TPingValue which) const;
     void showValue(TPingValue which);
     void showSettings();
