@@ -137,12 +137,13 @@ private slots:
         }
         TGeolocationForm form;
         form.SetTraceTable(&trace);
-        QSignalSpy complete(FindControl<TWebBrowser>(&form, "WebBrowser"), &TWebBrowser::DocumentComplete);
+        auto *browser = FindControl<TWebBrowser>(&form, "WebBrowser");
+        QSignalSpy complete(browser, &TWebBrowser::DocumentComplete);
         form.show(); // the window builds and loads the trace page as it is shown
         QTRY_COMPARE_WITH_TIMEOUT(complete.size(), 1, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(mapRecord(FindControl<TWebBrowser>(&form, "WebBrowser")).value("listeners").toInt() == markers, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(mapRecord(browser).value("listeners").toInt() == markers, 20000);
 
-        const QJsonObject rec = mapRecord(FindControl<TWebBrowser>(&form, "WebBrowser"));
+        const QJsonObject rec = mapRecord(browser);
         QCOMPARE(rec["key"].toString(), QStringLiteral("TESTKEY"));
         QCOMPARE(rec["callback"].toString(), QStringLiteral("initMap"));
         QCOMPARE(rec["maps"].toInt(), 1);
@@ -155,7 +156,7 @@ private slots:
         QCOMPARE(rec["images"].toArray().at(0).toString(), m_stub.BaseUrl() + "/marker.png");
         QCOMPARE(rec["markers"].toArray().at(0).toObject()["lat"].toDouble(), latitudes[0].toDouble());
         // The reverse name with a script in it is text in its bubble, nothing more.
-        QVERIFY(Evaluate(FindControl<TWebBrowser>(&form, "WebBrowser"), "typeof window.__xss").toString() == QStringLiteral("undefined"));
+        QVERIFY(Evaluate(browser, "typeof window.__xss").toString() == QStringLiteral("undefined"));
         QVERIFY(rec["infoWindows"].toArray().at(0).toString().contains("Address: &lt;/script&gt;&lt;script&gt;"));
 
         QCOMPARE(FindControl<TRichTextPane>(&form, "AddressMemo")->Text().count("Router No"), latitudes.size());
