@@ -22,6 +22,8 @@
 #                                         reaches it from 198.51.100.4, drops
 #                                         the time-exceeded messages to that
 #                                         address
+#   203.0.113.70  lossy.orvik.test        dest drops a random 20 % of the echo
+#                                         requests to it
 #   203.0.113.200 unreachable.orvik.test  r2 answers "host unreachable"
 #                                         (iptables REJECT: an `unreachable`
 #                                         route would answer the same, but the
@@ -64,7 +66,7 @@ lab_in() { local ns=$1; shift; "${SUDO[@]}" ip netns exec "$ns" "$@"; }
 "${SUDO[@]}" ip -n "$LAB_R2" addr add 198.51.100.10/30 dev up0
 "${SUDO[@]}" ip -n "$LAB_R2" addr add 198.51.100.13/30 dev down0
 "${SUDO[@]}" ip -n "$LAB_DEST" addr add 198.51.100.14/30 dev up0
-for lab_addr in 10 20 30 40 50 60; do
+for lab_addr in 10 20 30 40 50 60 70; do
   "${SUDO[@]}" ip -n "$LAB_DEST" addr add "203.0.113.$lab_addr/32" dev lo
 done
 "${SUDO[@]}" ip -n "$NS" link set lab0 up
@@ -102,6 +104,8 @@ lab_in "$LAB_DEST" iptables -A INPUT -p icmp -d 203.0.113.20 -j DROP
 lab_in "$LAB_DEST" iptables -A INPUT -p icmp --icmp-type echo-request -d 203.0.113.50 \
   -m statistic --mode nth --every 6 --packet 2 -j DROP
 lab_in "$LAB_DEST" iptables -A INPUT -p icmp -d 203.0.113.60 -j DROP
+lab_in "$LAB_DEST" iptables -A INPUT -p icmp --icmp-type echo-request -d 203.0.113.70 \
+  -m statistic --mode random --probability 0.2 -j DROP
 ns_exec iptables -A INPUT -p icmp --icmp-type time-exceeded -d 198.51.100.4 -j DROP
 lab_in "$LAB_R2" iptables -A FORWARD -d 203.0.113.200 -j REJECT --reject-with icmp-host-unreachable
 lab_in "$LAB_R1" iptables -A FORWARD -d 203.0.113.40 -j NFQUEUE --queue-num 0 --queue-bypass
@@ -123,6 +127,7 @@ DNSMASQ_ARGS+=(
   --host-record=slow.orvik.test,203.0.113.40
   --host-record=flaky.orvik.test,203.0.113.50
   --host-record=dark.orvik.test,203.0.113.60
+  --host-record=lossy.orvik.test,203.0.113.70
   --host-record=unreachable.orvik.test,203.0.113.200
 )
 

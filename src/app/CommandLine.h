@@ -1,7 +1,11 @@
 #pragma once
-// The program without windows: "OrvikPing --ping HOST", "--trace HOST",
-// "--help" and "--version" run on the same core code as the windows, with
-// no display needed, print to standard output and end with an exit status.
+// The program without windows: "OrvikPing --ping HOST...", "--targets FILE",
+// "--trace HOST", "--serve PORT --targets FILE", "--help" and "--version" run on the platform layer and the
+// result tables the windows use, with no display needed, print to standard
+// output and end with an exit status. Unlike the windows, the command line
+// reports what was measured: only an echo reply from the host is a reply,
+// an ICMP error answer is an error with the router that sent it, and a hop
+// nothing answered is shown as lost.
 #include "settings/PingSettings.h"
 
 #include <QStringList>
@@ -11,14 +15,17 @@
 // Exit statuses of a headless run.
 enum THeadlessStatus { HeadlessReplied = 0, HeadlessNoReply = 1, HeadlessBadArguments = 2 };
 
-// What a headless command line asks for: one of the hosts, the ping
-// settings with the numeric options applied.
+// What a headless command line asks for, with the ping settings' values for
+// the numeric options it leaves out.
 struct THeadlessOptions {
-    QString PingHost;
+    QStringList PingHosts;
+    QString TargetsFile;
     QString TraceHost;
+    QString Serve; // [ADDRESS:]PORT of the metrics exporter
     bool Json = false;
     QString Output;
     int Count = 4;
+    int MaxHops = 30;
     TPingSettings Settings;
 };
 
@@ -27,10 +34,17 @@ struct THeadlessOptions {
 // no run or a wrong one; *help or *version when they ask for that.
 bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *error, bool *help, bool *version);
 
-// True when the arguments (program name first) ask for a headless run.
+// True when the arguments (program name first) ask for a headless run: any
+// argument at all, so that a mistyped option is answered with the usage and
+// never opens the windows.
 bool IsHeadlessRun(const QStringList &arguments);
 
-// Runs it; interrupted is raised by Ctrl+C and ends the run with its summary.
-// Needs a QCoreApplication (the trace hands its lines over through events).
+// The help text, as --help prints it (lines wrapped to the terminal's 80
+// columns); the manual page is made from the same text.
+QString HeadlessHelp();
+
+// Runs it; interrupted is raised by Ctrl+C and ends the run with its
+// summary; reload, raised by SIGHUP, makes the exporter read its targets
+// file again.
 int RunHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err,
-                const std::atomic_bool &interrupted);
+                const std::atomic_bool &interrupted, std::atomic_bool *reload = nullptr);

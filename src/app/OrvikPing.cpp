@@ -12,14 +12,17 @@
 namespace {
 
 std::atomic_bool interrupted{false};
+std::atomic_bool reload{false};
 
-// The first Ctrl+C ends the run with its summary; a second one ends the
-// program at once.
-void interrupt(int)
+// The first Ctrl+C (or SIGTERM) ends the run with its summary; a second one
+// ends the program at once.
+void interrupt(int signal)
 {
     interrupted.store(true);
-    std::signal(SIGINT, SIG_DFL);
+    std::signal(signal, SIG_DFL);
 }
+
+void hangUp(int) { reload.store(true); }
 
 int runHeadless(int argc, char **argv)
 {
@@ -28,9 +31,11 @@ int runHeadless(int argc, char **argv)
     QCoreApplication::setOrganizationName(QStringLiteral("Telmar"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
     std::signal(SIGINT, interrupt);
+    std::signal(SIGTERM, interrupt);
+    std::signal(SIGHUP, hangUp);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return RunHeadless(QCoreApplication::arguments(), out, err, interrupted);
+    return RunHeadless(QCoreApplication::arguments(), out, err, interrupted, &reload);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <QAction>
 #include <type_traits>
 
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "address/RegionUnit.h"
 #include "address/ScanAddressesUnit.h"
 #include "app/MainMenuUnit.h"
@@ -14,15 +14,15 @@
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationDataUnit.h"
 #include "geo/GeolocationUnit.h"
-#include "geo/HelpBrowser.h"
+#include "app/HelpBrowser.h"
 #include "netmon/NetUnit.h"
 #include "report/ReportUnit.h"
 #include "settings/PingSystemSettingsUnit.h"
-#include "support/AboutUsUnit.h"
-#include "support/ContactUnit.h"
-#include "support/HelpUnit.h"
-#include "support/SelectColorUnit.h"
-#include "support/UpdateUnit.h"
+#include "assist/AboutUsUnit.h"
+#include "assist/ContactUnit.h"
+#include "assist/HelpUnit.h"
+#include "assist/SelectColorUnit.h"
+#include "assist/UpdateUnit.h"
 #include "tcp/TCPMonitorController.h"
 #include "tcp/TCPMonitorUnit.h"
 #include "trace/TraceAddressUnit.h"
@@ -57,8 +57,8 @@ void window(TFirstUse<T> &global, std::function<void(T *)> wire = {})
             QObject::connect(made, &TModalForm::PaneFocused, MainMenuForm, &TMainMenuForm::SetEditingPane);
             made->ChooseFile = AskFileName;
             made->SetHelpActions(mainHelpActions());
-            made->SetPaneColors(MainMenuForm->Session()->Colors);
-            QObject::connect(MainMenuForm->Session(), &TPingSession::ColorsChanged, made, &TModalForm::SetPaneColors);
+            made->SetPaneColors(MainMenuForm->Controller()->Colors);
+            QObject::connect(MainMenuForm->Controller(), &TPingController::ColorsChanged, made, &TModalForm::SetPaneColors);
         }
         if (wire)
             wire(made);
@@ -124,17 +124,18 @@ QList<QObject *> CreateWindowSet()
     });
     window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) {
         form->ChooseRegion = [] { RegionForm->Execute(); };
+        form->PrepareMap = [] { GeolocationForm.get(); };
         form->OpenReport = [] { openReport(2); };
     });
     window(SystemSettings);
     window(LocalFile);
     window<TAddressCheckForm>(AddressCheckForm, [](TAddressCheckForm *form) {
-        form->OpenTrace = [](const QString &address) {
+        form->TraceAddress = [](const QString &address) {
             TraceAddressForm->SetAddress(address);
             TraceAddressForm->Execute();
         };
         form->OpenReport = [form] {
-            ReportForm->SetDataSource(QStringLiteral("NetCalculatorDB"), form->Session()->IPDataSet);
+            ReportForm->SetDataSource(QStringLiteral("NetCalculatorDB"), form->Controller()->IPDataSet);
             ReportForm->SetCallerActions(4, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
             openReport(4);
         };
@@ -154,6 +155,7 @@ QList<QObject *> CreateWindowSet()
         };
     });
     window<TDOSConsoleForm>(DOSConsoleForm, [](TDOSConsoleForm *form) {
+        form->PickColor = AskColorWindow;
         form->SetSharedSave(MainMenuForm->findChild<QAction *>(QStringLiteral("SaveTextAction")));
         form->OpenReport = [form] {
             ReportForm->SetDataSource(QStringLiteral("DOSDataset"), form->Controller()->Results());

@@ -1,6 +1,6 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 
 #include <QColor>
 #include <functional>
@@ -35,7 +35,8 @@ public:
     void SetSharedSave(QAction *saveText);
 
     // Lets the operator pick a colour starting from the given one; false
-    // when cancelled. The colour window by default; tests replace it.
+    // when cancelled. The program's start-up hands the colour window in
+    // (none until then); tests replace it.
     std::function<bool(QColor &color)> PickColor;
 
     // The console pane's colours and font.

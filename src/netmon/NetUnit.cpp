@@ -1,12 +1,12 @@
 #include "netmon/NetUnit.h"
 
-#include "data/ExportMenu.h"
+#include "widgets/ExportMenu.h"
 #include "data/PingDataUnit.h"
-#include "data/ResultGrid.h"
+#include "widgets/ResultGrid.h"
 #include "netmon/NetController.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
-#include "support/WindowParts.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -126,7 +126,8 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
                           ShowFailure(text);
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
-                  });
+                  },
+                  [this](int kind) { return ChooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);

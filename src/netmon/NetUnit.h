@@ -1,7 +1,7 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
-#include "support/ChartModule.h"
+#include "widgets/ModalForm.h"
+#include "widgets/ChartModule.h"
 
 #include <functional>
 #include <memory>

@@ -124,26 +124,32 @@ bool parseEcho(std::string_view line, IcmpRequest *request, std::vector<uint8_t>
 std::string formatResult(const IcmpResult &result)
 {
     return "RESULT " + std::to_string(result.count) + ' ' + std::to_string(result.status) + ' '
-        + std::to_string(result.rttMs) + ' ' + dottedText(result.address) + ' ' + std::to_string(result.ttl) + '\n';
+        + std::to_string(result.rttUs) + ' ' + dottedText(result.address) + ' ' + std::to_string(result.ttl) + ' '
+        + std::to_string(result.type) + ' ' + std::to_string(result.code) + '\n';
 }
 
 bool parseResult(std::string_view line, IcmpResult *result)
 {
     std::vector<std::string_view> f;
-    if (!splitLine(line, &f, 6) || f.size() != 6 || f[0] != "RESULT")
+    if (!splitLine(line, &f, 8) || f.size() != 8 || f[0] != "RESULT")
         return false;
     const auto count = parseNumber(f[1], 1);
     const auto status = parseNumber(f[2], IpGeneralFailure);
-    const auto rtt = parseNumber(f[3], 2 * IcmpMaxTimeout);
+    const auto rttUs = parseNumber(f[3], 2 * IcmpMaxTimeout * 1000);
     const auto address = parseDotted(f[4]);
     const auto ttl = parseNumber(f[5], 255);
-    if (!count || !status || !isStatusCode(*status) || !rtt || !address || !ttl)
+    const auto type = parseNumber(f[6], 255);
+    const auto code = parseNumber(f[7], 255);
+    if (!count || !status || !isStatusCode(*status) || !rttUs || !address || !ttl || !type || !code)
         return false;
     result->count = *count;
     result->status = *status;
-    result->rttMs = *rtt;
+    result->rttUs = *rttUs;
+    result->rttMs = *rttUs / 1000;
     result->address = *address;
     result->ttl = uint8_t(*ttl);
+    result->type = uint8_t(*type);
+    result->code = uint8_t(*code);
     return true;
 }
 

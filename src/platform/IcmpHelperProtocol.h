@@ -8,9 +8,10 @@
 //                             ttl 1-255, df 0|1, timeout 0-IcmpMaxTimeout ms,
 //                             size 0-MaxData, data 2*size lower-case hex digits
 //                             (absent when size is 0)
-//   helper, per exchange:   "RESULT <count> <status> <rtt> <a.b.c.d> <ttl>"
-//                             count 0|1, status an IP status code, rtt ms,
-//                             answering address (0.0.0.0 when none), reply TTL
+//   helper, per exchange:   "RESULT <count> <status> <rtt> <a.b.c.d> <ttl> <type> <code>"
+//                             count 0|1, status an IP status code, rtt in
+//                             microseconds, answering address (0.0.0.0 when
+//                             none), reply TTL, ICMP type and code of the answer
 //                           "REJECT" (malformed request; the helper then exits)
 //
 // Numbers are decimal without sign or leading zeros. Plain C++ (no Qt).

@@ -145,6 +145,8 @@ std::optional<EchoAnswer> matchRawAnswer(const uint8_t *packet, size_t len, cons
     if (!quotesOurRequest(inner + innerIhl, innerLen - innerIhl, expect))
         return std::nullopt;
     answer.status = *status;
+    answer.type = icmp[0];
+    answer.code = icmp[1];
     return answer;
 }
 
@@ -156,7 +158,7 @@ std::optional<EchoAnswer> matchDatagramReply(const uint8_t *msg, size_t len, uin
         return std::nullopt;
     if (expect.size && std::memcmp(msg + IcmpHeaderLen, expect.data, expect.size) != 0)
         return std::nullopt;
-    return EchoAnswer{IpSuccess, from, ttl};
+    return EchoAnswer{IpSuccess, from, ttl, IcmpEchoReply, 0};
 }
 
 std::optional<EchoAnswer> matchDatagramError(uint8_t type, uint8_t code, uint32_t offender,
@@ -166,7 +168,7 @@ std::optional<EchoAnswer> matchDatagramError(uint8_t type, uint8_t code, uint32_
     const auto status = icmpErrorStatus(type, code);
     if (!status || quotedDestination != expect.destination || !quotesOurRequest(quoted, quotedLen, expect))
         return std::nullopt;
-    return EchoAnswer{*status, offender, 0};
+    return EchoAnswer{*status, offender, 0, type, code};
 }
 
 std::string dottedText(uint32_t address)

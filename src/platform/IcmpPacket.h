@@ -62,6 +62,8 @@ struct EchoAnswer {
     uint32_t status = IpSuccess;
     uint32_t from = 0; // network byte order
     uint8_t ttl = 0;   // TTL of the answer's IP header, 0 when unknown
+    uint8_t type = 0;  // ICMP type and code of the answer
+    uint8_t code = 0;
 };
 
 // A whole IPv4 packet as read from a raw ICMP socket. Accepts an echo reply

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/socket.h>
@@ -40,20 +41,59 @@ uint32_t randomBits()
     return fallback;
 }
 
-uint32_t elapsedMs(Clock::time_point from, Clock::time_point to)
+// When a request left, by both clocks: the kernel stamps what it receives
+// with the real-time clock; the monotonic one stands in where there is no
+// stamp or the real-time clock was set meanwhile.
+struct SendTime {
+    Clock::time_point steady;
+    timespec real;
+};
+
+SendTime sendTimeNow()
 {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
-    return ms < 0 ? 0 : uint32_t(ms);
+    SendTime t{Clock::now(), {}};
+    clock_gettime(CLOCK_REALTIME, &t.real);
+    return t;
 }
 
-IcmpResult answered(const EchoAnswer &answer, Clock::time_point sent, Clock::time_point received)
+// The kernel's receive time stamp of a message read with SO_TIMESTAMPNS on.
+std::optional<timespec> receiveStamp(msghdr &msg)
+{
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp;
+            std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+            return stamp;
+        }
+    }
+    return std::nullopt;
+}
+
+uint32_t elapsedUs(const SendTime &sent, Clock::time_point received, const std::optional<timespec> &stamp)
+{
+    const int64_t steadyUs = std::chrono::duration_cast<std::chrono::microseconds>(received - sent.steady).count();
+    if (stamp) {
+        const int64_t us = (int64_t(stamp->tv_sec) - int64_t(sent.real.tv_sec)) * 1000000
+            + (int64_t(stamp->tv_nsec) - int64_t(sent.real.tv_nsec)) / 1000;
+        // A stamp is taken before we read, so it can only be earlier.
+        if (us >= 0 && us <= steadyUs + 1000)
+            return uint32_t(us);
+    }
+    return steadyUs < 0 ? 0 : uint32_t(std::min<int64_t>(steadyUs, UINT32_MAX));
+}
+
+IcmpResult answered(const EchoAnswer &answer, const SendTime &sent, Clock::time_point received,
+                    const std::optional<timespec> &stamp)
 {
     IcmpResult result;
     result.count = 1;
     result.status = answer.status;
     result.address = answer.from;
     result.ttl = answer.ttl;
-    result.rttMs = elapsedMs(sent, received);
+    result.type = answer.type;
+    result.code = answer.code;
+    result.rttUs = elapsedUs(sent, received, stamp);
+    result.rttMs = result.rttUs / 1000;
     return result;
 }
 
@@ -111,6 +151,8 @@ std::unique_ptr<IcmpSocket> IcmpSocket::open(Kind kind, int *error)
         return nullptr;
     }
     int on = 1;
+    // Receive time stamps are a refinement: a system without them still pings.
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     bool ok = true;
     if (kind == Datagram) {
         // ICMP errors about our requests come through the error queue.
@@ -192,7 +234,7 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = request.destination;
 
-    const auto sent = Clock::now();
+    const SendTime sent = sendTimeNow();
     if (sendto(m_fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) < 0) {
         result.status = icmpLocalErrorStatus(errno);
         return result;
@@ -208,7 +250,7 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
         expect.id = ntohs(self.sin_port);
     }
 
-    const auto deadline = sent + std::chrono::milliseconds(std::min(request.timeoutMs, IcmpMaxTimeout));
+    const auto deadline = sent.steady + std::chrono::milliseconds(std::min(request.timeoutMs, IcmpMaxTimeout));
     for (;;) {
         const auto left = std::max(Clock::duration::zero(), deadline - Clock::now());
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
@@ -244,7 +286,7 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
                                                            quotedTo.sin_addr.s_addr, m_buffer.data(),
                                                            size_t(n), expect);
                     if (answer)
-                        return answered(*answer, sent, when);
+                        return answered(*answer, sent, when, receiveStamp(msg));
                 }
             }
         }
@@ -252,7 +294,7 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
         if (ready > 0) {
             for (int i = 0; i < 256; ++i) {
                 sockaddr_in from{};
-                alignas(cmsghdr) uint8_t control[64];
+                alignas(cmsghdr) uint8_t control[128];
                 iovec iov;
                 msghdr msg;
                 const ssize_t n = receive(m_fd, m_buffer, from, control, sizeof control, 0, msg, iov);
@@ -276,7 +318,7 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
                     answer = matchDatagramReply(m_buffer.data(), size_t(n), from.sin_addr.s_addr, ttl, expect);
                 }
                 if (answer)
-                    return answered(*answer, sent, when);
+                    return answered(*answer, sent, when, receiveStamp(msg));
             }
         }
 

@@ -27,9 +27,14 @@ struct IcmpRequest {
 struct IcmpResult {
     uint32_t count = 0;   // 1 when something answered our request, else 0
     uint32_t status = 0;  // IP status code (IcmpPacket.h)
-    uint32_t rttMs = 0;   // round-trip time in whole ms, monotonic clock
+    uint32_t rttMs = 0;   // round-trip time in whole ms (rttUs cut down)
+    uint32_t rttUs = 0;   // round-trip time in microseconds: from the kernel's
+                          // receive time stamp where there is one, else the
+                          // monotonic clock
     uint32_t address = 0; // answering node, network byte order; 0 when none
     uint8_t ttl = 0;      // TTL of the answer's IP header, 0 when unknown
+    uint8_t type = 0;     // ICMP type and code of the answer (0 0 an echo reply)
+    uint8_t code = 0;
 };
 
 // True when the request can be sent: TTL 1 to 255 (IP has no TTL 0) and data

@@ -5,7 +5,7 @@
 #include "report/ReportPreview.h"
 #include "report/ReportTemplate.h"
 #include "report/ReportTextExport.h"
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QCheckBox>

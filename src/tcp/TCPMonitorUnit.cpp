@@ -1,10 +1,10 @@
 #include "tcp/TCPMonitorUnit.h"
 
-#include "data/ExportMenu.h"
-#include "report/PaneRtf.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
-#include "support/WindowParts.h"
+#include "widgets/ExportMenu.h"
+#include "widgets/PaneRtf.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/WindowParts.h"
 #include "tcp/ProtocolTester.h"
 
 #include <QAction>
@@ -108,7 +108,8 @@ void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu
                           ShowFailure(text);
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
-                  });
+                  },
+                  [this](int kind) { return ChooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);

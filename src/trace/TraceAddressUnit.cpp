@@ -1,13 +1,12 @@
 #include "trace/TraceAddressUnit.h"
 
-#include "data/ResultGrid.h"
+#include "widgets/ResultGrid.h"
 #include "data/ResultTable.h"
 #include "data/TraceDataUnit.h"
-#include "geo/GeolocationUnit.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
-#include "data/ExportMenu.h"
-#include "support/WindowParts.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/ExportMenu.h"
+#include "widgets/WindowParts.h"
 #include "trace/TraceController.h"
 #include "address/Whois.h"
 
@@ -90,9 +89,10 @@ void TTraceAddressForm::buildActions()
     GetAddressInfoAction->setToolTip(QStringLiteral("Address Information ... "));
     AddressGeolocationAction = WindowAction(this, "AddressGeolocationAction", QStringLiteral("Address geolocation ... "),
          K(Qt::ALT | Qt::Key_G), [this] {
-             // Made now if it was not: the map window opens itself once the
-             // hops are located.
-             GeolocationForm.get();
+             // The map window is made now if it was not: it opens itself
+             // once the hops are located.
+             if (PrepareMap)
+                 PrepareMap();
              Controller()->LocateHops();
          });
     AddressGeolocationAction->setToolTip(QStringLiteral("Address Geolocation ... "));
@@ -118,7 +118,8 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
                           ShowFailure(text);
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
-                  });
+                  },
+                  [this](int kind) { return ChooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshTraceAction);
     file->addAction(ReportAction);

@@ -1,8 +1,8 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 #include "support/OrvikColor.h"
-#include "support/ChartModule.h"
+#include "widgets/ChartModule.h"
 
 #include <QUrl>
 #include <functional>
@@ -44,6 +44,8 @@ public:
     // Lets the operator choose the whois registry (the region dialog); set
     // by the program, which owns that dialog.
     std::function<void()> ChooseRegion;
+    // Makes the map window, which shows the located hops; set by the program.
+    std::function<void()> PrepareMap;
 
     // Also run by the report window for its trace report.
     void LoadTraceResultsActionExecute();

@@ -1,6 +1,6 @@
 #include "trace/TraceRoot.h"
 
-#include "address/Classification.h"
+#include "inet/Classification.h"
 #include "ping/StandardPing.h"
 #include "platform/IcmpEcho.h"
 #include "platform/NameService.h"

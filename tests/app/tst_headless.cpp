@@ -1,6 +1,6 @@
 // The program run from the command line without any display: argument
-// errors, a ping run as text and as JSON with its result file, no reply, and
-// Ctrl+C ending a run with its summary. Pings go to the routed test lab.
+// errors, result files, and what it reports of the routed test lab side by
+// side with iputils ping and traceroute on the same routes.
 #include "LabGuard.h"
 #include "MultiTest.h"
 #include "data/ResultFile.h"
@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,6 +33,106 @@ void startHeadless(QProcess &p, const QStringList &arguments, const QString &con
     p.start(QStringLiteral(ORVIK_PROGRAM), arguments);
 }
 
+struct TRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+TRun finish(QProcess &p)
+{
+    TRun r;
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
+        return r;
+    r.exitCode = p.exitCode();
+    r.out = p.readAllStandardOutput();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+TRun runHeadless(const QStringList &arguments, const QString &config)
+{
+    QProcess p;
+    startHeadless(p, arguments, config);
+    return finish(p);
+}
+
+TRun runTool(const QString &tool, const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable(tool, {"/usr/bin", "/bin", "/usr/sbin", "/sbin"}), arguments);
+    return finish(p);
+}
+
+// What iputils ping reported.
+struct TToolPing {
+    int received = 0;
+    int errors = 0;
+    QList<int> ttls;
+    QList<double> times;
+    QStringList froms;    // the senders of error answers, in order
+    QStringList texts;    // their texts
+};
+
+TToolPing parseToolPing(const QByteArray &out)
+{
+    TToolPing t;
+    static const QRegularExpression reply(QStringLiteral("ttl=(\\d+) time=([\\d.]+) ms"));
+    static const QRegularExpression error(QStringLiteral("^From (\\S+) icmp_seq=\\d+ (.+)$"));
+    static const QRegularExpression counts(QStringLiteral("(\\d+) received(, \\+(\\d+) errors)?"));
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'))) {
+        if (const auto m = reply.match(line); m.hasMatch()) {
+            t.ttls << m.captured(1).toInt();
+            t.times << m.captured(2).toDouble();
+        } else if (const auto e = error.match(line); e.hasMatch()) {
+            t.froms << e.captured(1);
+            t.texts << e.captured(2);
+        } else if (const auto c = counts.match(line); c.hasMatch()) {
+            t.received = c.captured(1).toInt();
+            t.errors = c.captured(3).toInt();
+        }
+    }
+    return t;
+}
+
+// traceroute -n's hops as the address that answered each probe, or "*".
+QList<QStringList> parseTraceroute(const QByteArray &out)
+{
+    static const QRegularExpression address(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+    QList<QStringList> hops;
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList tokens = lines.at(i).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        QStringList probes;
+        QString current;
+        for (int k = 1; k < tokens.size(); ++k) {
+            const QString &token = tokens.at(k);
+            if (token == QLatin1String("*"))
+                probes << token;
+            else if (address.match(token).hasMatch())
+                current = token;
+            else if (token == QLatin1String("ms"))
+                probes << current;
+        }
+        hops << probes;
+    }
+    return hops;
+}
+
+QList<QStringList> jsonHops(const QJsonObject &trace)
+{
+    QList<QStringList> hops;
+    for (const QJsonValue &hop : trace.value("hops").toArray()) {
+        QStringList probes;
+        for (const QJsonValue &probe : hop.toObject().value("probes").toArray()) {
+            const QJsonValue a = probe.toObject().value("address");
+            probes << (a.isNull() ? QStringLiteral("*") : a.toString());
+        }
+        hops << probes;
+    }
+    return hops;
+}
+
 } // namespace
 
 class TestHeadless : public QObject {
@@ -38,28 +140,50 @@ class TestHeadless : public QObject {
     QTemporaryDir m_config;
 
 private slots:
+    // Whatever is wrong with the arguments: the usage on standard error,
+    // nothing on standard output, exit 2, and never a window (there is no
+    // display, so a window start would abort).
     void badArguments_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option";
-        QTest::newRow("count not a number") << QStringList{"--ping", "dest.orvik.test", "--count", "x"} << "--count";
-        QTest::newRow("ttl out of range") << QStringList{"--ping", "dest.orvik.test", "--ttl", "0"} << "--ttl";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "Unknown option 'bogus'";
+        QTest::newRow("unknown single-dash option") << QStringList{"-bogus", "dest.orvik.test"} << "Unknown option 'bogus'";
+        QTest::newRow("plain host, no option") << QStringList{"dest.orvik.test"} << "--ping HOST";
+        QTest::newRow("count not a number") << QStringList{"-ping", "dest.orvik.test", "-c", "x"} << "--count";
+        QTest::newRow("ttl out of range") << QStringList{"--ping", "dest.orvik.test", "-t", "0"} << "--ttl";
+        QTest::newRow("interval not seconds") << QStringList{"--ping", "dest.orvik.test", "-i", "1s"} << "-i takes seconds";
+        QTest::newRow("option without value") << QStringList{"--ping", "dest.orvik.test", "--timeout"} << "Missing value";
         QTest::newRow("no host") << QStringList{"--json"} << "--ping HOST";
         QTest::newRow("both runs") << QStringList{"--ping", "a", "--trace", "b"} << "--ping HOST";
+        QTest::newRow("second trace host") << QStringList{"--trace", "a", "b"} << "Unexpected argument: b";
+        QTest::newRow("IPv6") << QStringList{"-6", "--ping", "dest.orvik.test"} << "only IPv4";
+        QTest::newRow("missing targets file") << QStringList{"--targets", "/nonexistent/targets"} << "--targets /nonexistent/targets";
     }
 
     void badArguments()
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
-        QProcess p;
-        startHeadless(p, arguments, m_config.path());
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 2);
-        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const TRun r = runHeadless(arguments, m_config.path());
+        QCOMPARE(r.exitCode, 2);
+        const QString err = QString::fromUtf8(r.err);
         QVERIFY2(err.contains(message) && err.contains(QLatin1String("Usage:")), qPrintable(err));
-        QVERIFY(p.readAllStandardOutput().isEmpty());
+        QVERIFY(r.out.isEmpty());
+    }
+
+    // A targets file: comments and blank lines skipped, a line that is no
+    // host refused with its line number.
+    void targetsFile()
+    {
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("targets")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# lab\n\n127.0.0.1  # loopback\nnot a host\n");
+        file.close();
+        const TRun r = runHeadless({"--targets", file.fileName()}, m_config.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains(QFile::encodeName(file.fileName()) + ":4: not a host: not a host"), r.err.constData());
     }
 
     // An output that cannot be written is refused before the run: exit 2,
@@ -91,13 +215,10 @@ private slots:
             QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("run.pra"))));
         else
             output = dir.filePath(QStringLiteral("no/such/folder/run.prd"));
-        QProcess p;
-        startHeadless(p, {"--ping", "127.0.0.1", "--count", "1", "--output", output}, m_config.path());
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 2);
-        const QString err = QString::fromUtf8(p.readAllStandardError());
-        QVERIFY2(err.contains(QLatin1String("--output")), qPrintable(err));
-        QVERIFY(p.readAllStandardOutput().isEmpty());
+        const TRun r = runHeadless({"--ping", "127.0.0.1", "--count", "1", "--output", output}, m_config.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("--output"), r.err.constData());
+        QVERIFY(r.out.isEmpty());
         const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         QCOMPARE(left, what == QLatin1String("companion") ? QStringList{"run.pra"}
                        : what == QLatin1String("missing")   ? QStringList()
@@ -108,79 +229,231 @@ private slots:
 
     void versionAndHelp()
     {
-        QProcess p;
-        startHeadless(p, {QStringLiteral("--version")}, m_config.path());
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 0);
-        QCOMPARE(p.readAllStandardOutput(), QByteArray("Orvik Ping 1.0.0.1\n"));
-        startHeadless(p, {QStringLiteral("--help")}, m_config.path());
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 0);
-        QVERIFY(p.readAllStandardOutput().startsWith("Usage: OrvikPing --ping HOST"));
+        TRun r = runHeadless({QStringLiteral("--version")}, m_config.path());
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QByteArray("Orvik Ping 1.0.0.1\n"));
+        r = runHeadless({QStringLiteral("-h")}, m_config.path());
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY(r.out.startsWith("Usage: OrvikPing --ping HOST"));
+        // Wrapped for a terminal.
+        for (const QByteArray &line : r.out.split('\n'))
+            QVERIFY2(line.size() < 80, line.constData());
     }
 
-    void jsonPing()
+    // The same ping options to iputils ping and to the program on the same
+    // lab route: the same exit status, replies, errors with the router that
+    // sent them, and the reply's TTL.
+    void pingAgainstIputils_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        const QStringList two{"-c", "2", "-i", "0.2", "-W", "1"};
+        QTest::newRow("reply") << "dest.orvik.test" << two << 0;
+        QTest::newRow("unreachable") << "unreachable.orvik.test" << two << 1;
+        QTest::newRow("TTL exceeded") << "dest.orvik.test" << (two + QStringList{"-t", "1"}) << 1;
+        QTest::newRow("behind a silent hop") << "silent.orvik.test" << two << 0;
+        QTest::newRow("black hole") << "blackhole.orvik.test" << QStringList{"-c", "2", "-i", "0.2", "-W", "0.3"} << 1;
+        QTest::newRow("unresolvable") << "nosuch.orvik.test" << two << 2;
+    }
+
+    void pingAgainstIputils()
+    {
+        ORVIK_REQUIRE_LAB();
+        QFETCH(QString, host);
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        const TRun tool = runTool(QStringLiteral("ping"), QStringList{"-n"} + options + QStringList{host});
+        QCOMPARE(tool.exitCode, exitCode);
+        const TToolPing expected = parseToolPing(tool.out);
+
+        const TRun ours = runHeadless(QStringList{"--ping", host, "--json"} + options, m_config.path());
+        QCOMPARE(ours.exitCode, exitCode);
+        if (exitCode == 2) {
+            QVERIFY(ours.out.isEmpty());
+            QCOMPARE(ours.err, "OrvikPing: cannot resolve " + host.toUtf8() + ": Unknown host\n");
+            return;
+        }
+        QJsonParseError error;
+        const QJsonObject doc = QJsonDocument::fromJson(ours.out, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonObject stats = doc.value("statistics").toObject();
+        QCOMPARE(stats.value("sent").toInt(), 2);
+        QCOMPARE(stats.value("received").toInt(), expected.received);
+        QCOMPARE(stats.value("errors").toInt(), expected.errors);
+        QStringList froms, texts;
+        for (const QJsonValue &v : doc.value("pings").toArray()) {
+            const QJsonObject ping = v.toObject();
+            if (ping.value("reply").toBool()) {
+                QCOMPARE(ping.value("ttl").toInt(), expected.ttls.value(0));
+                QCOMPARE(ping.value("from").toString(), doc.value("ipv4").toString());
+                QVERIFY(ping.value("rtt_ms").toDouble() > 0);
+            } else if (!ping.value("from").isNull()) {
+                froms << ping.value("from").toString();
+                texts << ping.value("status").toString();
+            }
+        }
+        QCOMPARE(froms, expected.froms);
+        QCOMPARE(texts, expected.texts);
+    }
+
+    // On the delayed lab link the round-trip times agree with iputils' to
+    // within 0.3 ms, and the text prints them with decimals. Both run at the
+    // same time and the fastest replies are compared: on a busy machine the
+    // delaying program now and then holds a packet some ms longer.
+    void roundTripOnDelayedLink()
+    {
+        ORVIK_REQUIRE_LAB();
+        ORVIK_REQUIRE(qEnvironmentVariableIntValue("ORVIK_LAB_DELAY_MS") > 0, "needs the lab's delayed link");
+        const QStringList options{"-c", "7", "-i", "0.2"};
+        QProcess tool;
+        tool.start(QStringLiteral("ping"), QStringList{"-n"} + options + QStringList{"slow.orvik.test"});
+        const TRun ours = runHeadless(QStringList{"--ping", "slow.orvik.test"} + options, m_config.path());
+        const TToolPing expected = parseToolPing(finish(tool).out);
+        QCOMPARE(expected.received, 7);
+        QCOMPARE(ours.exitCode, 0);
+        const TToolPing got = parseToolPing(ours.out);
+        QCOMPARE(got.received, 7);
+        QCOMPARE(got.ttls, expected.ttls);
+        const double fastest = *std::min_element(got.times.begin(), got.times.end());
+        const double expectedFastest = *std::min_element(expected.times.begin(), expected.times.end());
+        QVERIFY2(qAbs(fastest - expectedFastest) <= 0.3, qPrintable(QStringLiteral("%1 against %2").arg(fastest).arg(expectedFastest)));
+        QCOMPARE(QString::fromUtf8(ours.out).count(QRegularExpression(QStringLiteral("time=\\d+\\.\\d+ ms"))), 7);
+    }
+
+    // Hop by hop, the probes of a trace answered by the same addresses as
+    // traceroute's (or lost, "*"), ending at the same hop; exit 0 exactly
+    // when the destination answered.
+    void traceAgainstTraceroute_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("maxHops");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("reply") << "dest.orvik.test" << "30" << 0;
+        QTest::newRow("silent hop") << "silent.orvik.test" << "30" << 0;
+        QTest::newRow("unreachable") << "unreachable.orvik.test" << "30" << 1;
+        QTest::newRow("delayed link") << "slow.orvik.test" << "30" << 0;
+        QTest::newRow("black hole") << "blackhole.orvik.test" << "5" << 1;
+        QTest::newRow("nothing answers") << "dark.orvik.test" << "3" << 1;
+    }
+
+    void traceAgainstTraceroute()
+    {
+        ORVIK_REQUIRE_LAB();
+        QFETCH(QString, host);
+        QFETCH(QString, maxHops);
+        QFETCH(int, exitCode);
+        const TRun tool = runTool(QStringLiteral("traceroute"), {"-I", "-n", "-q", "3", "-w", "1,0,0", "-m", maxHops, host});
+        QCOMPARE(tool.exitCode, 0);
+        const QList<QStringList> expected = parseTraceroute(tool.out);
+        QVERIFY2(!expected.isEmpty(), tool.out.constData());
+
+        const TRun ours = runHeadless({"--trace", host, "--json", "-W", "0.5", "-m", maxHops}, m_config.path());
+        QCOMPARE(ours.exitCode, exitCode);
+        QJsonParseError error;
+        const QJsonObject doc = QJsonDocument::fromJson(ours.out, &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(jsonHops(doc), expected);
+        QCOMPARE(doc.value("reached").toBool(), exitCode == 0);
+        for (const QJsonValue &hop : doc.value("hops").toArray()) {
+            for (const QJsonValue &v : hop.toObject().value("probes").toArray()) {
+                const QJsonObject probe = v.toObject();
+                QCOMPARE(probe.value("rtt_ms").isNull(), probe.value("address").isNull());
+                QCOMPARE(probe.value("icmp_type").isNull(), probe.value("address").isNull());
+            }
+        }
+    }
+
+    // The text of a trace marks lost probes and unreachable answers as
+    // traceroute does.
+    void traceText_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("unreachable") << "unreachable.orvik.test"
+                                     << " 3  198.51.100.10  T ms !H  T ms !H  T ms !H";
+        QTest::newRow("silent hop") << "silent.orvik.test" << " 3  203.0.113.30  T ms  T ms  T ms";
+    }
+
+    void traceText()
+    {
+        ORVIK_REQUIRE_LAB();
+        QFETCH(QString, host);
+        QFETCH(QString, lastLine);
+        const TRun r = runHeadless({"--trace", host, "-W", "0.5"}, m_config.path());
+        const QStringList lines = QString::fromUtf8(r.out).trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(QString(lines.last()).replace(QRegularExpression(QStringLiteral("\\d+\\.\\d{3} ms")), QStringLiteral("T ms")),
+                 lastLine);
+        if (host == QLatin1String("silent.orvik.test"))
+            QCOMPARE(lines.at(2), QStringLiteral(" 2  * * *"));
+    }
+
+    // Several hosts at once: one document per host in the order given, each
+    // host's pings in order, a name that does not resolve reported in its
+    // place and with exit 2. The result file holds every host's rows.
+    void manyHostsJson()
     {
         ORVIK_REQUIRE_LAB();
         QTemporaryDir files;
         const QString output = files.filePath(QStringLiteral("run.prd"));
-        QProcess p;
-        startHeadless(p, {"--ping", "dest.orvik.test", "--count", "3", "--interval", "50", "--json", "--output", output},
-                      m_config.path());
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 0);
-        QJsonParseError error;
-        const QJsonObject doc = QJsonDocument::fromJson(p.readAllStandardOutput(), &error).object();
-        QCOMPARE(error.error, QJsonParseError::NoError);
-        QCOMPARE(doc.value("ipv4").toString(), QStringLiteral("203.0.113.10"));
-        QCOMPARE(doc.value("dns").toString(), QStringLiteral("dest.orvik.test"));
-        const QJsonArray pings = doc.value("pings").toArray();
-        QCOMPARE(pings.size(), 3);
-        for (int i = 0; i < 3; ++i) {
-            const QJsonObject ping = pings.at(i).toObject();
-            QCOMPARE(ping.value("no").toInt(), i + 1);
-            QVERIFY(ping.value("reply").toBool());
-            QVERIFY(ping.value("rtt_ms").isDouble());
+        const QStringList hosts{"dest.orvik.test", "unreachable.orvik.test", "nosuch.orvik.test", "blackhole.orvik.test"};
+        const TRun r = runHeadless(QStringList{"--ping"} + hosts + QStringList{"-c", "3", "-i", "0.1", "-W", "0.3", "--json", "--output", output},
+                                   m_config.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(r.err.contains("cannot resolve nosuch.orvik.test"), r.err.constData());
+        const QJsonArray docs = QJsonDocument::fromJson(r.out).array();
+        QCOMPARE(docs.size(), 4);
+        const int received[] = {3, 0, -1, 0};
+        const int errors[] = {0, 3, -1, 0};
+        for (int i = 0; i < 4; ++i) {
+            const QJsonObject doc = docs.at(i).toObject();
+            QCOMPARE(doc.value("host").toString(), hosts.at(i));
+            if (received[i] < 0) {
+                QVERIFY(doc.value("error").toString().startsWith(QLatin1String("cannot resolve")));
+                continue;
+            }
+            const QJsonArray pings = doc.value("pings").toArray();
+            QCOMPARE(pings.size(), 3);
+            for (int k = 0; k < 3; ++k)
+                QCOMPARE(pings.at(k).toObject().value("no").toInt(), k + 1);
+            QCOMPARE(doc.value("statistics").toObject().value("received").toInt(), received[i]);
+            QCOMPARE(doc.value("statistics").toObject().value("errors").toInt(), errors[i]);
         }
-        const QJsonObject stats = doc.value("statistics").toObject();
-        QCOMPARE(stats.value("sent").toInt(), 3);
-        QCOMPARE(stats.value("received").toInt(), 3);
-        QVERIFY(stats.value("jitter_ms").isDouble() && stats.value("deviation_ms").isDouble());
-        QVERIFY(stats.value("min_ms").toDouble() <= stats.value("avg_ms").toDouble());
-        QVERIFY(stats.value("avg_ms").toDouble() <= stats.value("max_ms").toDouble());
-
         ResultFile::TTableData rows;
         QVERIFY(ResultFile::Read(output, &rows));
-        QCOMPARE(rows.Rows.size(), 3);
+        QCOMPARE(rows.Rows.size(), 9);
         QVERIFY(ResultFile::Read(ResultFile::CompanionFileName(output, QStringLiteral(".pra")), &rows));
-        QCOMPARE(rows.Rows.size(), 1);
+        QCOMPARE(rows.Rows.size(), 3);
     }
 
-    void noReply()
+    // As text, from a targets file: each line prefixed by its host, a host's
+    // sequence numbers in order, one summary per host.
+    void manyHostsText()
     {
         ORVIK_REQUIRE_LAB();
-        QProcess p;
-        startHeadless(p, {"--ping", "blackhole.orvik.test", "--count", "2", "--interval", "0", "--timeout", "200"},
-                      m_config.path());
-        QVERIFY(p.waitForFinished(30000));
-        QCOMPARE(p.exitCode(), 1);
-        const QString out = QString::fromUtf8(p.readAllStandardOutput());
-        QVERIFY2(out.contains(QLatin1String("Received Packets:\t0")) && out.contains(QLatin1String("Total Timeout:\t2")),
-                 qPrintable(out));
-    }
-
-    void jsonTrace()
-    {
-        ORVIK_REQUIRE_LAB();
-        QProcess p;
-        startHeadless(p, {"--trace", "dest.orvik.test", "--json", "--timeout", "1000"}, m_config.path());
-        QVERIFY(p.waitForFinished(120000));
-        QCOMPARE(p.exitCode(), 0);
-        const QJsonArray hops = QJsonDocument::fromJson(p.readAllStandardOutput()).object().value("hops").toArray();
-        QVERIFY(hops.size() >= 3);
-        const QJsonObject last = hops.last().toObject();
-        QCOMPARE(last.value("ipv4").toString(), QStringLiteral("203.0.113.10"));
-        QCOMPARE(last.value("times_ms").toArray().size(), 3);
+        QTemporaryDir dir;
+        QFile file(dir.filePath(QStringLiteral("targets")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# the lab\ndest.orvik.test\n\n  slow.orvik.test   # delayed\n");
+        file.close();
+        const TRun r = runHeadless({"--targets", file.fileName(), "-c", "4", "-i", "0.05"}, m_config.path());
+        QCOMPARE(r.exitCode, 0);
+        for (const char *host : {"dest.orvik.test", "slow.orvik.test"}) {
+            const QString prefix = QString::fromLatin1(host) + QStringLiteral(": ");
+            QList<int> sequence;
+            int summaries = 0;
+            for (const QString &line : QString::fromUtf8(r.out).split(QLatin1Char('\n'))) {
+                if (!line.startsWith(prefix))
+                    continue;
+                if (const auto m = QRegularExpression(QStringLiteral("icmp_seq=(\\d+) ttl=62 time=")).match(line); m.hasMatch())
+                    sequence << m.captured(1).toInt();
+                if (line == prefix + QStringLiteral("--- %1 ping statistics ---").arg(QLatin1String(host)))
+                    ++summaries;
+            }
+            QCOMPARE(sequence, QList<int>({1, 2, 3, 4}));
+            QCOMPARE(summaries, 1);
+        }
     }
 
     void interruptPrintsSummary()
@@ -190,16 +463,16 @@ private slots:
         startHeadless(p, {"--ping", "dest.orvik.test", "--count", "1000", "--interval", "100"}, m_config.path());
         QVERIFY(p.waitForStarted());
         QByteArray out;
-        while (!out.contains("Replay from") && p.waitForReadyRead(10000))
+        while (!out.contains("bytes from") && p.waitForReadyRead(10000))
             out += p.readAllStandardOutput();
-        QVERIFY(out.contains("Replay from"));
+        QVERIFY(out.contains("bytes from"));
         ::kill(pid_t(p.processId()), SIGINT);
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         out += p.readAllStandardOutput();
-        QVERIFY(out.contains("ORVIK-PING ANALYZE RESULTS"));
-        QVERIFY(out.contains("Jitter Average:\t"));
+        QVERIFY(out.contains("--- dest.orvik.test ping statistics ---"));
+        QVERIFY(out.contains(", jitter "));
     }
 };
 

@@ -266,16 +266,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("line");
         QTest::addColumn<bool>("valid");
-        QTest::newRow("reply") << QByteArray("RESULT 1 0 12 203.0.113.10 61\n") << true;
-        QTest::newRow("time-out") << QByteArray("RESULT 0 11010 0 0.0.0.0 0\n") << true;
-        QTest::newRow("general failure") << QByteArray("RESULT 0 11050 0 0.0.0.0 0\n") << true;
-        QTest::newRow("count 2") << QByteArray("RESULT 2 0 12 203.0.113.10 61\n") << false;
-        QTest::newRow("status outside the table") << QByteArray("RESULT 1 12000 12 203.0.113.10 61\n") << false;
-        QTest::newRow("status below the table") << QByteArray("RESULT 1 500 12 203.0.113.10 61\n") << false;
-        QTest::newRow("bad address") << QByteArray("RESULT 1 0 12 203.0.113 61\n") << false;
-        QTest::newRow("ttl 300") << QByteArray("RESULT 1 0 12 203.0.113.10 300\n") << false;
-        QTest::newRow("missing field") << QByteArray("RESULT 1 0 12 203.0.113.10\n") << false;
-        QTest::newRow("huge number") << QByteArray("RESULT 1 0 99999999999 203.0.113.10 61\n") << false;
+        QTest::newRow("reply") << QByteArray("RESULT 1 0 12345 203.0.113.10 61 0 0\n") << true;
+        QTest::newRow("time-out") << QByteArray("RESULT 0 11010 0 0.0.0.0 0 0 0\n") << true;
+        QTest::newRow("general failure") << QByteArray("RESULT 0 11050 0 0.0.0.0 0 0 0\n") << true;
+        QTest::newRow("count 2") << QByteArray("RESULT 2 0 12 203.0.113.10 61 0 0\n") << false;
+        QTest::newRow("status outside the table") << QByteArray("RESULT 1 12000 12 203.0.113.10 61 0 0\n") << false;
+        QTest::newRow("status below the table") << QByteArray("RESULT 1 500 12 203.0.113.10 61 0 0\n") << false;
+        QTest::newRow("bad address") << QByteArray("RESULT 1 0 12 203.0.113 61 0 0\n") << false;
+        QTest::newRow("ttl 300") << QByteArray("RESULT 1 0 12 203.0.113.10 300 0 0\n") << false;
+        QTest::newRow("missing field") << QByteArray("RESULT 1 0 12 203.0.113.10 61 0\n") << false;
+        QTest::newRow("huge number") << QByteArray("RESULT 1 0 99999999999 203.0.113.10 61 0 0\n") << false;
+        QTest::newRow("unreachable") << QByteArray("RESULT 1 11003 812 198.51.100.10 0 3 1\n") << true;
+        QTest::newRow("type 256") << QByteArray("RESULT 1 11003 812 198.51.100.10 0 256 1\n") << false;
         QTest::newRow("reject") << QByteArray("REJECT\n") << false;
     }
     void helperResultLine()
@@ -313,7 +315,7 @@ private slots:
         // Group and broadcast destinations are answered without sending.
         for (const char *group : {"224.0.0.1", "239.255.255.250", "255.255.255.255", "0.0.0.0"})
             QTest::newRow(group) << QByteArray("ECHO ") + group + " 64 0 2000 0\n"
-                                 << QByteArray("READY\nRESULT 0 11018 0 0.0.0.0 0\n") << 0;
+                                 << QByteArray("READY\nRESULT 0 11018 0 0.0.0.0 0 0 0\n") << 0;
         QTest::newRow("endless line") << QByteArray(200000, 'A') << QByteArray("READY\nREJECT\n") << 2;
         QTest::newRow("unfinished line") << QByteArray("ECHO 127.0.0.1") << QByteArray("READY\n") << 2;
     }

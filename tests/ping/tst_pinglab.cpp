@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
+#include <QtEndian>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -118,6 +119,52 @@ private slots:
             QVERIFY2(ping->RTT() >= minRtt, qPrintable(QString::number(ping->RTT())));
         if (count == 0) // a time-out is reported only once the time is up
             QVERIFY(elapsed >= timeout);
+    }
+
+    // What the platform layer tells of each answer, the same on all three
+    // ways of sending: the answer's ICMP type and code, the reply's own TTL
+    // (dest's 64 less two routers), and the round-trip time in microseconds.
+    void answerDetails_data()
+    {
+        QTest::addColumn<IcmpMethod>("method");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("ttl");
+        QTest::addColumn<QString>("expected"); // from, type, code, reply TTL (0: not asked)
+        QTest::addColumn<int>("minRttUs");
+        for (IcmpMethod m : AllMethods) {
+            const auto row = [m](const char *what) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(PingTest::methodName(m), what)));
+            };
+            *row("reply") << m << "203.0.113.10" << 64 << "203.0.113.10 0 0 62" << 1;
+            *row("time exceeded") << m << "203.0.113.10" << 1 << "198.51.100.2 11 0 0" << 1;
+            *row("host unreachable") << m << "203.0.113.200" << 64 << "198.51.100.10 3 1 0" << 1;
+            *row("delayed link") << m << "203.0.113.40" << 64 << "203.0.113.40 0 0 62" << 2000 * labDelayMs();
+        }
+    }
+    void answerDetails()
+    {
+        QFETCH(IcmpMethod, method);
+        QFETCH(QString, address);
+        QFETCH(int, ttl);
+        QFETCH(QString, expected);
+        QFETCH(int, minRttUs);
+        const std::unique_ptr<Platform::IcmpEcho> echo = Platform::IcmpEcho::open(method);
+        ORVIK_REQUIRE(echo != nullptr, "this way of sending ICMP is not available here");
+        Platform::IcmpRequest request;
+        request.destination = qToBigEndian(*Platform::parseIPv4(address));
+        request.ttl = uint8_t(ttl);
+        request.timeoutMs = 2000;
+        const Platform::IcmpResult r = echo->sendEcho(request);
+        QCOMPARE(r.count, 1u);
+        const bool reply = r.type == 0;
+        QCOMPARE(QStringLiteral("%1 %2 %3 %4")
+                     .arg(Platform::ipv4ToText(qFromBigEndian(r.address)))
+                     .arg(r.type)
+                     .arg(r.code)
+                     .arg(reply ? r.ttl : 0),
+                 expected);
+        QVERIFY2(r.rttUs >= uint32_t(minRttUs), qPrintable(QString::number(r.rttUs)));
+        QCOMPARE(r.rttMs, r.rttUs / 1000);
     }
 
     // 1450 bytes do not fit the 1400-byte link between r1 and r2: with the

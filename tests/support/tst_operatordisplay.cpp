@@ -1,7 +1,7 @@
 // A tool window's one error display: where a failure goes, and the Help
 // menu the program fills.
 #include "MultiTest.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 #include "support/RichPane.h"
 
 #include <QAction>

@@ -11,9 +11,9 @@
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationDataUnit.h"
 #include "settings/ServiceSettings.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 #include "support/Orvik_Net.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 #include "trace/TraceAddressUnit.h"
 
 #include <QAction>

@@ -1,0 +1,199 @@
+#include "app/HeadlessRuns.h"
+
+#include "app/PingFleet.h"
+#include "app/PingMetrics.h"
+#include "app/TargetsFile.h"
+#include "platform/NameService.h"
+
+#include <QRegularExpression>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <thread>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// What one HTTP client may hold: a connection lives at most this long
+// without traffic, its request head fits this much memory (a larger one is
+// answered 431 and closed), and this many are served at once.
+constexpr unsigned ConnectionTimeoutS = 5;
+constexpr size_t ConnectionMemory = 32 * 1024;
+constexpr unsigned MaxConnections = 256;
+
+// "[ADDR:]PORT" to a listening TCP socket; -1 with *error when it cannot be.
+int listenOn(const QString &spec, sockaddr_in *bound, QString *error)
+{
+    static const QRegularExpression form(QStringLiteral("^(?:(\\d+\\.\\d+\\.\\d+\\.\\d+):)?(\\d{1,5})$"));
+    const QRegularExpressionMatch m = form.match(spec);
+    std::optional<quint32> address;
+    if (m.hasMatch())
+        address = m.captured(1).isEmpty() ? INADDR_LOOPBACK : Platform::parseIPv4(m.captured(1));
+    const int port = m.captured(2).toInt();
+    if (!address || port > 65535) {
+        *error = QStringLiteral("--serve takes [ADDRESS:]PORT, an IPv4 address and a port up to 65535: %1").arg(spec);
+        return -1;
+    }
+    const quint32 host = *address;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(host);
+    a.sin_port = htons(quint16(port));
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    socklen_t length = sizeof *bound;
+    if (fd < 0 || setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0
+        || bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || listen(fd, 128) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr *>(bound), &length) != 0) {
+        *error = QStringLiteral("cannot listen on %1:%2: %3")
+                     .arg(Platform::ipv4ToText(host))
+                     .arg(port)
+                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+MHD_Result respond(MHD_Connection *connection, unsigned status, const QByteArray &body, const char *type)
+{
+    MHD_Response *response = MHD_create_response_from_buffer(size_t(body.size()), const_cast<char *>(body.constData()),
+                                                              MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
+    const MHD_Result queued = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+// Runs on the HTTP server's thread.
+MHD_Result serve(void *context, MHD_Connection *connection, const char *url, const char *method, const char *,
+                 const char *, size_t *uploadSize, void **)
+{
+    const auto *metrics = static_cast<const TPingMetrics *>(context);
+    if (qstrcmp(method, MHD_HTTP_METHOD_GET) != 0 && qstrcmp(method, MHD_HTTP_METHOD_HEAD) != 0) {
+        *uploadSize = 0; // a body is not read
+        return respond(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Only GET is served.\n", "text/plain; charset=utf-8");
+    }
+    if (qstrcmp(url, "/metrics") == 0) {
+        const char *accept = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT);
+        const bool openMetrics = accept && std::strstr(accept, "application/openmetrics-text");
+        return respond(connection, MHD_HTTP_OK, metrics->Exposition(openMetrics),
+                       openMetrics ? "application/openmetrics-text; version=1.0.0; charset=utf-8"
+                                   : "text/plain; version=0.0.4; charset=utf-8");
+    }
+    if (qstrcmp(url, "/") == 0) {
+        QString page = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Orvik Ping exporter</title></head>\n"
+                                      "<body><h1>Orvik Ping exporter</h1>\n<p><a href=\"/metrics\">Metrics</a></p>\n<h2>Targets</h2>\n<ul>\n");
+        for (const QString &target : metrics->Targets())
+            page += QStringLiteral("<li>") + target.toHtmlEscaped() + QStringLiteral("</li>\n");
+        page += QStringLiteral("</ul>\n</body></html>\n");
+        return respond(connection, MHD_HTTP_OK, page.toUtf8(), "text/html; charset=utf-8");
+    }
+    return respond(connection, MHD_HTTP_NOT_FOUND, "Not found.\n", "text/plain; charset=utf-8");
+}
+
+// The targets of the file, resolved; what cannot be used is reported and left out.
+QList<std::pair<QString, QString>> loadTargets(const QString &file, QTextStream &err, bool *readable)
+{
+    TTargetsFile targets;
+    QString error;
+    *readable = ReadTargetsFile(file, &targets, &error);
+    if (!*readable) {
+        err << "OrvikPing: --targets " << error << '\n';
+        err.flush();
+        return {};
+    }
+    for (const QString &problem : std::as_const(targets.Problems))
+        err << "OrvikPing: --targets " << problem << " (skipped)\n";
+    QList<std::pair<QString, QString>> resolved;
+    for (const QString &host : std::as_const(targets.Hosts)) {
+        const Platform::HostEntry entry = Platform::lookupHost(host);
+        if (entry.found)
+            resolved.append({host, Platform::ipv4ToText(entry.addresses.first())});
+        else
+            err << "OrvikPing: cannot resolve " << host << ": " << entry.errorText() << " (skipped)\n";
+    }
+    err.flush();
+    return resolved;
+}
+
+} // namespace
+
+int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
+                        const std::atomic_bool &interrupted, std::atomic_bool *reload)
+{
+    QString error;
+    sockaddr_in bound{};
+    const int fd = listenOn(o.Serve, &bound, &error);
+    if (fd < 0) {
+        err << "OrvikPing: " << error << '\n';
+        return HeadlessBadArguments;
+    }
+    bool readable = false;
+    QList<std::pair<QString, QString>> targets = loadTargets(o.TargetsFile, err, &readable);
+    if (!readable) {
+        ::close(fd);
+        return HeadlessBadArguments;
+    }
+    TPingMetrics metrics;
+    metrics.SetTargets(targets);
+    MHD_Daemon *daemon = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &serve, &metrics,
+        MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_TIMEOUT, ConnectionTimeoutS,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_CONNECTION_LIMIT, MaxConnections,
+        MHD_OPTION_END);
+    if (!daemon) {
+        ::close(fd);
+        err << "OrvikPing: the HTTP server did not start.\n";
+        return HeadlessBadArguments;
+    }
+    out << "Serving http://" << Platform::ipv4ToText(ntohl(bound.sin_addr.s_addr)) << ':' << ntohs(bound.sin_port)
+        << "/metrics for " << targets.size() << " targets\n";
+    out.flush();
+
+    TFleetOptions fleetOptions;
+    fleetOptions.Count = INT_MAX;
+    fleetOptions.IntervalMs = o.Settings.Interval;
+    fleetOptions.TimeoutMs = o.Settings.TimeOut;
+    fleetOptions.Size = o.Settings.BufferSize;
+    fleetOptions.Ttl = o.Settings.TTL;
+    int status = HeadlessReplied;
+    while (!interrupted.load()) {
+        QList<quint32> addresses;
+        for (const auto &target : std::as_const(targets))
+            addresses << *Platform::parseIPv4(target.second);
+        TPingFleet fleet(addresses, fleetOptions);
+        if (!fleet.Failure().isEmpty()) {
+            err << "OrvikPing: " << fleet.Failure() << '\n';
+            status = HeadlessBadArguments;
+            break;
+        }
+        while (!interrupted.load() && !(reload && reload->load())) {
+            std::vector<TFleetProbe> answers;
+            fleet.TakeAnswers(&answers, 100);
+            for (const TFleetProbe &p : answers)
+                metrics.Record(targets.at(p.Host).first, p.Result);
+            if (fleet.Done()) // no targets: nothing to wait for
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (reload && reload->exchange(false)) {
+            const QList<std::pair<QString, QString>> next = loadTargets(o.TargetsFile, err, &readable);
+            if (readable) {
+                targets = next;
+                metrics.SetTargets(targets);
+                out << "Targets read again: " << targets.size() << '\n';
+                out.flush();
+            }
+        }
+    }
+    MHD_stop_daemon(daemon); // closes the listening socket too
+    return status;
+}

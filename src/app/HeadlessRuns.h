@@ -1,0 +1,15 @@
+#pragma once
+// The runs of the command line (CommandLine.h): pings of one host or many,
+// a trace, and the metrics exporter. Each prints as it goes (text) or at
+// the end (JSON) and returns the exit status.
+#include "app/CommandLine.h"
+
+int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
+                     const std::atomic_bool &interrupted);
+int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
+                     const std::atomic_bool &interrupted);
+// Monitors the targets and serves their metrics over HTTP until
+// interrupted; a raised reload reads the targets file again.
+int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
+                        const std::atomic_bool &interrupted, std::atomic_bool *reload);
+
