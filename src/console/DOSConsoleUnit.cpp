@@ -127,7 +127,7 @@ void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
                       else
                           ConsoleMemo->AddLine(text, PaneColors().Debug);
                   },
-                  [this](int kind) { return ChooseFile(kind); });
+                  [this](int kind) { return chooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);

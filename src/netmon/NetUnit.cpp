@@ -127,7 +127,7 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
                   },
-                  [this](int kind) { return ChooseFile(kind); });
+                  [this](int kind) { return chooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);
