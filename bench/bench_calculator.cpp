@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     const int asked = qEnvironmentVariableIntValue("BENCH_COUNT");
     const int Count = asked > 0 ? asked : 20000;
     TAddressCheckForm form;
-    form.ShowMessage = [](const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
+    form.ShowMessage = [](QMessageBox::Icon, const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
     form.show();
     TAddressCheckController *controller = form.Controller();
 

@@ -341,7 +341,7 @@ void TAddressCheckController::ScanSubnet(const QString &addressText, const QStri
     const qint64 asked = countText.trimmed().toLongLong(&isNumber);
     const qint64 count = isNumber ? asked : 100;
     if (count < 1 || count > MaxScanAddresses) {
-        emit Message(QStringLiteral("The number of addresses to scan must be from 1 to %1 (a /16).")
+        emit Failure(QStringLiteral("The number of addresses to scan must be from 1 to %1 (a /16).")
                          .arg(MaxScanAddresses));
         return;
     }
@@ -367,7 +367,7 @@ void TAddressCheckController::ScanSubnet(const QString &addressText, const QStri
             // The walk stops at the last address.
             EndIP = LastAddress;
             TotalIP = EndIP - StartIP + 1;
-            emit Message(QStringLiteral("The range ends at 255.255.255.255: %1 of %2 addresses are scanned.")
+            emit Failure(QStringLiteral("The range ends at 255.255.255.255: %1 of %2 addresses are scanned.")
                              .arg(TotalIP)
                              .arg(count));
         }
@@ -674,7 +674,7 @@ bool TAddressCheckController::Load(const QString &fileName)
             end(QString());
             emit ProgressShown(false);
             if (!error.isEmpty()) {
-                emit Message(error);
+                emit Failure(error);
                 emit Loaded(false);
                 return;
             }
@@ -698,7 +698,7 @@ void TAddressCheckController::applyLoaded()
         TIPv4Address value;
         QString message;
         if (!value.SetAsString(text, &message)) {
-            emit Message(message);
+            emit Failure(message);
             return;
         }
         Result.ResultIPv4 = text;

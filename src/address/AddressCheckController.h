@@ -111,7 +111,7 @@ public:
 
     // The operations; each does nothing while another one runs.
     // Scan of countText addresses from addressText (nothing when it is
-    // empty; a count outside 1 to MaxScanAddresses is refused with a Message).
+    // empty; a count outside 1 to MaxScanAddresses is refused with a Failure).
     void ScanSubnet(const QString &addressText, const QString &countText);
     void StartPingRun();
     // Three pings of a grid row's address with their statistics.
@@ -132,7 +132,7 @@ public:
     // its own: the file is read on the worker with progress (Stop ends it),
     // then the table takes it and the range fields are filled (Loaded(true)).
     // A file that cannot be loaded leaves the table as it was and is told
-    // as a Message (Loaded(false)). False when the load did not start.
+    // as a Failure (Loaded(false)). False when the load did not start.
     bool Load(const QString &fileName);
     // A grid holds at most a scan's addresses (with slack); tests lower it.
     ResultFile::TLimits LoadLimits = [] {
@@ -170,7 +170,7 @@ signals:
     void PingChartCleared();
     void PingChartBar(int index, int value);
     // A notice for the operator.
-    void Message(const QString &text);
+    void Failure(const QString &text);
     void Loaded(bool ok);
 
 private:

@@ -78,7 +78,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
 {
     setObjectName(QStringLiteral("AddressCheckForm"));
     setWindowTitle(QStringLiteral("Net Calculator"));
-    ShowMessage = [this](const QString &text) { QMessageBox::information(this, windowTitle(), text); };
+    SetFailureIcon(QMessageBox::Information);
     buildActions();
 
     auto *layout = new QVBoxLayout(this);
@@ -93,10 +93,10 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
                   [this](const QString &text, bool failed) {
                       if (!failed)
                           StatusLabel->setText(text);
-                      else if (ShowMessage)
-                          ShowMessage(text);
+                      else
+                          ShowFailure(text);
                   },
-                  [this](int kind) { return ChooseFile ? ChooseFile(kind) : QString(); });
+                  [this](int kind) { return chooseFile(kind); });
     file->addActions({RefreshAction, ReportAction});
     file->addSeparator();
     file->addAction(ExitAction);
@@ -378,7 +378,7 @@ void TAddressCheckForm::wireController()
     connect(s, &TAddressCheckController::BusyChanged, this, &TAddressCheckForm::busyChanged);
     connect(s, &TAddressCheckController::RangeChanged, this, &TAddressCheckForm::rangeChanged);
     connect(s, &TAddressCheckController::ConvertChanged, this, &TAddressCheckForm::convertChanged);
-    connect(s, &TAddressCheckController::Message, this, [this](const QString &text) { ShowMessage(text); });
+    connect(s, &TAddressCheckController::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(s, &TAddressCheckController::CurrentRowChanged, this,
             [this](int row) { RzDBGrid1->setCurrentIndex(RzDBGrid1->model()->index(row, 0)); });
     connect(s, &TAddressCheckController::WaitCursor, this, [this](bool on) {
@@ -495,17 +495,17 @@ void TAddressCheckForm::PreviewSelectedAddressParams()
 
 void TAddressCheckForm::LoadActionExecute()
 {
-    const QString file = ChooseFile ? ChooseFile(9) : QString();
+    const QString file = chooseFile(9);
     if (!file.isEmpty())
         m_controller->Load(file);
 }
 
 void TAddressCheckForm::SaveActionExecute()
 {
-    const QString file = ChooseFile ? ChooseFile(10) : QString();
+    const QString file = chooseFile(10);
     QString error;
     if (!file.isEmpty() && !m_controller->Save(file, &error))
-        ShowMessage(error);
+        ShowFailure(error);
 }
 
 // The trace route window takes the convert panel's address.
@@ -523,7 +523,7 @@ void TAddressCheckForm::CmdActionExecute()
     if (terminal.isEmpty())
         terminal = QStandardPaths::findExecutable(QStringLiteral("xterm"));
     if (terminal.isEmpty()) {
-        ShowMessage(QStringLiteral("No terminal emulator (x-terminal-emulator or xterm) was found: "
+        ShowFailure(QStringLiteral("No terminal emulator (x-terminal-emulator or xterm) was found: "
                                    "the neighbour table cannot be shown."));
         return;
     }
@@ -531,7 +531,7 @@ void TAddressCheckForm::CmdActionExecute()
     const QStringList args = watch ? QStringList{"-e", "watch", "-x", "ip", "neigh"}
                                    : QStringList{"-hold", "-e", "ip", "neigh"};
     if (!QProcess::startDetached(terminal, args, QStringLiteral("/")))
-        ShowMessage(QStringLiteral("The terminal emulator %1 could not be started.").arg(terminal));
+        ShowFailure(QStringLiteral("The terminal emulator %1 could not be started.").arg(terminal));
 }
 
 void TAddressCheckForm::SetPaneColors(const TPaneColors &colors)

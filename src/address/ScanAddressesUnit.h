@@ -28,13 +28,6 @@ public:
     TAddressCheckController *Controller() const { return m_controller; }
     // The colours go to the controller too.
     void SetPaneColors(const TPaneColors &colors) override;
-    // Notices for the operator; tests replace it.
-    std::function<void(const QString &text)> ShowMessage;
-    // Opens the report window with this window's report; set by the program.
-    std::function<void()> OpenReport;
-    // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. Set by the program.
-    std::function<QString(int FunctionIndex)> ChooseFile;
     // Opens the trace route window on an address; set by the program.
     std::function<void(const QString &address)> TraceAddress;
 

@@ -44,7 +44,7 @@ const QString CatHelp = QStringLiteral("[ HELP ]");
 } // namespace
 
 TMainMenuForm::TMainMenuForm(QWidget *parent)
-    : QMainWindow(parent), m_controller(new TPingController(this))
+    : QMainWindow(parent), TOperatorDisplay(this), m_controller(new TPingController(this))
 {
     setObjectName(QStringLiteral("MainMenuForm"));
     setWindowTitle(QStringLiteral("Tavi-I"));
@@ -76,16 +76,9 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
     ProcessTimer->setInterval(300);
 
     wireController();
-    Ask = [this](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
-        QMessageBox box(icon, windowTitle(), text, buttons, this);
-        return QMessageBox::StandardButton(box.exec());
-    };
+    // Notices are not modal: monitoring goes on behind them.
     ShowMessage = [this](QMessageBox::Icon icon, const QString &text) {
-        // Not modal: monitoring goes on behind the notice.
-        auto *box = new QMessageBox(icon, windowTitle(), text, QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowModality(Qt::NonModal);
-        box->show();
+        ShowModelessBox(this, icon, windowTitle(), text);
     };
 
     setMinimumSize(900, 620);

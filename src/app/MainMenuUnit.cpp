@@ -81,10 +81,7 @@ void TMainMenuForm::wireController()
             RemaningLabel->setText(text);
     });
     connect(s, &TPingController::AddressMapDue, this, &TMainMenuForm::RefreshAddressMap);
-    connect(s, &TPingController::Failure, this, [this](const QString &message) {
-        if (ShowMessage)
-            ShowMessage(QMessageBox::Critical, message);
-    });
+    connect(s, &TPingController::Failure, this, [this](const QString &message) { ShowFailure(message); });
     connect(s, &TPingController::PingStarted, this, &TMainMenuForm::showFirstPages);
     connect(s, &TPingController::AddressListRead, this, &TMainMenuForm::showAddressList);
 }
@@ -521,9 +518,8 @@ protected:
         if (event->type() == QEvent::Show && watched == LocalFile) {
             // After the window's own show step, which sets the kind's filter.
             QTimer::singleShot(0, this, [] {
-                LocalFile->setWindowTitle(QStringLiteral("Load addresses list"));
-                LocalFile->LocalFileList->SetFilter(QStringLiteral("*.txt;*"));
-                LocalFile->HintLabel->setText(QStringLiteral("Select [*.txt] file or any other file"));
+                LocalFile->ShowKindText(QStringLiteral("Load addresses list"), QStringLiteral("*.txt;*"),
+                                        QStringLiteral("Select [*.txt] file or any other file"));
             });
         }
         return false;

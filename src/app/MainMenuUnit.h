@@ -1,9 +1,9 @@
 #pragma once
 #include "app/PingController.h"
 #include "widgets/ChartModule.h"
+#include "widgets/OperatorDisplay.h"
 
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -28,7 +28,7 @@ class TWebBrowser;
 // panes, grids, charts, timers and connection lamp. The runs themselves are
 // the controller's (TPingController); this window wires its actions to the
 // controller and the controller's signals to its panes, grids and charts.
-class TMainMenuForm : public QMainWindow {
+class TMainMenuForm : public QMainWindow, public TOperatorDisplay {
     Q_OBJECT
 public:
     explicit TMainMenuForm(QWidget *parent = nullptr);
@@ -40,13 +40,6 @@ public:
     // tool window that last took the focus (or the address list's work pane).
     IRichPane *EditingPane() const { return m_editingPane; }
     void SetEditingPane(IRichPane *pane) { m_editingPane = pane; }
-
-    // Hooks, replaced by tests. Ask asks a question and waits for the
-    // answer; ShowMessage shows a notice without waiting.
-    using AskFunction = std::function<QMessageBox::StandardButton(
-        QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)>;
-    AskFunction Ask;
-    std::function<void(QMessageBox::Icon icon, const QString &text)> ShowMessage;
 
     // The web sheet's browser has finished loading a document.
     bool DownloadPage = false;

@@ -82,8 +82,9 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     if (!ApplyCharcoalDarkSlate(app))
-        QMessageBox::warning(nullptr, QStringLiteral("Orvik Ping"),
-                             QStringLiteral("The style \"Charcoal Dark Slate\" could not be applied."));
+        TOperatorDisplay::AskBox(nullptr, QMessageBox::Warning, QStringLiteral("Orvik Ping"),
+                                 QStringLiteral("The style \"Charcoal Dark Slate\" could not be applied."),
+                                 QMessageBox::Ok);
 
     CreateWindowSet();
     delete splash;

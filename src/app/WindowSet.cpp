@@ -33,6 +33,16 @@ QList<QObject *> madeSoFar;
 QList<std::function<void()>> resets;
 QList<QObject *> dataModules;
 
+// The main window's help, update, contact and about actions, which the
+// tool windows offer in their Help menus.
+QList<QAction *> mainHelpActions()
+{
+    QList<QAction *> help;
+    for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
+        help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
+    return help;
+}
+
 // Tool windows belong to the main window; data modules stand alone.
 template <class T>
 void window(TFirstUse<T> &global, std::function<void(T *)> wire = {})
@@ -40,9 +50,13 @@ void window(TFirstUse<T> &global, std::function<void(T *)> wire = {})
     global.SetFactory([wire] {
         T *made = new T(MainMenuForm);
         madeSoFar << made;
-        // Every tool window reports its focused pane and takes the colours over.
+        // Every tool window reports its focused pane, takes the colours over,
+        // chooses files through the file window and offers the main window's
+        // help actions.
         if constexpr (std::is_base_of_v<TModalForm, T>) {
             QObject::connect(made, &TModalForm::PaneFocused, MainMenuForm, &TMainMenuForm::SetEditingPane);
+            made->ChooseFile = AskFileName;
+            made->SetHelpActions(mainHelpActions());
             made->SetPaneColors(MainMenuForm->Controller()->Colors);
             QObject::connect(MainMenuForm->Controller(), &TPingController::ColorsChanged, made, &TModalForm::SetPaneColors);
         }
@@ -63,16 +77,6 @@ void module(TFirstUse<T> &global)
         return made;
     });
     resets << [&global] { global.Reset(); };
-}
-
-// The main window's help, update, contact and about actions, which the
-// tool windows offer in their Help menus.
-QList<QAction *> mainHelpActions()
-{
-    QList<QAction *> help;
-    for (const char *name : {"HelpInformationAction", "CheckForUpdatesAction", "ContactUsAction", "AboutOrvikAction"})
-        help << MainMenuForm->findChild<QAction *>(QLatin1String(name));
-    return help;
 }
 
 // Runs an action of a window by its name.
@@ -102,8 +106,6 @@ QList<QObject *> CreateWindowSet()
     module(PingDataModule);
     window(RegionForm);
     window<TReportForm>(ReportForm, [](TReportForm *form) {
-        form->ChooseFile = AskFileName;
-        form->SetHelpActions(mainHelpActions());
         form->SetDataSource(QStringLiteral("AddressesDB"), PingDataModule->AddressDataSet);
         form->SetCallerActions(1, trigger(MainMenuForm, "LoadResultsAddressesAction"),
                                trigger(MainMenuForm, "SaveResultsAction"));
@@ -115,24 +117,19 @@ QList<QObject *> CreateWindowSet()
             [] { TraceAddressForm->SaveResultsActionExecute(); });
     });
     window<TNetForm>(NetForm, [](TNetForm *form) {
-        form->ChooseFile = AskFileName;
-        form->SetHelpActions(mainHelpActions());
         form->OpenReport = [form] {
             ReportForm->SetCallerActions(3, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
             openReport(3);
         };
     });
     window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) {
-        form->ChooseFile = AskFileName;
         form->ChooseRegion = [] { RegionForm->Execute(); };
         form->PrepareMap = [] { GeolocationForm.get(); };
         form->OpenReport = [] { openReport(2); };
-        form->SetHelpActions(mainHelpActions());
     });
     window(SystemSettings);
     window(LocalFile);
     window<TAddressCheckForm>(AddressCheckForm, [](TAddressCheckForm *form) {
-        form->ChooseFile = AskFileName;
         form->TraceAddress = [](const QString &address) {
             TraceAddressForm->SetAddress(address);
             TraceAddressForm->Execute();
@@ -151,8 +148,6 @@ QList<QObject *> CreateWindowSet()
     window<THelpForm>(HelpForm, [](THelpForm *form) { form->SetBrowser(std::make_unique<TWebHelpBrowser>()); });
     window(UpgradeForm);
     window<TTCPMonitorForm>(TCPMonitorForm, [](TTCPMonitorForm *form) {
-        form->ChooseFile = AskFileName;
-        form->SetHelpActions(mainHelpActions());
         form->OpenReport = [form] {
             ReportForm->SetDataSource(QStringLiteral("TCPDBDataset"), form->Controller()->Results());
             ReportForm->SetCallerActions(6, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
@@ -160,9 +155,8 @@ QList<QObject *> CreateWindowSet()
         };
     });
     window<TDOSConsoleForm>(DOSConsoleForm, [](TDOSConsoleForm *form) {
-        form->ChooseFile = AskFileName;
         form->PickColor = AskColorWindow;
-        form->SetSharedActions(MainMenuForm->findChild<QAction *>(QStringLiteral("SaveTextAction")), mainHelpActions());
+        form->SetSharedSave(MainMenuForm->findChild<QAction *>(QStringLiteral("SaveTextAction")));
         form->OpenReport = [form] {
             ReportForm->SetDataSource(QStringLiteral("DOSDataset"), form->Controller()->Results());
             ReportForm->SetCallerActions(5, trigger(form, "LoadAction"), trigger(form, "SaveAction"));

@@ -47,6 +47,17 @@ TFieldDefs TDOSConsoleController::CmdFields()
 void TDOSConsoleController::writeLine(const QString &text, TColor color)
 {
     emit Line(text, color);
+    record(text);
+}
+
+void TDOSConsoleController::failure(const QString &text)
+{
+    emit Failure(text);
+    record(text);
+}
+
+void TDOSConsoleController::record(const QString &text)
+{
     if (m_paneHasLines)
         m_paneText += QLatin1Char('\n');
     m_paneText += text;
@@ -253,12 +264,10 @@ void TDOSConsoleController::OpenInterpreter(const QString &commandText)
             break;
     }
     if (terminal.isEmpty()) {
-        writeLine(QStringLiteral("No terminal emulator is installed (neither x-terminal-emulator nor xterm): "
-                                 "the package \"xterm\" provides one (apt-get install xterm)."),
-                  Colors.Error);
+        failure(QStringLiteral("No terminal emulator is installed (neither x-terminal-emulator nor xterm): "
+                               "the package \"xterm\" provides one (apt-get install xterm)."));
     } else if (!StartDetached(terminal, {}, QDir::homePath())) {
-        writeLine(QStringLiteral("The terminal emulator \"%1\" could not be started.").arg(terminal),
-                  Colors.Error);
+        failure(QStringLiteral("The terminal emulator \"%1\" could not be started.").arg(terminal));
     }
     emit PaneScrolled();
 }

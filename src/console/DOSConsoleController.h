@@ -105,9 +105,14 @@ signals:
     void CounterChanged(const QString &counter);
     void Previewed(const QString &command);
     void Loaded(bool ok);
+    // Something the operator asked for failed; the window's error display
+    // tells it (in the console pane).
+    void Failure(const QString &text);
 
 private:
     void writeLine(const QString &text, TColor color);
+    void failure(const QString &text);
+    void record(const QString &text);
     void clearPane();
     void chunk(const QString &text);
     void finishRun(const TCommandResult &result);

@@ -42,7 +42,7 @@ void fillBackground(QWidget *w, const QColor &color)
 } // namespace
 
 TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile([](int) { return QString(); }), PickColor([](QColor &) { return false; })
+    : TModalForm(parent), PickColor([](QColor &) { return false; })
 {
     setObjectName(QStringLiteral("DOSConsoleForm"));
     setWindowTitle(QStringLiteral("Cmd Monitor"));
@@ -54,7 +54,7 @@ TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
     m_fileMenu = bar->addMenu(QStringLiteral("File"));
     QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
     QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
-    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    AddHelpMenu(bar);
     buildMenus(m_fileMenu, edit, tools);
 
     auto *layout = new QVBoxLayout(this);
@@ -127,7 +127,7 @@ void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
                       else
                           ConsoleMemo->AddLine(text, PaneColors().Debug);
                   },
-                  [this](int kind) { return ChooseFile(kind); });
+                  [this](int kind) { return chooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);
@@ -145,15 +145,13 @@ void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
     tools->addAction(SelectBgAction);
 }
 
-void TDOSConsoleForm::SetSharedActions(QAction *saveText, const QList<QAction *> &help)
+void TDOSConsoleForm::SetSharedSave(QAction *saveText)
 {
     if (saveText && !m_sharedSave) {
         m_sharedSave = saveText;
         m_fileMenu->insertAction(RefreshAction, saveText);
         m_fileMenu->insertSeparator(RefreshAction);
     }
-    m_helpMenu->clear();
-    m_helpMenu->addActions(help);
 }
 
 QWidget *TDOSConsoleForm::buildToolBar()
@@ -315,6 +313,7 @@ void TDOSConsoleForm::wireController()
     TDOSConsoleController *c = m_controller;
     connect(c, &TDOSConsoleController::Line, ConsoleMemo,
             [this](const QString &text, TColor color) { ConsoleMemo->AddLine(text, color); });
+    connect(c, &TDOSConsoleController::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(c, &TDOSConsoleController::PaneCleared, ConsoleMemo, [this] { ConsoleMemo->Clear(); });
     connect(c, &TDOSConsoleController::PaneScrolled, ConsoleMemo, [this] { ConsoleMemo->ScrollToEnd(); });
     connect(c, &TDOSConsoleController::ProcessLit, ProcessIndicator, [this] { ProcessIndicator->setLit(true); });
@@ -450,14 +449,14 @@ void TDOSConsoleForm::RefreshActionExecute()
 
 void TDOSConsoleForm::LoadActionExecute()
 {
-    const QString file = ChooseFile(13);
+    const QString file = chooseFile(13);
     if (!file.isEmpty())
         m_controller->LoadResults(file);
 }
 
 void TDOSConsoleForm::SaveActionExecute()
 {
-    const QString file = ChooseFile(14);
+    const QString file = chooseFile(14);
     if (!file.isEmpty())
         m_controller->SaveResults(file);
 }

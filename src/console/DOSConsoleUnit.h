@@ -30,21 +30,14 @@ public:
     // The colours go to the controller too.
     void SetPaneColors(const TPaneColors &colors) override;
 
-    // The main window's shared actions offered here: its pane save ("Save
-    // resultas ... ") in the File menu, its help, update, contact and about
-    // actions in the Help menu.
-    void SetSharedActions(QAction *saveText, const QList<QAction *> &help);
+    // The main window's pane save ("Save resultas ... "), offered in the
+    // File menu.
+    void SetSharedSave(QAction *saveText);
 
-    // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. The program's start-up hands the file window
-    // in (none until then); tests replace it.
-    std::function<QString(int FunctionIndex)> ChooseFile;
     // Lets the operator pick a colour starting from the given one; false
     // when cancelled. The program's start-up hands the colour window in
     // (none until then); tests replace it.
     std::function<bool(QColor &color)> PickColor;
-    // Opens the report window on the table of runs; set by the program.
-    std::function<void()> OpenReport;
 
     // The console pane's colours and font.
     void SetTextColor(const QColor &color);
@@ -75,7 +68,6 @@ private:
 
     TDOSConsoleController *m_controller = nullptr;
     QMenu *m_fileMenu = nullptr;
-    QMenu *m_helpMenu = nullptr;
     QAction *m_sharedSave = nullptr;
 
     QAction *LoadAction = nullptr;

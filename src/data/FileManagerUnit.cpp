@@ -1,6 +1,6 @@
 #include "data/FileManagerUnit.h"
 #include "widgets/IndicatorLamp.h"
-#include "data/FileManagerSearch.h"
+#include "data/FileManagerController.h"
 #include "support/Orvik_File.h"
 #include "widgets/RichTextPane.h"
 
@@ -41,36 +41,28 @@ namespace {
 
 const QString ProcessingStatus = QStringLiteral("Processing status");
 const TColor SearchLineColor(192, 192, 192);
-// Lines the search adds to its pane per turn of the event loop.
-constexpr int SearchSliceSize = 250;
-
-QMessageBox::StandardButton askWithMessageBox(QMessageBox::Icon icon, const QString &text,
-                                              QMessageBox::StandardButtons buttons)
-{
-    QMessageBox box(icon, QStringLiteral("LFM"), text, buttons, QApplication::activeWindow());
-    return QMessageBox::StandardButton(box.exec());
-}
 
 } // namespace
 
 TLocalFile::TLocalFile(QWidget *parent)
     : TModalForm(parent)
-    , Ask(askWithMessageBox)
     , m_treeModel(new QFileSystemModel(this))
-    , m_search(new TFileSearch(this))
-    , m_sliceTimer(new QTimer(this))
+    , m_controller(new TFileController(this))
     , m_revealTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("LocalFile"));
     setWindowTitle(QStringLiteral("LFM"));
     resize(900, 600);
+    // Its questions keep the window's first title while the title follows the file kind.
+    Ask = [this](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
+        return AskBox(this, icon, QStringLiteral("LFM"), text, buttons);
+    };
 
     BuildActions();
     BuildControls();
 
-    m_sliceTimer->setInterval(0);
-    connect(m_sliceTimer, &QTimer::timeout, this, &TLocalFile::AddSearchSlice);
-    connect(m_search, &TFileSearch::Finished, this, &TLocalFile::SearchFinished);
+    connect(m_controller, &TFileController::SearchSlice, this, &TLocalFile::AddSearchSlice);
+    connect(m_controller, &TFileController::SearchDone, this, &TLocalFile::SearchDone);
 }
 
 TLocalFile::~TLocalFile()
@@ -178,7 +170,64 @@ void TLocalFile::BuildControls()
     view->addAction(ControlPanelView);
     root->setMenuBar(menu);
 
-    // Button bar.
+    root->addWidget(buildControlPanel());
+
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    split->setChildrenCollapsible(false);
+
+    // Left: folder tree, or the search results in its place.
+    auto *left = new QWidget(split);
+    auto *leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    HeadingLabel = new QLabel(QStringLiteral("Folder selection"), left);
+    HeadingLabel->setObjectName(QStringLiteral("HeadingLabel"));
+    leftLayout->addWidget(HeadingLabel);
+    leftLayout->addWidget(buildFolderArea(left), 1);
+    leftLayout->addWidget(buildSearchPanel(left));
+
+    // Right: the filtered file list.
+    auto *right = new QWidget(split);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    HintLabel = new QLabel(QStringLiteral("Select file"), right);
+    HintLabel->setObjectName(QStringLiteral("HintLabel"));
+    rightLayout->addWidget(HintLabel);
+    rightLayout->addWidget(buildFileList(right), 1);
+
+    split->addWidget(left);
+    split->addWidget(right);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
+    root->addWidget(split, 1);
+
+    // Folder, name and the OK and Cancel buttons.
+    DirectoryLabel = new QLabel(this);
+    DirectoryLabel->setObjectName(QStringLiteral("DirectoryLabel"));
+    DirectoryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    root->addWidget(DirectoryLabel);
+    auto *nameRow = new QHBoxLayout;
+    FileNameEdit = new QLineEdit(this);
+    FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
+    OKButton = new QPushButton(QStringLiteral("Save"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, OKAction, &QAction::trigger);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setAutoDefault(false);
+    connect(CancelButton, &QPushButton::clicked, CancelAction, &QAction::trigger);
+    nameRow->addWidget(FileNameEdit, 1);
+    nameRow->addWidget(OKButton);
+    nameRow->addWidget(CancelButton);
+    root->addLayout(nameRow);
+    StatusLabel = new QLabel(ProcessingStatus, this);
+    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
+    root->addWidget(StatusLabel);
+}
+
+// The button bar over the folders.
+QWidget *TLocalFile::buildControlPanel()
+{
     ControlPanel = new QWidget(this);
     ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
     auto *bar = new QHBoxLayout(ControlPanel);
@@ -213,20 +262,13 @@ void TLocalFile::BuildControls()
     tool(RecycleBinAction, "RecycleBinButton");
     tool(DeleteAction, "DeleteButton");
     bar->addStretch(1);
-    root->addWidget(ControlPanel);
+    return ControlPanel;
+}
 
-    auto *split = new QSplitter(Qt::Horizontal, this);
-    split->setChildrenCollapsible(false);
-
-    // Left: folder tree, or the search results in its place.
-    auto *left = new QWidget(split);
-    auto *leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    HeadingLabel = new QLabel(QStringLiteral("Folder selection"), left);
-    HeadingLabel->setObjectName(QStringLiteral("HeadingLabel"));
-    leftLayout->addWidget(HeadingLabel);
-
-    FolderArea = new QStackedWidget(left);
+// The folder tree, and the search results shown in its place.
+QWidget *TLocalFile::buildFolderArea(QWidget *parent)
+{
+    FolderArea = new QStackedWidget(parent);
     FolderArea->setObjectName(QStringLiteral("FolderArea"));
     ShellTree = new QTreeView(FolderArea);
     ShellTree->setObjectName(QStringLiteral("ShellTree"));
@@ -280,9 +322,12 @@ void TLocalFile::BuildControls()
                                                   QStringLiteral("Note")});
     SearchResultsPages->addTab(SearchResultsGrid, QStringLiteral("Results table"));
     FolderArea->addWidget(SearchResultsPages);
-    leftLayout->addWidget(FolderArea, 1);
+    return FolderArea;
+}
 
-    SearchPanel = new QWidget(left);
+QWidget *TLocalFile::buildSearchPanel(QWidget *parent)
+{
+    SearchPanel = new QWidget(parent);
     SearchPanel->setObjectName(QStringLiteral("SearchPanel"));
     auto *searchLayout = new QVBoxLayout(SearchPanel);
     searchLayout->setContentsMargins(0, 0, 0, 0);
@@ -308,17 +353,13 @@ void TLocalFile::BuildControls()
     searchLayout->addWidget(ResultCountLabel);
     SearchPanel->hide();
     SetSearchLamp(false);
-    leftLayout->addWidget(SearchPanel);
+    return SearchPanel;
+}
 
-    // Right: the filtered file list.
-    auto *right = new QWidget(split);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    HintLabel = new QLabel(QStringLiteral("Select file"), right);
-    HintLabel->setObjectName(QStringLiteral("HintLabel"));
-    rightLayout->addWidget(HintLabel);
-    LocalFileList = new TFileListView(right);
-    rightLayout->addWidget(LocalFileList, 1);
+// The filtered file list and its context menu.
+QWidget *TLocalFile::buildFileList(QWidget *parent)
+{
+    LocalFileList = new TFileListView(parent);
     connect(LocalFileList, &TFileListView::ItemSelected, this, &TLocalFile::LocalFileListSelectItem);
     connect(LocalFileList, &TFileListView::ItemClicked, this, &TLocalFile::LocalFileListSelectItem);
     connect(LocalFileList, &TFileListView::FolderOpened, this, [this](const QString &path) { GoToFolder(path); });
@@ -337,41 +378,17 @@ void TLocalFile::BuildControls()
         menu.addAction(DirectoryUpAction);
         menu.exec(at);
     });
+    return LocalFileList;
+}
 
-    split->addWidget(left);
-    split->addWidget(right);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
-    root->addWidget(split, 1);
-
-    // Folder, name and the OK and Cancel buttons.
-    DirectoryLabel = new QLabel(this);
-    DirectoryLabel->setObjectName(QStringLiteral("DirectoryLabel"));
-    DirectoryLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    root->addWidget(DirectoryLabel);
-    auto *nameRow = new QHBoxLayout;
-    FileNameEdit = new QLineEdit(this);
-    FileNameEdit->setObjectName(QStringLiteral("FileNameEdit"));
-    OKButton = new QPushButton(QStringLiteral("Save"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, OKAction, &QAction::trigger);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setAutoDefault(false);
-    connect(CancelButton, &QPushButton::clicked, CancelAction, &QAction::trigger);
-    nameRow->addWidget(FileNameEdit, 1);
-    nameRow->addWidget(OKButton);
-    nameRow->addWidget(CancelButton);
-    root->addLayout(nameRow);
-    StatusLabel = new QLabel(ProcessingStatus, this);
-    StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
-    root->addWidget(StatusLabel);
+QString TLocalFile::Directory() const
+{
+    return m_controller->Directory();
 }
 
 bool TLocalFile::SearchRunning() const
 {
-    return m_search->Running() || m_sliceTimer->isActive();
+    return m_controller->SearchRunning();
 }
 
 void TLocalFile::showEvent(QShowEvent *event)
@@ -422,6 +439,13 @@ void TLocalFile::InitProperties()
     FileNameEdit->setText(kind->nameEditable ? kind->defaultName : QString());
 }
 
+void TLocalFile::ShowKindText(const QString &caption, const QString &filter, const QString &hint)
+{
+    setWindowTitle(caption);
+    LocalFileList->SetFilter(filter);
+    HintLabel->setText(hint);
+}
+
 bool TLocalFile::GoToFolder(const QString &folder)
 {
     const QFileInfo info(folder);
@@ -434,7 +458,7 @@ bool TLocalFile::GoToFolder(const QString &folder)
     if (ShellTree->currentIndex() == index) {
         // The tree is there already: bring the list and the label along
         // without a second history entry.
-        m_directory = path;
+        m_controller->SetDirectory(path);
         DirectoryLabel->setText(path);
         LocalFileList->SetFolder(path);
     } else {
@@ -455,10 +479,8 @@ void TLocalFile::ShellTreeChange(const QString &folder)
 {
     if (!LocalFileList->SetFolder(folder))
         return;
-    m_directory = folder;
+    m_controller->FolderShown(folder);
     DirectoryLabel->setText(folder);
-    if (!HistoryProcess)
-        HistoryDataSet.Append(folder);
 }
 
 void TLocalFile::LocalFileListSelectItem(const QString &path)
@@ -469,8 +491,8 @@ void TLocalFile::LocalFileListSelectItem(const QString &path)
     Orvik_File::LocalFileName = path;
     Orvik_File::LocalFileType = ItemTypeName(path);
     Orvik_File::LocalFileSize = info.isDir() ? QString() : QString::number(info.size());
-    m_directory = info.absolutePath();
-    DirectoryLabel->setText(m_directory);
+    m_controller->SetDirectory(info.absolutePath());
+    DirectoryLabel->setText(info.absolutePath());
     FileNameEdit->setText(info.isDir() ? QString() : info.fileName());
 }
 
@@ -487,7 +509,7 @@ void TLocalFile::OKActionExecute()
         }
     }
     const TFileKind *kind = FileKind(FunctionIndex);
-    FileName = BuildFileName(m_directory, name, kind ? kind->extension : QString());
+    FileName = BuildFileName(m_controller->Directory(), name, kind ? kind->extension : QString());
     accept();
 }
 
@@ -499,8 +521,7 @@ void TLocalFile::CancelActionExecute()
 void TLocalFile::done(int result)
 {
     if (SearchRunning()) {
-        m_search->Cancel();
-        m_sliceTimer->stop();
+        m_controller->StopSearch();
         EndSearch();
     }
     TModalForm::done(result);
@@ -525,8 +546,7 @@ void TLocalFile::RecycleBinActionExecute()
     if (items.isEmpty())
         return;
     SetBusy(true);
-    for (const QString &item : items)
-        Orvik_File::RecycleItem(item, true, false, false);
+    TFileController::RecycleItems(items);
     LocalFileList->Refresh();
     SetBusy(false);
 }
@@ -543,29 +563,7 @@ void TLocalFile::DeleteActionExecute()
         return;
 
     SetBusy(true);
-    QString failure;
-    for (const QString &item : LocalFileList->SelectedPaths()) {
-        const QString type = ItemTypeName(item);
-        // Every item is judged, not only the last one selected.
-        if (IsProtectedType(type))
-            continue;
-        const QFileInfo info(item);
-        if (info.isSymLink()) {
-            // Only the link goes; what it points to stays untouched.
-            QFile::remove(item);
-        } else if (type == QLatin1String(FileFolderType) && info.isDir()) {
-            QDir(item).removeRecursively();
-        } else if (info.isFile()) {
-            try {
-                Orvik_File::DeleteFilePermanently(item);
-            } catch (const std::exception &e) {
-                failure = QString::fromLocal8Bit(e.what());
-                break;
-            }
-        } else if (info.exists()) {
-            QFile::remove(item);
-        }
-    }
+    const QString failure = TFileController::DeleteItems(LocalFileList->SelectedPaths());
     LocalFileList->Refresh();
     SetBusy(false);
     if (!failure.isEmpty())
@@ -574,7 +572,7 @@ void TLocalFile::DeleteActionExecute()
 
 void TLocalFile::DirectoryUpActionExecute()
 {
-    QDir folder(LocalFileList->Folder().isEmpty() ? m_directory : LocalFileList->Folder());
+    QDir folder(LocalFileList->Folder().isEmpty() ? m_controller->Directory() : LocalFileList->Folder());
     if (folder.isRoot() || !folder.cdUp())
         return;
     GoToFolder(folder.absolutePath());
@@ -582,11 +580,12 @@ void TLocalFile::DirectoryUpActionExecute()
 
 void TLocalFile::HistoryStep(bool forward)
 {
-    HistoryProcess = true;
-    if (forward ? HistoryDataSet.Forward() : HistoryDataSet.Back())
-        GoToFolder(HistoryDataSet.Current()); // a folder that is gone is passed over silently
+    TFolderHistory &history = m_controller->History;
+    m_controller->HistoryProcess = true;
+    if (forward ? history.Forward() : history.Back())
+        GoToFolder(history.Current()); // a folder that is gone is passed over silently
     // The step is over; folders chosen afterwards enter the history again.
-    HistoryProcess = false;
+    m_controller->HistoryProcess = false;
 }
 
 void TLocalFile::BackFolderActionExecute()
@@ -604,7 +603,7 @@ void TLocalFile::ClearInformationActionExecute()
     SetBusy(true);
     StatusLabel->setText(ProcessingStatus);
     GoToFolder(QStringLiteral("/"));
-    HistoryProcess = false;
+    m_controller->HistoryProcess = false;
     SetBusy(false);
 }
 
@@ -622,8 +621,7 @@ void TLocalFile::SearchFileButtonClick()
 {
     if (SearchRunning()) {
         // A second press stops the search; what was found so far is kept.
-        m_search->Cancel();
-        m_sliceTimer->stop();
+        m_controller->StopSearch();
         EndSearch();
         return;
     }
@@ -631,8 +629,7 @@ void TLocalFile::SearchFileButtonClick()
     SearchResultsMemo->Clear();
     StatusLabel->setText(QStringLiteral("Search"));
     SetBusy(true);
-    m_searchPattern = SearchEdit->text();
-    if (!m_search->Start(m_directory, m_searchPattern, SubdirectoriesCheckBox->isChecked())) {
+    if (!m_controller->StartSearch(SearchEdit->text(), SubdirectoriesCheckBox->isChecked())) {
         SetSearchLamp(false);
         SetBusy(false);
         StatusLabel->setText(ProcessingStatus);
@@ -642,43 +639,28 @@ void TLocalFile::SearchFileButtonClick()
     SearchFileButton->setText(QStringLiteral("Stop"));
 }
 
-void TLocalFile::SearchFinished(const QStringList &files, bool truncated)
+void TLocalFile::AddSearchSlice(const QStringList &paths, int shown, int count)
 {
-    m_found = files;
-    m_foundIndex = 0;
-    m_truncated = truncated;
-    if (files.isEmpty()) {
-        ResultCountLabel->setText(QStringLiteral("Results: 0 of 0"));
-        EndSearch();
-        LocalFileList->SetFilter(m_searchPattern);
-        return;
-    }
-    m_sliceTimer->start();
+    for (const QString &path : paths)
+        SearchResultsMemo->AddLine(path, SearchLineColor);
+    if (shown - 1 >= 1)
+        SearchProgressBar->setValue(qRound(double(shown - 1) / count * 100.0));
+    ResultCountLabel->setText(QStringLiteral("Results: %1 of %2").arg(shown).arg(count));
+    SearchResultsMemo->ScrollToEnd();
 }
 
-void TLocalFile::AddSearchSlice()
+void TLocalFile::SearchDone(int count, bool truncated)
 {
-    const int count = int(m_found.size());
-    const int end = std::min(count, m_foundIndex + SearchSliceSize);
-    for (; m_foundIndex < end; ++m_foundIndex) {
-        SearchResultsMemo->AddLine(m_found.at(m_foundIndex), SearchLineColor);
-        if (m_foundIndex >= 1)
-            SearchProgressBar->setValue(qRound(double(m_foundIndex) / count * 100.0));
-        ResultCountLabel->setText(QStringLiteral("Results: %1 of %2").arg(m_foundIndex + 1).arg(count));
-    }
-    SearchResultsMemo->ScrollToEnd();
-    if (m_foundIndex < count)
-        return;
-    m_sliceTimer->stop();
-    if (m_truncated)
+    if (count == 0)
+        ResultCountLabel->setText(QStringLiteral("Results: 0 of 0"));
+    else if (truncated)
         SearchResultsMemo->AddLine(QStringLiteral("The search stopped after %1 files.").arg(count), SearchLineColor);
     EndSearch();
-    LocalFileList->SetFilter(m_searchPattern);
+    LocalFileList->SetFilter(m_controller->SearchPattern());
 }
 
 void TLocalFile::EndSearch()
 {
-    m_found.clear();
     SearchProgressBar->setValue(0);
     SetSearchLamp(false);
     SetBusy(false);
@@ -716,7 +698,7 @@ bool TLocalFile::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ShellTree->viewport()) {
         if (event->type() == QEvent::MouseButtonPress)
-            HistoryProcess = false;
+            m_controller->HistoryProcess = false;
         if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel)
             m_revealFolder = false; // the operator takes the tree over
     }

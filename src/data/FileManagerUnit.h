@@ -4,7 +4,6 @@
 #include "data/FileManagerList.h"
 #include "widgets/ModalForm.h"
 
-#include <QMessageBox>
 #include <functional>
 
 class QAction;
@@ -22,7 +21,7 @@ class QTabWidget;
 class QTimer;
 class QTreeView;
 class TRichTextPane;
-namespace FileManager { class TFileSearch; }
+namespace FileManager { class TFileController; }
 
 // The file window every caller asks for a file name: the caller sets
 // FunctionIndex, calls Execute and reads FileName. A small file manager with a
@@ -36,22 +35,57 @@ public:
 
     quint16 FunctionIndex = 0;   // kind of file asked for (1..18)
     QString FileName;            // the chosen full path; empty unless closed with OK
-    FileManager::TFolderHistory HistoryDataSet;
-    bool HistoryProcess = false; // true while a history step moves the tree
-
-    // Asks a question or shows a message; returns the button pressed. Tests
-    // replace it to answer without a window.
-    using AskFunction = std::function<QMessageBox::StandardButton(
-        QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons)>;
-    AskFunction Ask;
 
     // Goes to the folder: tree, list and DirectoryLabel follow and the folder
-    // enters the history (unless HistoryProcess). False, with nothing changed,
+    // enters the history (unless a history step moves). False, with nothing changed,
     // when the folder cannot be entered.
     bool GoToFolder(const QString &folder);
     // The folder OK uses (shown by DirectoryLabel).
-    QString Directory() const { return m_directory; }
+    QString Directory() const;
     bool SearchRunning() const;
+    FileManager::TFileController *Controller() const { return m_controller; }
+    // Title, list filter and hint for a kind the table of kinds does not
+    // hold, over those the window's show step set.
+    void ShowKindText(const QString &caption, const QString &filter, const QString &hint);
+
+public slots:
+    void InitProperties();
+    void OKActionExecute();
+    void CancelActionExecute();
+    void NewFolderActionExecute();
+    void RenameFolderActionExecute();
+    void PrepareToSearchActionExecute();
+    void RecycleBinActionExecute();
+    void DeleteActionExecute();
+    void DirectoryUpActionExecute();
+    void BackFolderActionExecute();
+    void ForwardFolderActionExecute();
+    void ClearInformationActionExecute();
+    void SearchFileButtonClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void done(int result) override;
+
+private:
+    void FormShow();
+    void ShellTreeChange(const QString &folder);
+    void LocalFileListSelectItem(const QString &path);
+    void HistoryStep(bool forward);
+    void RevealTreeFolder();
+    void AddSearchSlice(const QStringList &paths, int shown, int count);
+    void SearchDone(int count, bool truncated);
+    void EndSearch();
+    void SetSearchLamp(bool lit);
+    void SetBusy(bool busy);
+    void BuildActions();
+    void BuildControls();
+    QWidget *buildControlPanel();
+    QWidget *buildFolderArea(QWidget *parent);
+    QWidget *buildSearchPanel(QWidget *parent);
+    QWidget *buildFileList(QWidget *parent);
 
     // Actions.
     QAction *OKAction;
@@ -96,54 +130,12 @@ public:
     QPushButton *CancelButton;
     QLabel *StatusLabel;
 
-public slots:
-    void InitProperties();
-    void OKActionExecute();
-    void CancelActionExecute();
-    void NewFolderActionExecute();
-    void RenameFolderActionExecute();
-    void PrepareToSearchActionExecute();
-    void RecycleBinActionExecute();
-    void DeleteActionExecute();
-    void DirectoryUpActionExecute();
-    void BackFolderActionExecute();
-    void ForwardFolderActionExecute();
-    void ClearInformationActionExecute();
-    void SearchFileButtonClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void done(int result) override;
-
-private:
-    void FormShow();
-    void ShellTreeChange(const QString &folder);
-    void LocalFileListSelectItem(const QString &path);
-    void HistoryStep(bool forward);
-    void RevealTreeFolder();
-    void SearchFinished(const QStringList &files, bool truncated);
-    void AddSearchSlice();
-    void EndSearch();
-    void SetSearchLamp(bool lit);
-    void SetBusy(bool busy);
-    void BuildActions();
-    void BuildControls();
-
     QFileSystemModel *m_treeModel;
-    FileManager::TFileSearch *m_search;
-    QTimer *m_sliceTimer;
+    FileManager::TFileController *m_controller;
     QTimer *m_revealTimer;
     bool m_revealFolder = false; // keep the tree's current folder in view
-    QString m_directory;
     bool m_shownBefore = false;
     int m_busy = 0;
-    // Search results being added to the pane, a slice at a time.
-    QStringList m_found;
-    int m_foundIndex = 0;
-    QString m_searchPattern;
-    bool m_truncated = false;
 };
 
 // Made on first use (see support/FirstUse.h).

@@ -22,15 +22,6 @@ public:
     // The values of the hop being processed.
     QString AddressLatitude, AddressLongitude, AddressURL, IPv4Address, IPv6Address, CountryCode, CountryName;
 
-    QLabel *TitleLabel = nullptr;
-    QCheckBox *FlagCheck = nullptr;
-    TWebBrowser *WebBrowser = nullptr;
-    QSplitter *MainSplitter = nullptr;
-    QLabel *AddressInfoLabel = nullptr;
-    TRichTextPane *AddressMemo = nullptr;
-    QLabel *StatusLabel = nullptr;
-    QProgressBar *PingProgressBar = nullptr;
-
     // Busy cursor until the page has loaded, then shows the window modally.
     bool Execute() override;
 
@@ -47,6 +38,15 @@ protected:
 private:
     void FormShow();
     void WebBrowserDocumentComplete();
+
+    QLabel *TitleLabel = nullptr;
+    QCheckBox *FlagCheck = nullptr;
+    TWebBrowser *WebBrowser = nullptr;
+    QSplitter *MainSplitter = nullptr;
+    QLabel *AddressInfoLabel = nullptr;
+    TRichTextPane *AddressMemo = nullptr;
+    QLabel *StatusLabel = nullptr;
+    QProgressBar *PingProgressBar = nullptr;
 
     TResultTable *m_table = nullptr;
     bool m_busyCursor = false;

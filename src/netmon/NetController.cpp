@@ -179,7 +179,7 @@ void TNetController::ToggleMonitoring()
         return;
     }
     if (m_position < 0) {
-        emit Line(QStringLiteral("Select an interface first."), Colors.Error);
+        emit Failure(QStringLiteral("Select an interface first."));
         return;
     }
     MeasurementNo = 0;
@@ -204,8 +204,7 @@ void TNetController::StopProcess()
 void TNetController::interfaceGone()
 {
     StopProcess();
-    emit Line(QStringLiteral("Interface %1 is no longer present: measurement stopped.").arg(SelectedInterface),
-              Colors.Error);
+    emit Failure(QStringLiteral("Interface %1 is no longer present: measurement stopped.").arg(SelectedInterface));
     emit StatusChanged(QStringLiteral("Interface %1 removed").arg(SelectedInterface));
 }
 

@@ -111,6 +111,8 @@ signals:
     void SelectionCleared();
     void InterfacesChanged(const QStringList &names); // the list was replaced
     void Loaded(bool ok); // a load ended: the tables took the files (true) or stayed
+    // Something the operator asked for failed; the window's error display tells it.
+    void Failure(const QString &text);
 
 private:
     void addLine(const QString &text);

@@ -54,7 +54,7 @@ int gaugeValue(double v)
 } // namespace
 
 TNetForm::TNetForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile([](int) { return QString(); }),
+    : TModalForm(parent),
       m_controller(new TNetController(PingDataModule, this))
 {
     setObjectName(QStringLiteral("NetForm"));
@@ -68,7 +68,7 @@ TNetForm::TNetForm(QWidget *parent)
     QMenu *edit = bar->addMenu(QStringLiteral("Edit"));
     QMenu *view = bar->addMenu(QStringLiteral("View"));
     buildMenus(file, edit, view);
-    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    AddHelpMenu(bar);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -127,7 +127,7 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
                   },
-                  [this](int kind) { return ChooseFile(kind); });
+                  [this](int kind) { return chooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);
@@ -149,12 +149,6 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
         a->setChecked(true);
         a->setEnabled(false);
     }
-}
-
-void TNetForm::SetHelpActions(const QList<QAction *> &actions)
-{
-    m_helpMenu->clear();
-    m_helpMenu->addActions(actions);
 }
 
 QWidget *TNetForm::buildToolBar()
@@ -338,6 +332,7 @@ QWidget *TNetForm::buildStatusBar()
 void TNetForm::wireController()
 {
     TNetController *c = m_controller;
+    connect(c, &TNetController::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(c, &TNetController::Line, this, [this](const QString &text, TColor color) {
         DebugMemo->AddLine(text, color);
         // Scrolled once after the lines of a step: each scroll lays the
@@ -390,12 +385,12 @@ void TNetForm::setMonitoring(bool running)
 
 void TNetForm::LoadActionExecute()
 {
-    m_controller->Load(ChooseFile(11));
+    m_controller->Load(chooseFile(11));
 }
 
 void TNetForm::SaveActionExecute()
 {
-    m_controller->Save(ChooseFile(12));
+    m_controller->Save(chooseFile(12));
 }
 
 void TNetForm::done(int result)

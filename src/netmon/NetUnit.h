@@ -35,16 +35,6 @@ public:
     // True when the computer has a network connection.
     static bool IsConnected();
 
-    // The main window's help, update, contact and about actions, offered in
-    // this window's Help menu.
-    void SetHelpActions(const QList<QAction *> &actions);
-
-    // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. The program's start-up hands the file window
-    // in (none until then); tests replace it.
-    std::function<QString(int FunctionIndex)> ChooseFile;
-    // Opens the traffic report; set by the program once reports exist.
-    std::function<void()> OpenReport;
 
     void LoadActionExecute();
     void SaveActionExecute();
@@ -65,7 +55,6 @@ private:
 
     TNetController *m_controller;
     bool m_scrollPending = false;
-    QMenu *m_helpMenu = nullptr;
 
     QAction *LoadAction = nullptr;
     QAction *SaveAction = nullptr;

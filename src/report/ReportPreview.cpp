@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -186,7 +185,7 @@ TReportPrinter *TReportPreview::printer()
     if (!m_printer)
         m_printer.reset(MakeReportPrinter());
     if (!m_printer)
-        QMessageBox::warning(this, windowTitle(), QStringLiteral("Printing is not available: the print module could not be loaded."));
+        emit Failure(QStringLiteral("Printing is not available: the print module could not be loaded."));
     return m_printer.get();
 }
 

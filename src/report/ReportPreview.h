@@ -53,6 +53,8 @@ public:
 signals:
     // The page shown changed, or the number of pages did.
     void PageChanged(int pageNo, int pageCount);
+    // Something the operator asked for cannot be done; told in a box.
+    void Failure(const QString &text);
 
 private:
     void showPage();

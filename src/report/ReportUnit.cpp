@@ -1,10 +1,10 @@
 #include "report/ReportUnit.h"
 #include "data/ResultTable.h"
-#include "report/ReportEngine.h"
+#include "report/ReportController.h"
 #include "report/ReportPainter.h"
 #include "report/ReportPreview.h"
+#include "report/ReportTemplate.h"
 #include "report/ReportTextExport.h"
-#include "support/BackgroundWorker.h"
 #include "widgets/WindowParts.h"
 
 #include <QAction>
@@ -41,19 +41,12 @@ bool openInDesktop(const QString &fileName, QString *why)
 
 } // namespace
 
-struct TReportForm::TJobAnswer {
-    TPrepareResult Prepared;
-    int ExportKind = 0;
-    QString FileName;
-    bool Exported = false;
-    QString Error;
-};
-
 TReportForm::TReportForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile([](int) { return QString(); }),
+    : TModalForm(parent),
       OpenFile(openInDesktop),
-      m_worker(new TBackgroundWorker(this)), m_refreshSoon(new QTimer(this))
+      m_controller(new TReportController(this)), m_refreshSoon(new QTimer(this))
 {
+    m_controller->WritePdf = WriteReportPdf;
     // A load that replaces a table of the report shown (some callers load
     // off the window thread, after their load action has returned) is
     // followed by one Refresh.
@@ -84,7 +77,7 @@ TReportForm::TReportForm(QWidget *parent)
     view->addActions({PriorAction, NextAction, ZoomUpAction, ZoomDownAction});
     view->addSeparator();
     view->addAction(DeletePageAction);
-    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    AddHelpMenu(bar);
 
     auto *options = new QWidget(this);
     auto *optionRow = new QHBoxLayout(options);
@@ -141,7 +134,11 @@ TReportForm::TReportForm(QWidget *parent)
     layout->addWidget(status);
 
     connect(ReportPreview, &TReportPreview::PageChanged, this, &TReportForm::ReportPreviewPageChanged);
+    connect(ReportPreview, &TReportPreview::Failure, this,
+            [this](const QString &text) { ShowMessage(QMessageBox::Warning, text); });
     connect(ThumbnailCheckBox, &QCheckBox::toggled, ReportPreview, &TReportPreview::ShowThumbnails);
+    SetErrorLabel(StatusLabel);
+    wireController();
     ReportPreviewPageChanged(0, 0);
 }
 
@@ -163,7 +160,7 @@ void TReportForm::buildActions()
     });
     PrintAction = WindowAction(this, "PrintAction", QStringLiteral("Print ... "), K(Qt::CTRL | Qt::Key_P), [this] {
         if (ReportPreview->PageCount() > 0 && !ReportPreview->Print())
-            showError(QStringLiteral("The report could not be printed."));
+            ShowFailure(QStringLiteral("The report could not be printed."));
     });
     PrintSettingsAction = WindowAction(this, "PrintSettingsAction", QStringLiteral("Print settings ... "),
          K(Qt::CTRL | Qt::ALT | Qt::Key_P), [this] { ReportPreview->PageSetup(); });
@@ -235,22 +232,12 @@ QWidget *TReportForm::buildToolBar()
 
 void TReportForm::SetDataSource(const QString &name, TResultTable *table)
 {
-    TResultTable *old = m_sources.value(name);
-    if (old == table)
-        return;
-    if (old)
-        disconnect(old, &TResultTable::Reset, this, nullptr);
-    m_sources.insert(name, table);
-    if (table)
-        connect(table, &TResultTable::Reset, this, [this, name] {
-            if (isVisible() && ReportTemplate(ReportKey).DataSources.contains(name))
-                m_refreshSoon->start();
-        });
+    m_controller->SetDataSource(name, table);
 }
 
 TResultTable *TReportForm::DataSource(const QString &name) const
 {
-    return m_sources.value(name);
+    return m_controller->DataSource(name);
 }
 
 void TReportForm::SetCallerActions(int key, std::function<void()> load, std::function<void()> save)
@@ -258,15 +245,9 @@ void TReportForm::SetCallerActions(int key, std::function<void()> load, std::fun
     m_callers.insert(key, {std::move(load), std::move(save)});
 }
 
-void TReportForm::SetHelpActions(const QList<QAction *> &actions)
-{
-    m_helpMenu->clear();
-    m_helpMenu->addActions(actions);
-}
-
 bool TReportForm::Busy() const
 {
-    return m_jobs > 0;
+    return m_controller->Busy();
 }
 
 void TReportForm::showEvent(QShowEvent *event)
@@ -280,8 +261,7 @@ void TReportForm::done(int result)
 {
     // Closing stops a preparation or export at once; a cancelled export
     // leaves no file.
-    m_worker->Cancel();
-    m_jobs = 0;
+    m_controller->Cancel();
     ProgressBar->hide();
     TModalForm::done(result);
 }
@@ -317,97 +297,48 @@ void TReportForm::RefreshActionExecute()
 
 void TReportForm::ExportData(int kind)
 {
-    const QString file = ChooseFile ? ChooseFile(kind) : QString();
+    const QString file = chooseFile(kind);
     if (file.isEmpty())
         return;
     run(kind, file);
 }
 
-// Prepares the key's report from snapshots of its tables on the worker and,
-// for an export, writes the file there too; the answer lands in apply().
 void TReportForm::run(int exportKind, const QString &fileName)
 {
-    const TReportTemplate tpl = ReportTemplate(ReportKey);
-    TReportSources sources;
-    for (const QString &name : tpl.DataSources)
-        if (TResultTable *t = m_sources.value(name))
-            sources.insert(name, TReportSource::Of(*t));
-    const bool dataOnly = DataOnlyCheckBox->isChecked();
     const bool progress = ShowProgressCheckBox->isChecked();
     StatusLabel->clear();
-    m_worker->Cancel(); // a newer request replaces one still running
-    m_jobs = 1;
     if (progress) {
         ProgressBar->setRange(0, 100);
         ProgressBar->setValue(0);
         ProgressBar->show();
     }
-    m_worker->Run<TJobAnswer>(
-        [tpl, sources, exportKind, fileName, dataOnly, progress, this](const TWorkerJob &job) {
-            // Progress: preparing is the first half of an export, writing the second.
-            auto last = std::make_shared<int>(-1);
-            const auto report = [&job, last, progress, exportKind, this](int base, int done, int total) {
-                if (!progress)
-                    return;
-                const int span = exportKind ? 50 : 100;
-                const int percent = base + (total > 0 ? done * span / total : span);
-                if (percent == *last)
-                    return;
-                *last = percent;
-                job.Post([this, percent] { ProgressBar->setValue(percent); });
-            };
-            TJobAnswer a;
-            a.ExportKind = exportKind;
-            a.FileName = fileName;
-            a.Prepared = PrepareReport(tpl, sources, [&](int d, int t) { report(0, d, t); }, job.CancelFlag());
-            if (!a.Prepared.Ok || !exportKind)
-                return a;
-            const TPreparedReport &r = a.Prepared.Report;
-            switch (exportKind) {
-            case 5:
-                a.Exported = WriteReportPdf(fileName, r, dataOnly, &a.Error, [&](int d, int t) { report(50, d, t); },
-                                            job.CancelFlag());
-                break;
-            case 6: a.Exported = !job.Cancelled() && SaveReportFile(fileName, ReportToHtml(r, dataOnly), &a.Error); break;
-            case 7: a.Exported = !job.Cancelled() && SaveReportFile(fileName, ReportToRtf(r, dataOnly), &a.Error); break;
-            default: a.Exported = !job.Cancelled() && SaveReportFile(fileName, ReportToText(r, dataOnly), &a.Error); break;
-            }
-            return a;
-        },
-        [this](TJobAnswer a) { apply(std::move(a)); });
+    m_controller->Run(ReportKey, exportKind, fileName, DataOnlyCheckBox->isChecked(), progress);
 }
 
-void TReportForm::apply(TJobAnswer a)
+void TReportForm::wireController()
 {
-    m_jobs = 0;
-    ProgressBar->hide();
-    if (!a.Prepared.Ok) {
-        // The preview keeps what it showed before.
-        showError(QStringLiteral("The report could not be prepared: %1").arg(a.Prepared.Error));
-        emit Finished(false, a.Prepared.Error);
-        return;
-    }
-    ReportPreview->SetReport(std::move(a.Prepared.Report));
-    ReportPreview->SetZoom(ZoomValue);
-    if (a.ExportKind && !a.Exported) {
-        showError(QStringLiteral("The report could not be exported: %1").arg(a.Error));
-        emit Finished(false, a.Error);
-        return;
-    }
-    if (a.ExportKind) {
+    TReportController *c = m_controller;
+    connect(c, &TReportController::Progress, ProgressBar, &QProgressBar::setValue);
+    connect(c, &TReportController::SourceReset, this, [this](const QString &name) {
+        if (isVisible() && ReportTemplate(ReportKey).DataSources.contains(name))
+            m_refreshSoon->start();
+    });
+    connect(c, &TReportController::Prepared, this, [this] {
+        ReportPreview->SetReport(m_controller->TakeReport());
+        ReportPreview->SetZoom(ZoomValue);
+    });
+    connect(c, &TReportController::Failure, this, [this](const QString &text) { ShowFailure(text); });
+    connect(c, &TReportController::Written, this, [this](int kind, const QString &fileName) {
         QString why;
-        if (a.ExportKind == 8 || !OpenFile || OpenFile(a.FileName, &why))
-            showInfo(QStringLiteral("The report was written to %1").arg(a.FileName));
+        if (kind == TReportController::ExportText || !OpenFile || OpenFile(fileName, &why))
+            showInfo(QStringLiteral("The report was written to %1").arg(fileName));
         else
-            showError(QStringLiteral("The report was written to %1 but could not be opened: %2").arg(a.FileName, why));
-    }
-    emit Finished(true, QString());
-}
-
-void TReportForm::showError(const QString &text)
-{
-    StatusLabel->setStyleSheet(QStringLiteral("color: rgb(255, 96, 96);"));
-    StatusLabel->setText(text);
+            ShowFailure(QStringLiteral("The report was written to %1 but could not be opened: %2").arg(fileName, why));
+    });
+    connect(c, &TReportController::Finished, this, [this](bool ok, const QString &error) {
+        ProgressBar->hide();
+        emit Finished(ok, error);
+    });
 }
 
 void TReportForm::showInfo(const QString &text)
@@ -429,7 +360,7 @@ void TReportForm::FindActionExecute()
     if (text.isEmpty())
         return;
     if (!ReportPreview->Find(text))
-        showError(QStringLiteral("\"%1\" was not found.").arg(text));
+        ShowFailure(QStringLiteral("\"%1\" was not found.").arg(text));
     else
         StatusLabel->clear();
 }
@@ -439,7 +370,7 @@ void TReportForm::FindNextActionExecute()
     if (ReportPreview->LastSearch().isEmpty())
         return FindActionExecute();
     if (!ReportPreview->FindNext())
-        showError(QStringLiteral("\"%1\" was not found.").arg(ReportPreview->LastSearch()));
+        ShowFailure(QStringLiteral("\"%1\" was not found.").arg(ReportPreview->LastSearch()));
 }
 
 void TReportForm::DeletePageActionExecute()

@@ -3,7 +3,6 @@
 #include "widgets/ModalForm.h"
 
 #include <QHash>
-#include <QPointer>
 #include <functional>
 
 class QAction;
@@ -13,15 +12,15 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QTimer;
-class TBackgroundWorker;
+class TReportController;
 class TReportPreview;
 class TResultTable;
-struct TPrepareResult;
 
 // The report window: the report of ReportKey prepared from its bound tables
 // and shown in the preview, printed and exported. Tables are bound by data
-// source name (SetDataSource); preparing and exporting run on a worker, so
-// the window stays live for large tables.
+// source name (SetDataSource); preparing and exporting run on the worker of
+// its controller (TReportController), so the window stays live for large
+// tables.
 class TReportForm : public TModalForm {
     Q_OBJECT
 public:
@@ -38,13 +37,7 @@ public:
     TResultTable *DataSource(const QString &name) const;
     // The load and save actions of the window that owns the report of key.
     void SetCallerActions(int key, std::function<void()> load, std::function<void()> save);
-    // The main window's help, update, contact and about actions.
-    void SetHelpActions(const QList<QAction *> &actions);
 
-    // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. The program's start-up hands the file window
-    // in (none until then); tests replace it.
-    std::function<QString(int FunctionIndex)> ChooseFile;
     // Opens an exported file in the program the desktop associates with it;
     // false with the reason in *why when none could be started. Tests
     // replace it.
@@ -71,25 +64,20 @@ protected:
     void done(int result) override;
 
 private:
-    struct TJobAnswer;
     void buildActions();
+    void wireController();
     QWidget *buildToolBar();
     void run(int exportKind, const QString &fileName);
-    void apply(TJobAnswer answer);
     void showZoom();
     void ReportPreviewPageChanged(int pageNo, int pageCount);
     void FindActionExecute();
     void FindNextActionExecute();
     void DeletePageActionExecute();
-    void showError(const QString &text);
     void showInfo(const QString &text);
 
-    QHash<QString, QPointer<TResultTable>> m_sources;
     QHash<int, std::pair<std::function<void()>, std::function<void()>>> m_callers;
-    TBackgroundWorker *m_worker;
+    TReportController *m_controller;
     QTimer *m_refreshSoon;
-    int m_jobs = 0;
-    QMenu *m_helpMenu = nullptr;
 
     QAction *LoadAction, *SaveAction, *PrintAction, *PrintSettingsAction, *ExitAction, *FindAction, *FindNextAction,
         *RefreshAction, *PriorAction, *NextAction, *DeletePageAction, *ZoomUpAction, *ZoomDownAction, *ToPDFAction,

@@ -68,6 +68,33 @@ TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
                    | Qt::MSWindowsFixedSizeDialogHint);
 
+    buildActions();
+
+    auto *pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("PageControl"));
+    pages->addTab(buildProcessPage(), QStringLiteral("Process Information"));
+    pages->addTab(buildAddressPage(), QStringLiteral("List of Addresses "));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(makeButton(this, "StandardSettingsButton", SetStandardSettingsAction));
+    buttons->addStretch();
+    QPushButton *okButton = makeButton(this, "OKButton", OKAction);
+    okButton->setDefault(true);
+    buttons->addWidget(okButton);
+    buttons->addWidget(makeButton(this, "CancelButton", CancelAction));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    showSettings();
+    connect(m_store, &TPingSettingsStore::Changed, this, &TSystemSettings::showSettings);
+    m_chart->ApplyPalette(palette());
+}
+
+void TSystemSettings::buildActions()
+{
     OKAction = makeAction(this, "OKAction", QStringLiteral("Applay"));
     OKAction->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     CancelAction = makeAction(this, "CancelAction", QStringLiteral("Cancel"));
@@ -80,16 +107,48 @@ TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
     connect(LoadPingSettingsAction, &QAction::triggered, this, &TSystemSettings::LoadPingSettingsActionExecute);
     connect(SetStandardSettingsAction, &QAction::triggered, this, &TSystemSettings::SetStandardSettingsActionExecute);
     connect(SavePingSettingsAction, &QAction::triggered, this, [this] { SavePingSettingsActionExecute(); });
+}
 
-    auto *pages = new QTabWidget(this);
-    pages->setObjectName(QStringLiteral("PageControl"));
-
-    // Page "Process Information": everything sits on the "Ping Settings" panel.
+// Page "Process Information": everything sits on the "Ping Settings" panel.
+QWidget *TSystemSettings::buildProcessPage()
+{
     auto *processPage = new QWidget;
     processPage->setObjectName(QStringLiteral("ProcessInformationPage"));
     auto *panel = new QGroupBox(QStringLiteral("Ping Settings"), processPage);
     panel->setObjectName(QStringLiteral("PingSettingsPanel"));
 
+    QLayout *valueGrid = buildValueGrid(panel);
+    QLayout *colorGrid = buildColorGrid(panel);
+
+    TextColorMemo = new TRichTextPane(panel);
+    TextColorMemo->setObjectName(QStringLiteral("TextColorMemo"));
+    TextColorMemo->setReadOnly(true);
+    TextColorMemo->setFixedSize(270, 150);
+
+    m_chart = MakeChart(&TChartFactories::Settings);
+    QWidget *graph = m_chart->View();
+    graph->setMinimumWidth(300);
+    graph->setFixedHeight(150);
+
+    auto *top = new QHBoxLayout;
+    top->addLayout(valueGrid);
+    top->addSpacing(16);
+    top->addLayout(colorGrid);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(TextColorMemo);
+    bottom->addWidget(graph, 1);
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->addLayout(top);
+    panelLayout->addSpacing(6);
+    panelLayout->addLayout(bottom);
+    auto *processLayout = new QVBoxLayout(processPage);
+    processLayout->addWidget(panel);
+    return processPage;
+}
+
+// The values with their step buttons.
+QLayout *TSystemSettings::buildValueGrid(QWidget *panel)
+{
     auto *valueGrid = new QGridLayout;
     valueGrid->setHorizontalSpacing(6);
     int row = 0;
@@ -130,7 +189,12 @@ TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
     PingRetries = panel->findChild<QLineEdit *>(QStringLiteral("PingRetries"));
     PingInterval = panel->findChild<QLineEdit *>(QStringLiteral("PingInterval"));
     PingNo = panel->findChild<QLineEdit *>(QStringLiteral("PingNo"));
+    return valueGrid;
+}
 
+// The colour pickers.
+QLayout *TSystemSettings::buildColorGrid(QWidget *panel)
+{
     auto *colorGrid = new QGridLayout;
     const auto addPicker = [&](const char *name, const char *label, int at) {
         auto *picker = new TColorComboBox(panel);
@@ -151,33 +215,12 @@ TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
     for (TColorComboBox *picker : {PingGraphColor, PingResultsColor, PingDebugColor, PingInfoColor, PingTimeoutColor,
                                    PingErrorColor})
         connect(picker, &TColorComboBox::ColorSelected, this, &TSystemSettings::takeColors);
+    return colorGrid;
+}
 
-    TextColorMemo = new TRichTextPane(panel);
-    TextColorMemo->setObjectName(QStringLiteral("TextColorMemo"));
-    TextColorMemo->setReadOnly(true);
-    TextColorMemo->setFixedSize(270, 150);
-
-    m_chart = MakeChart(&TChartFactories::Settings);
-    QWidget *graph = m_chart->View();
-    graph->setMinimumWidth(300);
-    graph->setFixedHeight(150);
-
-    auto *top = new QHBoxLayout;
-    top->addLayout(valueGrid);
-    top->addSpacing(16);
-    top->addLayout(colorGrid);
-    auto *bottom = new QHBoxLayout;
-    bottom->addWidget(TextColorMemo);
-    bottom->addWidget(graph, 1);
-    auto *panelLayout = new QVBoxLayout(panel);
-    panelLayout->addLayout(top);
-    panelLayout->addSpacing(6);
-    panelLayout->addLayout(bottom);
-    auto *processLayout = new QVBoxLayout(processPage);
-    processLayout->addWidget(panel);
-    pages->addTab(processPage, QStringLiteral("Process Information"));
-
-    // Page "List of Addresses ": only its heading for now.
+// Page "List of Addresses ": only its heading for now.
+QWidget *TSystemSettings::buildAddressPage()
+{
     auto *addressPage = new QWidget;
     addressPage->setObjectName(QStringLiteral("AddressListPage"));
     auto *heading = new QLabel(QStringLiteral("Trace Settings"), addressPage);
@@ -187,24 +230,7 @@ TSystemSettings::TSystemSettings(QWidget *parent, TPingSettingsStore *store)
     auto *addressLayout = new QVBoxLayout(addressPage);
     addressLayout->addWidget(heading);
     addressLayout->addStretch();
-    pages->addTab(addressPage, QStringLiteral("List of Addresses "));
-
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(makeButton(this, "StandardSettingsButton", SetStandardSettingsAction));
-    buttons->addStretch();
-    QPushButton *okButton = makeButton(this, "OKButton", OKAction);
-    okButton->setDefault(true);
-    buttons->addWidget(okButton);
-    buttons->addWidget(makeButton(this, "CancelButton", CancelAction));
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(pages);
-    layout->addLayout(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    showSettings();
-    connect(m_store, &TPingSettingsStore::Changed, this, &TSystemSettings::showSettings);
-    m_chart->ApplyPalette(palette());
+    return addressPage;
 }
 
 QLineEdit *TSystemSettings::fieldOf(TPingValue which) const
@@ -319,7 +345,7 @@ void TSystemSettings::OKActionExecute()
     // The values take effect even when the file cannot be written; the
     // operator is told that they were not stored.
     if (!saveSettings())
-        QMessageBox::warning(this, QString(), m_lastSaveError);
+        ShowMessage(QMessageBox::Warning, m_lastSaveError);
     accept();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QLayout>
 #include <QLineEdit>
 
 
@@ -24,30 +25,6 @@ class TSystemSettings : public TModalForm {
     Q_OBJECT
 public:
     explicit TSystemSettings(QWidget *parent = nullptr, TPingSettingsStore *store = &PingSettingsStore());
-
-    // Value fields, read-only except PingNo, which the operator may type into.
-    QLineEdit *PingTimeOut = nullptr;
-    QLineEdit *PingBufferSize = nullptr;
-    QLineEdit *PingTTL = nullptr;
-    QLineEdit *PingRetries = nullptr;
-    QLineEdit *PingInterval = nullptr;
-    QLineEdit *PingNo = nullptr;
-
-    TColorComboBox *PingGraphColor = nullptr;
-    TColorComboBox *PingResultsColor = nullptr;
-    TColorComboBox *PingDebugColor = nullptr;
-    TColorComboBox *PingInfoColor = nullptr;
-    TColorComboBox *PingTimeoutColor = nullptr;
-    TColorComboBox *PingErrorColor = nullptr;
-
-    TRichTextPane *TextColorMemo = nullptr; // sample lines in the five text colours
-    std::unique_ptr<TSettingsChart> m_chart; // preview in the graph colour
-
-    QAction *OKAction = nullptr;
-    QAction *CancelAction = nullptr;
-    QAction *LoadPingSettingsAction = nullptr;
-    QAction *SetStandardSettingsAction = nullptr;
-    QAction *SavePingSettingsAction = nullptr;
 
     // Standard values and colours into the values, fields and pickers; the
     // file is not written.
@@ -86,6 +63,35 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Value fields, read-only except PingNo, which the operator may type into.
+    QLineEdit *PingTimeOut = nullptr;
+    QLineEdit *PingBufferSize = nullptr;
+    QLineEdit *PingTTL = nullptr;
+    QLineEdit *PingRetries = nullptr;
+    QLineEdit *PingInterval = nullptr;
+    QLineEdit *PingNo = nullptr;
+
+    TColorComboBox *PingGraphColor = nullptr;
+    TColorComboBox *PingResultsColor = nullptr;
+    TColorComboBox *PingDebugColor = nullptr;
+    TColorComboBox *PingInfoColor = nullptr;
+    TColorComboBox *PingTimeoutColor = nullptr;
+    TColorComboBox *PingErrorColor = nullptr;
+
+    TRichTextPane *TextColorMemo = nullptr; // sample lines in the five text colours
+    std::unique_ptr<TSettingsChart> m_chart; // preview in the graph colour
+
+    QAction *OKAction = nullptr;
+    QAction *CancelAction = nullptr;
+    QAction *LoadPingSettingsAction = nullptr;
+    QAction *SetStandardSettingsAction = nullptr;
+    QAction *SavePingSettingsAction = nullptr;
+
+    void buildActions();
+    QWidget *buildProcessPage();
+    QLayout *buildValueGrid(QWidget *panel);
+    QLayout *buildColorGrid(QWidget *panel);
+    QWidget *buildAddressPage();
     QLineEdit *fieldOf(TPingValue which) const;
     void showValue(TPingValue which);
     void showSettings();

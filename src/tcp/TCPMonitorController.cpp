@@ -327,7 +327,7 @@ void TTCPMonitorController::writeLines(const TTcpLines &lines)
 
 void TTCPMonitorController::errorLine(const QString &text)
 {
-    emit Line(TTcpPane::Debug, Orvik_Edit::DebugLine(text, true), Colors.Error);
+    emit Failure(Orvik_Edit::DebugLine(text, true));
 }
 
 // ---- [-]/[+] -----------------------------------------------------------------

@@ -138,6 +138,8 @@ signals:
     // Stop moved the focus to the address edit.
     void FocusAddress();
     void Loaded(bool ok, const QString &consoleText, const QByteArray &debugRtf, const QString &error);
+    // Something the operator asked for failed; the window's error display tells it.
+    void Failure(const QString &text);
 
 private:
     void resolved(const QString &host, const QString &ip, bool scanning);

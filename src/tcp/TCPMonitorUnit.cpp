@@ -30,7 +30,7 @@
 TFirstUse<TTCPMonitorForm> TCPMonitorForm;
 
 TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile([](int) { return QString(); }), m_controller(new TTCPMonitorController(this)),
+    : TModalForm(parent), m_controller(new TTCPMonitorController(this)),
       m_loadBatches(new TFrameBatches(this))
 {
     setObjectName(QStringLiteral("TCPMonitorForm"));
@@ -45,7 +45,7 @@ TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
     QMenu *control = bar->addMenu(QStringLiteral("Control"));
     QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
     buildMenus(file, edit, control, tools);
-    m_helpMenu = bar->addMenu(QStringLiteral("Help"));
+    AddHelpMenu(bar, QStringLiteral("Help"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -109,7 +109,7 @@ void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
                   },
-                  [this](int kind) { return ChooseFile(kind); });
+                  [this](int kind) { return chooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);
@@ -163,12 +163,6 @@ void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu
     tools->addAction(ConnectAction);
     tools->addAction(DisconnectAction);
     tools->addAction(SendCmdAction);
-}
-
-void TTCPMonitorForm::SetHelpActions(const QList<QAction *> &actions)
-{
-    m_helpMenu->clear();
-    m_helpMenu->addActions(actions);
 }
 
 QWidget *TTCPMonitorForm::buildToolBar()
@@ -433,6 +427,7 @@ void TTCPMonitorForm::wireController()
     TTCPMonitorController *c = m_controller;
     connect(c, &TTCPMonitorController::Line, this, &TTCPMonitorForm::writeLine);
     connect(c, &TTCPMonitorController::Loaded, this, &TTCPMonitorForm::showLoaded);
+    connect(c, &TTCPMonitorController::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(c, &TTCPMonitorController::PortShown, TCPPortEdit, &QLineEdit::setText);
     connect(c, &TTCPMonitorController::StatusChanged, StatusLabel, &QLabel::setText);
     connect(c, &TTCPMonitorController::ProgressChanged, TCPProgressBar, &QProgressBar::setValue);
@@ -582,7 +577,7 @@ void TTCPMonitorForm::AddRTFToDBActionExecute()
 void TTCPMonitorForm::SaveActionExecute()
 {
     AddRTFToDBActionExecute();
-    const QString file = ChooseFile(16);
+    const QString file = chooseFile(16);
     if (!file.isEmpty())
         m_controller->SaveResults(file);
 }
@@ -594,7 +589,7 @@ bool TTCPMonitorForm::LoadingPanes() const
 
 void TTCPMonitorForm::LoadActionExecute()
 {
-    const QString file = ChooseFile(15);
+    const QString file = chooseFile(15);
     if (!file.isEmpty())
         m_controller->LoadResults(file);
 }

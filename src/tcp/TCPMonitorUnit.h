@@ -35,16 +35,6 @@ public:
     // The colours go to the controller too.
     void SetPaneColors(const TPaneColors &colors) override;
 
-    // The main window's help, update, contact and about actions, offered in
-    // this window's Help menu.
-    void SetHelpActions(const QList<QAction *> &actions);
-
-    // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. The program's start-up hands the file window
-    // in (none until then); tests replace it.
-    std::function<QString(int FunctionIndex)> ChooseFile;
-    // Opens the report window on the TCP report (ReportKey 6); set by the program.
-    std::function<void()> OpenReport;
 
     void LoadActionExecute();
     void SaveActionExecute();
@@ -92,7 +82,6 @@ private:
     void protocolClicked(int item, bool checked);
 
     TTCPMonitorController *m_controller;
-    QMenu *m_helpMenu = nullptr;
     TFrameBatches *m_loadBatches; // a loaded record's lines into the memos
 
     QAction *LoadAction = nullptr;

@@ -34,7 +34,7 @@
 TFirstUse<TTraceAddressForm> TraceAddressForm;
 
 TTraceAddressForm::TTraceAddressForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile([](int) { return QString(); }), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
+    : TModalForm(parent), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); }),
       m_loader(new TBackgroundWorker(this))
 {
     setObjectName(QStringLiteral("TraceAddressForm"));
@@ -49,7 +49,7 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     QMenu *view = bar->addMenu(QStringLiteral("View"));
     QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
     buildMenus(file, edit, view, tools);
-    m_helpMenu = bar->addMenu(QStringLiteral("&Help"));
+    AddHelpMenu(bar);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -128,7 +128,7 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
                   },
-                  [this](int kind) { return ChooseFile(kind); });
+                  [this](int kind) { return chooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshTraceAction);
     file->addAction(ReportAction);
@@ -158,12 +158,6 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
     tools->addSeparator();
     tools->addAction(PingAction);
     tools->addAction(SubnetAction);
-}
-
-void TTraceAddressForm::SetHelpActions(const QList<QAction *> &actions)
-{
-    m_helpMenu->clear();
-    m_helpMenu->addActions(actions);
 }
 
 QWidget *TTraceAddressForm::buildToolBar()
@@ -316,6 +310,7 @@ void TTraceAddressForm::wireController()
     };
     connect(c, &TTraceController::ResultLine, this, write(DebugMemo));
     connect(c, &TTraceController::DebugLine, this, write(ProcessInfoMemo));
+    connect(c, &TTraceController::Failure, this, [this](const QString &text) { ShowFailure(text); });
     connect(c, &TTraceController::ResultsCleared, DebugMemo, &TRichTextPane::Clear);
     connect(c, &TTraceController::Cleared, this, [this] {
         m_charts->Clear();
@@ -437,7 +432,7 @@ bool TTraceAddressForm::Loading() const
 
 void TTraceAddressForm::LoadTraceResultsActionExecute()
 {
-    const QString file = ChooseFile(3);
+    const QString file = chooseFile(3);
     if (file.isEmpty() || Loading())
         return;
     TResultTable *hops = TraceDataModule->TraceData;
@@ -457,7 +452,7 @@ void TTraceAddressForm::LoadTraceResultsActionExecute()
 
 void TTraceAddressForm::SaveResultsActionExecute()
 {
-    const QString file = ChooseFile(4);
+    const QString file = chooseFile(4);
     if (!file.isEmpty())
         TraceDataModule->SaveTraceResults(file);
 }

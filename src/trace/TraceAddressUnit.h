@@ -40,14 +40,6 @@ public:
     // The colours go to the controller too.
     void SetPaneColors(const TPaneColors &colors) override;
 
-    // The main window's help, update, contact and about actions, offered in
-    // this window's Help menu.
-    void SetHelpActions(const QList<QAction *> &actions);
-
-    // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. The program's start-up hands the file window
-    // in (none until then); tests replace it.
-    std::function<QString(int FunctionIndex)> ChooseFile;
     // Opens a web address in the desktop's browser; false when that failed.
     std::function<bool(const QUrl &)> OpenUrl;
     // Lets the operator choose the whois registry (the region dialog); set
@@ -55,8 +47,6 @@ public:
     std::function<void()> ChooseRegion;
     // Makes the map window, which shows the located hops; set by the program.
     std::function<void()> PrepareMap;
-    // Opens the report window with the trace report; set by the program.
-    std::function<void()> OpenReport;
 
     // Also run by the report window for its trace report. The file is read
     // on a worker with progress (Stop ends it) and the hop table takes it
@@ -90,7 +80,6 @@ private:
     TBackgroundWorker *m_loader = nullptr; // reads a loaded file
     TWhoisLookup *m_whois = nullptr;
     TColor m_whoisColor;
-    QMenu *m_helpMenu = nullptr;
 
     QAction *LoadTraceResultsAction = nullptr;
     QAction *SaveResultsAction = nullptr;

@@ -221,7 +221,7 @@ void TTraceController::PingAddress(const QString &address)
         },
         [this](QString failure) {
             if (!failure.isEmpty())
-                emit ResultLine(failure, Colors.Error);
+                emit Failure(failure);
             emit ResultLine(QString(), PingLineColor);
             setPinging(false);
         });

@@ -100,6 +100,8 @@ signals:
     void PingRunning(bool running);
     // A trace's thread has ended, however it ended.
     void TraceEnded();
+    // Something the operator asked for failed; the window's error display tells it.
+    void Failure(const QString &text);
 
 private:
     void WriteResults(const QString &TraceReport) override;

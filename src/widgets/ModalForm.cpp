@@ -1,11 +1,13 @@
 #include "widgets/ModalForm.h"
-#include "support/RichPane.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 
 TModalForm::TModalForm(QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent), TOperatorDisplay(this)
 {
+    SetErrorColor(m_paneColors.Error);
 }
 
 bool TModalForm::Execute()
@@ -15,8 +17,22 @@ bool TModalForm::Execute()
     return exec() == QDialog::Accepted;
 }
 
-void TModalForm::ShowFailure(const QString &text)
+void TModalForm::SetPaneColors(const TPaneColors &colors)
 {
-    if (m_errorPane)
-        m_errorPane->AddLine(text, m_paneColors.Error);
+    m_paneColors = colors;
+    SetErrorColor(colors.Error);
+}
+
+void TModalForm::SetHelpActions(const QList<QAction *> &actions)
+{
+    if (!m_helpMenu)
+        return;
+    m_helpMenu->clear();
+    m_helpMenu->addActions(actions);
+}
+
+QMenu *TModalForm::AddHelpMenu(QMenuBar *bar, const QString &title)
+{
+    m_helpMenu = bar->addMenu(title);
+    return m_helpMenu;
 }

@@ -142,7 +142,7 @@ void TestAddressCheck::walk()
     standIns(s);
     TLinePane debug;
     showPanes(s, &debug);
-    QSignalSpy messages(&s, &TAddressCheckController::Message);
+    QSignalSpy messages(&s, &TAddressCheckController::Failure);
     QSignalSpy status(&s, &TAddressCheckController::StatusChanged);
     s.ScanSubnet(start, count);
     QTRY_VERIFY(!s.Busy());
@@ -307,7 +307,7 @@ void TestAddressCheck::loadWithMaskedFirstRow()
     }
     TAddressCheckController s;
     s.StartOctets = {"7", "7", "7", "7"};
-    QSignalSpy messages(&s, &TAddressCheckController::Message);
+    QSignalSpy messages(&s, &TAddressCheckController::Failure);
     QSignalSpy loaded(&s, &TAddressCheckController::Loaded);
     QVERIFY(s.Load(file));
     QVERIFY(loaded.wait());
@@ -405,7 +405,7 @@ void TestAddressCheck::stopQuickScan()
 {
     QFETCH(bool, escape);
     TAddressCheckForm form;
-    form.ShowMessage = [](const QString &) {};
+    form.ShowMessage = [](QMessageBox::Icon, const QString &) {};
     standIns(*form.Controller());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -1,4 +1,5 @@
 // Start-up, the window set and the main window frame.
+#include "WindowControl.h"
 #include "MultiTest.h"
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
@@ -330,9 +331,9 @@ private slots:
     // OK in the settings window hands the colours and numbers to the main window.
     void settingsTakeOver()
     {
-        SystemSettings->PingErrorColor->SetSelectedColor(TColor(0, 0, 255));
-        SystemSettings->PingNo->setText(QStringLiteral("250"));
-        SystemSettings->PingRetries->setText(QStringLiteral("x"));
+        FindControl<TColorComboBox>(SystemSettings.get(), "PingErrorColor")->SetSelectedColor(TColor(0, 0, 255));
+        FindControl<QLineEdit>(SystemSettings.get(), "PingNo")->setText(QStringLiteral("250"));
+        FindControl<QLineEdit>(SystemSettings.get(), "PingRetries")->setText(QStringLiteral("x"));
         QTimer::singleShot(0, this, [] { SystemSettings->accept(); });
         act("SystemSettingsAction")->trigger();
         QCOMPARE(MainMenuForm->Controller()->Colors.Error, TColor(0, 0, 255));

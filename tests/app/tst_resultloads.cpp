@@ -220,7 +220,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit());
         CreateWindowSet();
         MainMenuForm->ShowMessage = [this](QMessageBox::Icon, const QString &text) { m_mainMessages << text; };
-        AddressCheckForm->ShowMessage = [this](const QString &text) { m_calculatorMessages << text; };
+        AddressCheckForm->ShowMessage = [this](QMessageBox::Icon, const QString &text) { m_calculatorMessages << text; };
 
         // A row in every table, then each kind saved by its own window's save.
         const QDateTime now = QDateTime::currentDateTime();

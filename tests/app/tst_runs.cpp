@@ -2,6 +2,7 @@
 // single pings, list and range runs, result and list files, the pane save.
 // A scripted pinger stands in for the network (nothing leaves the process);
 // the lab tests at the end ping the routed test lab for real.
+#include "WindowControl.h"
 #include "FileWindowAnswer.h"
 #include "LabGuard.h"
 #include "MultiTest.h"
@@ -499,7 +500,7 @@ private slots:
         QCOMPARE(pingValue(rows, "No").toInt(), rows + 1);
 
         // A cancelled file window loads nothing.
-        QTimer::singleShot(0, this, [] { LocalFile->CancelAction->trigger(); });
+        QTimer::singleShot(0, this, [] { FindControl<QAction>(LocalFile.get(), "CancelAction")->trigger(); });
         act("LoadResultsAddressesAction")->trigger();
         QCOMPARE(pings()->RecordCount(), rows + 1);
     }
@@ -620,7 +621,7 @@ private slots:
         QTRY_COMPARE(ListLines(pane("AddressesMemo")->Text()),
                      (QStringList{"Lab-Host.orvik.test", "192.0.2.1", "dest.orvik.test"}));
         QCOMPARE(M()->EditingPane(), static_cast<IRichPane *>(pane("TempMemo")));
-        QCOMPARE(LocalFile->LocalFileList->Filter(), QStringLiteral("*.txt;*"));
+        QCOMPARE(FindControl<TFileListView>(LocalFile.get(), "LocalFileList")->Filter(), QStringLiteral("*.txt;*"));
     }
 
     // The selected pane is saved as rich text with its lines' colours.

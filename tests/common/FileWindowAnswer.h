@@ -1,6 +1,7 @@
 #pragma once
 // Window tests answer the program's file window as an operator does: go to
 // a folder, type the name, press OK.
+#include "WindowControl.h"
 #include "data/FileManagerUnit.h"
 
 #include <QAction>
@@ -27,7 +28,7 @@ inline void AnswerFileWindow(const QString &folder, const QString &name, int pas
         }
         QVERIFY(LocalFile->isVisible());
         QVERIFY(LocalFile->GoToFolder(folder));
-        LocalFile->FileNameEdit->setText(name);
-        LocalFile->OKAction->trigger();
+        FindControl<QLineEdit>(LocalFile.get(), "FileNameEdit")->setText(name);
+        FindControl<QAction>(LocalFile.get(), "OKAction")->trigger();
     });
 }

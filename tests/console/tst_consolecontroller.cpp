@@ -62,6 +62,8 @@ private slots:
         // The pane as the window wires it.
         connect(m_c, &TDOSConsoleController::Line, this,
                 [this](const QString &text, TColor color) { m_pane.AddLine(text, color); });
+        connect(m_c, &TDOSConsoleController::Failure, this,
+                [this](const QString &text) { m_pane.AddLine(text, m_c->Colors.Error); });
         connect(m_c, &TDOSConsoleController::PaneCleared, this, [this] { m_pane.Clear(); });
         connect(m_c, &TDOSConsoleController::PaneScrolled, this, [this] { m_pane.ScrollToEnd(); });
     }

@@ -1,6 +1,8 @@
+#include "WindowControl.h"
 #include "MultiTest.h"
 
 #include "data/FileManagerKinds.h"
+#include "data/FileManagerController.h"
 #include "data/FileManagerSearch.h"
 #include "data/FileManagerUnit.h"
 #include "widgets/IndicatorLamp.h"
@@ -100,6 +102,9 @@ private:
     // home/Documents with the given entries (a trailing '/' makes a folder).
     QString makeDocuments(const QStringList &entries);
     bool selectInList(const QString &path);
+    // The window's control of that name.
+    template <class T>
+    T *control(const char *name) { return FindControl<T>(m_window.get(), name); }
 
     std::unique_ptr<QTemporaryDir> m_home;
     QByteArray m_oldHome, m_oldData, m_oldConfig;
@@ -154,10 +159,10 @@ void TestLocalFile::showAt(const QString &folder)
     m_window->show();
     QVERIFY(m_window->GoToFolder(folder));
     QCOMPARE(m_window->Directory(), folder);
-    QSignalSpy loaded(m_window->LocalFileList, &TFileListView::FolderLoaded);
+    QSignalSpy loaded(control<TFileListView>("LocalFileList"), &TFileListView::FolderLoaded);
     // The model reads folders on a thread of its own; wait until ours is read.
-    QTRY_VERIFY_WITH_TIMEOUT(loaded.contains({folder}) || m_window->LocalFileList->Model()->rowCount(
-                                 m_window->LocalFileList->Model()->index(folder)) > 0,
+    QTRY_VERIFY_WITH_TIMEOUT(loaded.contains({folder}) || control<TFileListView>("LocalFileList")->Model()->rowCount(
+                                 control<TFileListView>("LocalFileList")->Model()->index(folder)) > 0,
                              5000);
 }
 
@@ -183,7 +188,7 @@ QString TestLocalFile::makeDocuments(const QStringList &entries)
 bool TestLocalFile::selectInList(const QString &path)
 {
     // The item may still be on its way into the model.
-    return QTest::qWaitFor([&] { return m_window->LocalFileList->SelectPath(path); }, 5000);
+    return QTest::qWaitFor([&] { return control<TFileListView>("LocalFileList")->SelectPath(path); }, 5000);
 }
 
 void TestLocalFile::kinds_data()
@@ -238,16 +243,16 @@ void TestLocalFile::kinds()
     }
 
     // What a showing puts into the window's controls.
-    m_window->FileNameEdit->setText(QStringLiteral("left over"));
+    control<QLineEdit>("FileNameEdit")->setText(QStringLiteral("left over"));
     m_window->FunctionIndex = quint16(index);
     m_window->InitProperties();
     QCOMPARE(m_window->windowTitle(), caption);
-    QCOMPARE(m_window->LocalFileList->Filter(), filter);
-    QCOMPARE(m_window->OKButton->text(), label);
+    QCOMPARE(control<TFileListView>("LocalFileList")->Filter(), filter);
+    QCOMPARE(control<QPushButton>("OKButton")->text(), label);
     if (kind) {
-        QCOMPARE(m_window->FileNameEdit->text(), name);
-        QCOMPARE(m_window->FileNameEdit->isReadOnly(), !kind->nameEditable);
-        QCOMPARE(m_window->HintLabel->text(), kind->hint);
+        QCOMPARE(control<QLineEdit>("FileNameEdit")->text(), name);
+        QCOMPARE(control<QLineEdit>("FileNameEdit")->isReadOnly(), !kind->nameEditable);
+        QCOMPARE(control<QLabel>("HintLabel")->text(), kind->hint);
     }
 }
 
@@ -303,10 +308,10 @@ void TestLocalFile::okAction()
 
     m_window->FunctionIndex = quint16(kind);
     showAt(m_dir->path());
-    m_window->FileNameEdit->setText(name);
+    control<QLineEdit>("FileNameEdit")->setText(name);
     m_answer = QMessageBox::StandardButton(answer);
     // Enter in the list is OK.
-    QTest::keyClick(m_window->LocalFileList->CurrentView(), Qt::Key_Return);
+    QTest::keyClick(control<TFileListView>("LocalFileList")->CurrentView(), Qt::Key_Return);
 
     if (name.isEmpty()) {
         QCOMPARE(m_questions.size(), 1);
@@ -335,19 +340,19 @@ void TestLocalFile::selectingSetsNameAndFolder()
     showAt(m_dir->path());
 
     QVERIFY(selectInList(file));
-    QCOMPARE(m_window->FileNameEdit->text(), QStringLiteral("run.prd"));
-    QCOMPARE(m_window->DirectoryLabel->text(), m_dir->path());
+    QCOMPARE(control<QLineEdit>("FileNameEdit")->text(), QStringLiteral("run.prd"));
+    QCOMPARE(control<QLabel>("DirectoryLabel")->text(), m_dir->path());
     QCOMPARE(Orvik_File::LocalFileName, file);
     QCOMPARE(Orvik_File::LocalFileSize, QStringLiteral("5"));
     QVERIFY(!Orvik_File::LocalFileType.isEmpty());
 
     QVERIFY(selectInList(folder));
-    QVERIFY(m_window->FileNameEdit->text().isEmpty());
+    QVERIFY(control<QLineEdit>("FileNameEdit")->text().isEmpty());
     QCOMPARE(Orvik_File::LocalFileType, QString::fromLatin1(FileFolderType));
 
     // A load: the file chosen in the list is the answer.
     QVERIFY(selectInList(file));
-    m_window->OKAction->trigger();
+    control<QAction>("OKAction")->trigger();
     QCOMPARE(m_window->FileName, file);
 }
 
@@ -386,12 +391,12 @@ void TestLocalFile::firstShowingKeepsDefaultName()
     m_window->FunctionIndex = 2;
     m_window->show();
     activate();
-    const QFileSystemModel *model = m_window->LocalFileList->Model();
+    const QFileSystemModel *model = control<TFileListView>("LocalFileList")->Model();
     QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(model->index(documents)), int(entries.size()), 5000);
     QTest::qWait(100); // whatever the list does once it holds its items
 
-    QCOMPARE(m_window->FileNameEdit->text(), QStringLiteral("PingData.prd"));
-    QVERIFY(m_window->LocalFileList->SelectedPaths().isEmpty());
+    QCOMPARE(control<QLineEdit>("FileNameEdit")->text(), QStringLiteral("PingData.prd"));
+    QVERIFY(control<TFileListView>("LocalFileList")->SelectedPaths().isEmpty());
     const QString pictures = qEnvironmentVariable("ORVIK_PICTURE_DIR");
     if (!pictures.isEmpty() && entries.size() > 2) // the screen as the operator sees it
         m_window->screen()->grabWindow(0).save(pictures + QStringLiteral("/file-window-first-save.png"));
@@ -408,8 +413,8 @@ void TestLocalFile::laterShowingHighlightsNoUnnamedFile()
     m_window->FunctionIndex = 1;
     showAt(m_dir->path());
     QVERIFY(selectInList(file));
-    QCOMPARE(m_window->FileNameEdit->text(), QStringLiteral("run.prd"));
-    m_window->CancelAction->trigger();
+    QCOMPARE(control<QLineEdit>("FileNameEdit")->text(), QStringLiteral("run.prd"));
+    control<QAction>("CancelAction")->trigger();
 
     // Each later showing starts from its kind's name, with nothing picked in the list.
     for (int kind : {1, 2}) {
@@ -417,9 +422,9 @@ void TestLocalFile::laterShowingHighlightsNoUnnamedFile()
         m_window->show();
         activate();
         QTest::qWait(50);
-        QCOMPARE(m_window->FileNameEdit->text(), FileKind(kind)->defaultName);
-        QVERIFY(m_window->LocalFileList->SelectedPaths().isEmpty());
-        m_window->CancelAction->trigger();
+        QCOMPARE(control<QLineEdit>("FileNameEdit")->text(), FileKind(kind)->defaultName);
+        QVERIFY(control<TFileListView>("LocalFileList")->SelectedPaths().isEmpty());
+        control<QAction>("CancelAction")->trigger();
     }
 }
 
@@ -460,7 +465,7 @@ void TestLocalFile::firstShowingRevealsDocumentsInTree()
     m_window->show();
     activate();
 
-    QTreeView *tree = m_window->ShellTree;
+    QTreeView *tree = control<QTreeView>("ShellTree");
     const auto revealed = [&] {
         const QModelIndex current = tree->currentIndex();
         return current.isValid() && tree->selectionModel()->isSelected(current)
@@ -505,36 +510,36 @@ void TestLocalFile::windowHistory()
         QVERIFY(QDir().mkdir(f.last()));
     }
     m_window->show();
-    const int before = int(m_window->HistoryDataSet.Entries().size());
+    const int before = int(m_window->Controller()->History.Entries().size());
     for (int i = 0; i < 3; ++i)
         QVERIFY(m_window->GoToFolder(f[i]));
 
-    m_window->BackFolderAction->trigger();
+    control<QAction>("BackFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[1]);
-    m_window->BackFolderAction->trigger();
+    control<QAction>("BackFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[0]);
-    QCOMPARE(m_window->LocalFileList->Folder(), f[0]);
-    QCOMPARE(m_window->DirectoryLabel->text(), f[0]);
-    m_window->ForwardFolderAction->trigger();
+    QCOMPARE(control<TFileListView>("LocalFileList")->Folder(), f[0]);
+    QCOMPARE(control<QLabel>("DirectoryLabel")->text(), f[0]);
+    control<QAction>("ForwardFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[1]);
     QVERIFY(m_window->GoToFolder(f[3]));
-    QCOMPARE(m_window->HistoryDataSet.Entries().mid(before), f);
+    QCOMPARE(m_window->Controller()->History.Entries().mid(before), f);
 
     // A folder that has gone is passed over without a complaint.
     QVERIFY(QDir(f[2]).removeRecursively());
-    m_window->BackFolderAction->trigger();
+    control<QAction>("BackFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[3]);
-    m_window->BackFolderAction->trigger();
+    control<QAction>("BackFolderAction")->trigger();
     QCOMPARE(m_window->Directory(), f[1]);
 
     // The root folder.
-    m_window->ClearInformationAction->trigger();
+    control<QAction>("ClearInformationAction")->trigger();
     QCOMPARE(m_window->Directory(), QStringLiteral("/"));
-    QCOMPARE(m_window->HistoryDataSet.Current(), QStringLiteral("/"));
-    m_window->DirectoryUpAction->trigger();
+    QCOMPARE(m_window->Controller()->History.Current(), QStringLiteral("/"));
+    control<QAction>("DirectoryUpAction")->trigger();
     QCOMPARE(m_window->Directory(), QStringLiteral("/"));
     QVERIFY(m_window->GoToFolder(f[0]));
-    m_window->DirectoryUpAction->trigger();
+    control<QAction>("DirectoryUpAction")->trigger();
     QCOMPARE(m_window->Directory(), m_dir->path());
 }
 
@@ -542,18 +547,18 @@ void TestLocalFile::newFolderAndRename()
 {
     showAt(m_dir->path());
     activate();
-    m_window->NewFolderAction->trigger();
+    control<QAction>("NewFolderAction")->trigger();
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("New folder"))).isDir());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // leave the name as it is
-    m_window->NewFolderAction->trigger();
+    control<QAction>("NewFolderAction")->trigger();
     QVERIFY(QFileInfo(m_dir->filePath(QStringLiteral("New folder (2)"))).isDir());
 
     // The name editor opened by Rename; Enter renames and keeps the window open.
     QVERIFY(selectInList(m_dir->filePath(QStringLiteral("New folder"))));
-    m_window->RenameFolderAction->trigger();
+    control<QAction>("RenameFolderAction")->trigger();
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor);
-    QVERIFY(m_window->LocalFileList->IsEditing());
+    QVERIFY(control<TFileListView>("LocalFileList")->IsEditing());
     editor->setText(QStringLiteral("Renamed"));
     QTest::keyClick(editor, Qt::Key_Return);
     QVERIFY(m_window->isVisible());
@@ -593,10 +598,10 @@ void TestLocalFile::protectedItemsAreLeftAlone()
     m_answer = QMessageBox::Cancel;
     showAt(QStringLiteral("/"));
     QVERIFY(selectInList(QStringLiteral("/etc")));
-    m_window->DeleteAction->trigger();
-    m_window->RenameFolderAction->trigger();
+    control<QAction>("DeleteAction")->trigger();
+    control<QAction>("RenameFolderAction")->trigger();
     QVERIFY(m_questions.isEmpty());
-    QVERIFY(!m_window->LocalFileList->IsEditing());
+    QVERIFY(!control<TFileListView>("LocalFileList")->IsEditing());
     QVERIFY(QFileInfo(QStringLiteral("/etc")).isDir());
 }
 
@@ -635,7 +640,7 @@ void TestLocalFile::permanentDelete()
     showAt(m_dir->path());
     QVERIFY(selectInList(path));
     m_answer = QMessageBox::StandardButton(answer);
-    m_window->DeleteAction->trigger();
+    control<QAction>("DeleteAction")->trigger();
 
     QCOMPARE(m_questions.size(), 1);
     QCOMPARE(m_questions[0].text, QStringLiteral("All selected files will be deleted.\nNeed to confirm your decision."));
@@ -662,8 +667,8 @@ void TestLocalFile::recycleBinMovesToTrash()
     QVERIFY(writeFile(b, "b"));
     showAt(m_dir->path());
     QVERIFY(selectInList(a));
-    QVERIFY(m_window->LocalFileList->AddToSelection(b));
-    m_window->RecycleBinAction->trigger();
+    QVERIFY(control<TFileListView>("LocalFileList")->AddToSelection(b));
+    control<QAction>("RecycleBinAction")->trigger();
 
     QVERIFY(m_questions.isEmpty());
     QVERIFY(!QFileInfo::exists(a));
@@ -760,32 +765,32 @@ void TestLocalFile::searchInWindow()
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("other.prd")), "x"));
     showAt(m_dir->path());
 
-    m_window->PrepareToSearchAction->trigger();
-    QVERIFY(!m_window->SearchPanel->isHidden());
-    QCOMPARE(m_window->FolderArea->currentWidget(), m_window->SearchResultsPages);
-    QCOMPARE(m_window->HeadingLabel->text(), QStringLiteral("Search results"));
+    control<QAction>("PrepareToSearchAction")->trigger();
+    QVERIFY(!control<QWidget>("SearchPanel")->isHidden());
+    QCOMPARE(control<QStackedWidget>("FolderArea")->currentWidget(), control<QTabWidget>("SearchResultsPages"));
+    QCOMPARE(control<QLabel>("HeadingLabel")->text(), QStringLiteral("Search results"));
 
-    m_window->SearchEdit->setText(QStringLiteral("*.trd"));
-    m_window->SubdirectoriesCheckBox->setChecked(true);
+    control<QLineEdit>("SearchEdit")->setText(QStringLiteral("*.trd"));
+    control<QCheckBox>("SubdirectoriesCheckBox")->setChecked(true);
     // Enter in the pattern field starts the search and leaves the window open.
-    QTest::keyClick(m_window->SearchEdit, Qt::Key_Return);
+    QTest::keyClick(control<QLineEdit>("SearchEdit"), Qt::Key_Return);
     QVERIFY(m_window->isVisible());
-    QVERIFY(m_window->SearchLamp->isEnabled());
-    QCOMPARE(m_window->StatusLabel->text(), QStringLiteral("Search"));
+    QVERIFY(control<TIndicatorLamp>("SearchLamp")->isEnabled());
+    QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Search"));
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->SearchRunning(), 10000);
 
-    QCOMPARE(m_window->SearchResultsMemo->Text(), files.join(QLatin1Char('\n')));
-    QCOMPARE(m_window->ResultCountLabel->text(), QStringLiteral("Results: 600 of 600"));
-    QCOMPARE(m_window->SearchProgressBar->value(), 0);
-    QVERIFY(!m_window->SearchLamp->isEnabled());
-    QCOMPARE(m_window->StatusLabel->text(), QStringLiteral("Processing status"));
-    QCOMPARE(m_window->LocalFileList->Filter(), QStringLiteral("*.trd"));
+    QCOMPARE(control<TRichTextPane>("SearchResultsMemo")->Text(), files.join(QLatin1Char('\n')));
+    QCOMPARE(control<QLabel>("ResultCountLabel")->text(), QStringLiteral("Results: 600 of 600"));
+    QCOMPARE(control<QProgressBar>("SearchProgressBar")->value(), 0);
+    QVERIFY(!control<TIndicatorLamp>("SearchLamp")->isEnabled());
+    QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Processing status"));
+    QCOMPARE(control<TFileListView>("LocalFileList")->Filter(), QStringLiteral("*.trd"));
     QVERIFY(m_questions.isEmpty());
 
-    m_window->PrepareToSearchAction->trigger();
-    QVERIFY(m_window->SearchPanel->isHidden());
-    QCOMPARE(m_window->FolderArea->currentWidget(), m_window->ShellTree);
-    QCOMPARE(m_window->HeadingLabel->text(), QStringLiteral("Folder selection"));
+    control<QAction>("PrepareToSearchAction")->trigger();
+    QVERIFY(control<QWidget>("SearchPanel")->isHidden());
+    QCOMPARE(control<QStackedWidget>("FolderArea")->currentWidget(), control<QTreeView>("ShellTree"));
+    QCOMPARE(control<QLabel>("HeadingLabel")->text(), QStringLiteral("Folder selection"));
 }
 
 void TestLocalFile::invalidSearch_data()
@@ -808,13 +813,13 @@ void TestLocalFile::invalidSearch()
     if (!folder.isEmpty())
         QVERIFY(QDir().rmdir(gone));
 
-    m_window->SearchEdit->setText(pattern);
-    m_window->SearchFileButton->click();
+    control<QLineEdit>("SearchEdit")->setText(pattern);
+    control<QPushButton>("SearchFileButton")->click();
     QCOMPARE(m_questions.size(), 1);
     QCOMPARE(m_questions[0].icon, QMessageBox::Critical);
     QCOMPARE(m_questions[0].text, QStringLiteral("Invalid search criteria."));
     QVERIFY(!m_window->SearchRunning());
-    QVERIFY(!m_window->SearchLamp->isEnabled());
+    QVERIFY(!control<TIndicatorLamp>("SearchLamp")->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
 }
 
@@ -826,29 +831,29 @@ void TestLocalFile::viewStylesAndControlPanel()
         TFileListView::ViewStyle style;
         const char *view;
     } styles[] = {
-        {m_window->FileListAsIconAction, TFileListView::vsIcon, "LocalFileListIcons"},
-        {m_window->FileListAsSmallIconAction, TFileListView::vsSmallIcon, "LocalFileListIcons"},
-        {m_window->FileListAsListAction, TFileListView::vsList, "LocalFileListIcons"},
-        {m_window->FileListAsReportAction, TFileListView::vsReport, "LocalFileListReport"},
+        {control<QAction>("FileListAsIconAction"), TFileListView::vsIcon, "LocalFileListIcons"},
+        {control<QAction>("FileListAsSmallIconAction"), TFileListView::vsSmallIcon, "LocalFileListIcons"},
+        {control<QAction>("FileListAsListAction"), TFileListView::vsList, "LocalFileListIcons"},
+        {control<QAction>("FileListAsReportAction"), TFileListView::vsReport, "LocalFileListReport"},
     };
     for (const auto &s : styles) {
         s.action->trigger();
-        QCOMPARE(m_window->LocalFileList->Style(), s.style);
-        QCOMPARE(m_window->LocalFileList->CurrentView()->objectName(), QLatin1String(s.view));
-        QVERIFY(m_window->LocalFileList->CurrentView()->isVisible());
+        QCOMPARE(control<TFileListView>("LocalFileList")->Style(), s.style);
+        QCOMPARE(control<TFileListView>("LocalFileList")->CurrentView()->objectName(), QLatin1String(s.view));
+        QVERIFY(control<TFileListView>("LocalFileList")->CurrentView()->isVisible());
     }
-    auto *icons = m_window->LocalFileList->findChild<QListView *>(QStringLiteral("LocalFileListIcons"));
-    m_window->FileListAsIconAction->trigger();
+    auto *icons = control<TFileListView>("LocalFileList")->findChild<QListView *>(QStringLiteral("LocalFileListIcons"));
+    control<QAction>("FileListAsIconAction")->trigger();
     QCOMPARE(icons->viewMode(), QListView::IconMode);
-    m_window->FileListAsListAction->trigger();
+    control<QAction>("FileListAsListAction")->trigger();
     QCOMPARE(icons->viewMode(), QListView::ListMode);
     QCOMPARE(icons->flow(), QListView::TopToBottom);
 
-    QVERIFY(m_window->ControlPanelView->isChecked());
-    m_window->ControlPanelView->trigger();
-    QVERIFY(m_window->ControlPanel->isHidden());
-    m_window->ControlPanelView->trigger();
-    QVERIFY(!m_window->ControlPanel->isHidden());
+    QVERIFY(control<QAction>("ControlPanelView")->isChecked());
+    control<QAction>("ControlPanelView")->trigger();
+    QVERIFY(control<QWidget>("ControlPanel")->isHidden());
+    control<QAction>("ControlPanelView")->trigger();
+    QVERIFY(!control<QWidget>("ControlPanel")->isHidden());
 }
 
 ORVIK_REGISTER_TEST(TestLocalFile)

@@ -1,6 +1,7 @@
 // The embedded browser: pages from memory, the trace map in the map window
 // over a stand-in of the map library, page preview with its document
 // information, cancelled new windows.
+#include "../common/WindowControl.h"
 #include "GeoTestSupport.h"
 #include "MultiTest.h"
 #include "data/ResultTable.h"
@@ -136,12 +137,13 @@ private slots:
         }
         TGeolocationForm form;
         form.SetTraceTable(&trace);
-        QSignalSpy complete(form.WebBrowser, &TWebBrowser::DocumentComplete);
+        auto *browser = FindControl<TWebBrowser>(&form, "WebBrowser");
+        QSignalSpy complete(browser, &TWebBrowser::DocumentComplete);
         form.show(); // the window builds and loads the trace page as it is shown
         QTRY_COMPARE_WITH_TIMEOUT(complete.size(), 1, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(mapRecord(form.WebBrowser).value("listeners").toInt() == markers, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(mapRecord(browser).value("listeners").toInt() == markers, 20000);
 
-        const QJsonObject rec = mapRecord(form.WebBrowser);
+        const QJsonObject rec = mapRecord(browser);
         QCOMPARE(rec["key"].toString(), QStringLiteral("TESTKEY"));
         QCOMPARE(rec["callback"].toString(), QStringLiteral("initMap"));
         QCOMPARE(rec["maps"].toInt(), 1);
@@ -154,11 +156,11 @@ private slots:
         QCOMPARE(rec["images"].toArray().at(0).toString(), m_stub.BaseUrl() + "/marker.png");
         QCOMPARE(rec["markers"].toArray().at(0).toObject()["lat"].toDouble(), latitudes[0].toDouble());
         // The reverse name with a script in it is text in its bubble, nothing more.
-        QVERIFY(Evaluate(form.WebBrowser, "typeof window.__xss").toString() == QStringLiteral("undefined"));
+        QVERIFY(Evaluate(browser, "typeof window.__xss").toString() == QStringLiteral("undefined"));
         QVERIFY(rec["infoWindows"].toArray().at(0).toString().contains("Address: &lt;/script&gt;&lt;script&gt;"));
 
-        QCOMPARE(form.AddressMemo->Text().count("Router No"), latitudes.size());
-        QCOMPARE(form.PingProgressBar->value(), 0);
+        QCOMPARE(FindControl<TRichTextPane>(&form, "AddressMemo")->Text().count("Router No"), latitudes.size());
+        QCOMPARE(FindControl<QProgressBar>(&form, "PingProgressBar")->value(), 0);
         if (latitudes.size() > 1)
             SavePicture(&form, "map.png");
 
@@ -166,7 +168,7 @@ private slots:
         form.hide();
         form.show();
         QTRY_COMPARE_WITH_TIMEOUT(complete.size(), 2, 30000);
-        QCOMPARE(form.AddressMemo->Text().count("Router No"), 2 * latitudes.size());
+        QCOMPARE(FindControl<TRichTextPane>(&form, "AddressMemo")->Text().count("Router No"), 2 * latitudes.size());
     }
 
     void preview()

@@ -1,6 +1,7 @@
 // The maps without a map key: Leaflet, served by the program itself, over
 // tiles from a stub tile server; markers, path and bubbles read back from
 // Leaflet, and the words the page shows when tiles or library are missing.
+#include "../common/WindowControl.h"
 #include "GeoTestSupport.h"
 #include "MultiTest.h"
 #include "data/PingDataUnit.h"
@@ -180,7 +181,7 @@ private slots:
             form = std::make_unique<TGeolocationForm>();
             form->resize(1400, 950);
             form->SetTraceTable(&table);
-            browser = form->WebBrowser;
+            browser = FindControl<TWebBrowser>(form.get(), "WebBrowser");
         } else {
             sheet = std::make_unique<TWebBrowser>();
             sheet->resize(1000, 700);

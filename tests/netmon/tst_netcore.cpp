@@ -45,6 +45,7 @@ private slots:
         m_if.Attach(m_c.get());
         m_lines.clear();
         connect(m_c.get(), &TNetController::Line, this, [this](const QString &text, TColor) { m_lines << text; });
+        connect(m_c.get(), &TNetController::Failure, this, [this](const QString &text) { m_lines << text; });
     }
 
     void cleanup()

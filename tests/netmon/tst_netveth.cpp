@@ -166,6 +166,7 @@ private slots:
         TNetController c(m_data.get());
         QStringList lines;
         connect(&c, &TNetController::Line, this, [&lines](const QString &text, TColor) { lines << text; });
+        connect(&c, &TNetController::Failure, this, [&lines](const QString &text) { lines << text; });
         c.SelectNetInterface(position(c, B));
         c.ToggleMonitoring();
         QTRY_VERIFY_WITH_TIMEOUT(c.Results()->RecordCount() >= 2, 3000);

@@ -5,6 +5,7 @@
 #include "settings/PingSettingsStore.h"
 #include "settings/PingSystemSettingsUnit.h"
 #include "widgets/RichTextPane.h"
+#include "../common/WindowControl.h"
 
 #include <QApplication>
 #include <QChart>
@@ -100,12 +101,12 @@ bool writeAll(const QString &fileName, const QByteArray &data)
 QLineEdit *fieldOf(const TSystemSettings &w, TPingValue which)
 {
     switch (which) {
-    case TPingValue::TimeOut: return w.PingTimeOut;
-    case TPingValue::BufferSize: return w.PingBufferSize;
-    case TPingValue::TTL: return w.PingTTL;
-    case TPingValue::RetriesNo: return w.PingRetries;
-    case TPingValue::Interval: return w.PingInterval;
-    case TPingValue::PingNo: return w.PingNo;
+    case TPingValue::TimeOut: return FindControl<QLineEdit>(&w, "PingTimeOut");
+    case TPingValue::BufferSize: return FindControl<QLineEdit>(&w, "PingBufferSize");
+    case TPingValue::TTL: return FindControl<QLineEdit>(&w, "PingTTL");
+    case TPingValue::RetriesNo: return FindControl<QLineEdit>(&w, "PingRetries");
+    case TPingValue::Interval: return FindControl<QLineEdit>(&w, "PingInterval");
+    case TPingValue::PingNo: return FindControl<QLineEdit>(&w, "PingNo");
     case TPingValue::NBSaut: break;
     }
     return nullptr;
@@ -455,7 +456,7 @@ void TestSettings::missingFileLeavesValuesUnchanged()
     window.SelectedValueUp(TPingValue::TTL);
     window.LoadPingSettingsActionExecute();
     QCOMPARE(window.CurrentSettings().TTL, 129);
-    QCOMPARE(window.PingTTL->text(), QStringLiteral("129"));
+    QCOMPARE(FindControl<QLineEdit>(&window, "PingTTL")->text(), QStringLiteral("129"));
 }
 
 void TestSettings::freshStartWritesStandardFile()
@@ -467,12 +468,12 @@ void TestSettings::freshStartWritesStandardFile()
     QCOMPARE(pages->tabText(1), QStringLiteral("List of Addresses "));
     window.SelectedValueUp(TPingValue::TimeOut);
     window.SelectedValueDown(TPingValue::PingNo);
-    window.PingDebugColor->SetSelectedColor(Red);
+    FindControl<TColorComboBox>(&window, "PingDebugColor")->SetSelectedColor(Red);
 
     window.SetStandardSettingsActionExecute();
     QCOMPARE(window.CurrentSettings(), TPingSettings());
-    const QStringList shown = {window.PingTimeOut->text(), window.PingBufferSize->text(), window.PingTTL->text(),
-                               window.PingRetries->text(), window.PingInterval->text(), window.PingNo->text()};
+    const QStringList shown = {FindControl<QLineEdit>(&window, "PingTimeOut")->text(), FindControl<QLineEdit>(&window, "PingBufferSize")->text(), FindControl<QLineEdit>(&window, "PingTTL")->text(),
+                               FindControl<QLineEdit>(&window, "PingRetries")->text(), FindControl<QLineEdit>(&window, "PingInterval")->text(), FindControl<QLineEdit>(&window, "PingNo")->text()};
     QCOMPARE(shown, QStringList({"4000", "32", "128", "4", "300", "100"}));
     QVERIFY(!QFileInfo::exists(PingSettingsFileName())); // nothing written before Save
 
@@ -482,7 +483,7 @@ void TestSettings::freshStartWritesStandardFile()
 
     TSystemSettings other;
     other.SelectedValueUp(TPingValue::Interval);
-    other.PingGraphColor->SetSelectedColor(Red);
+    FindControl<TColorComboBox>(&other, "PingGraphColor")->SetSelectedColor(Red);
     other.LoadPingSettingsActionExecute();
     QCOMPARE(other.CurrentSettings(), TPingSettings());
 }
@@ -533,14 +534,14 @@ void TestSettings::loadedOutOfRangeValueStepsBackInside()
     })));
     TSystemSettings window;
     window.LoadPingSettingsActionExecute();
-    QCOMPARE(window.PingTTL->text(), QStringLiteral("300"));
+    QCOMPARE(FindControl<QLineEdit>(&window, "PingTTL")->text(), QStringLiteral("300"));
     QCOMPARE(window.CurrentSettings().TTL, 300);
-    QCOMPARE(window.PingResultsColor->SelectedColor(), Red);
-    QCOMPARE(lineColor(window.TextColorMemo, 0), Red);
+    QCOMPARE(FindControl<TColorComboBox>(&window, "PingResultsColor")->SelectedColor(), Red);
+    QCOMPARE(lineColor(FindControl<TRichTextPane>(&window, "TextColorMemo"), 0), Red);
     QCOMPARE(previewLine(window)->pen().color(), QColor(1, 2, 3));
 
     window.findChild<QToolButton *>(QStringLiteral("PingTTLUpButton"))->click();
-    QCOMPARE(window.PingTTL->text(), QStringLiteral("255"));
+    QCOMPARE(FindControl<QLineEdit>(&window, "PingTTL")->text(), QStringLiteral("255"));
     QCOMPARE(window.CurrentSettings().TTL, 255);
 }
 
@@ -568,15 +569,15 @@ void TestSettings::okSavesButtonValuesNotTypedCount()
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.findChild<QToolButton *>(QStringLiteral("PingNoUpButton"))->click();
-        window.PingNo->setFocus();
-        window.PingNo->setText(QStringLiteral("42"));
-        QTest::keyClick(window.PingNo, Qt::Key_Return);
+        FindControl<QLineEdit>(&window, "PingNo")->setFocus();
+        FindControl<QLineEdit>(&window, "PingNo")->setText(QStringLiteral("42"));
+        QTest::keyClick(FindControl<QLineEdit>(&window, "PingNo"), Qt::Key_Return);
     });
     // Should Enter not reach OK, the window must still close for the test to end.
     QTimer::singleShot(5000, &window, &QDialog::reject);
     QVERIFY(window.Execute());
     QVERIFY(!window.isVisible());
-    QCOMPARE(window.PingNo->text(), QStringLiteral("42")); // what the main window takes over
+    QCOMPARE(FindControl<QLineEdit>(&window, "PingNo")->text(), QStringLiteral("42")); // what the main window takes over
     QCOMPARE(window.CurrentSettings().PingNo, 101);                    // what the file keeps
     QVERIFY(readAll(PingSettingsFileName()).contains("\nPing No=101\n"));
 }
@@ -607,7 +608,7 @@ void TestSettings::saveToUnwritablePlaceFails()
                 poll->deleteLater();
         });
         poll->start(20);
-        window.OKAction->trigger();
+        FindControl<QAction>(&window, "OKAction")->trigger();
     });
     QVERIFY(window.Execute());
     QCOMPARE(shown, window.LastSaveError());
@@ -625,7 +626,7 @@ void TestSettings::showRedrawsGraphAndRecreatesMissingFolder()
     QVERIFY(QFileInfo(PingSettingsFolder()).isDir());
     const TPingSettings reset = standardWith([](auto &s) { s.PingNo = 101; });
     QCOMPARE(window.CurrentSettings(), reset);
-    QCOMPARE(window.PingTimeOut->text(), QStringLiteral("4100")); // the fields keep what they showed
+    QCOMPARE(FindControl<QLineEdit>(&window, "PingTimeOut")->text(), QStringLiteral("4100")); // the fields keep what they showed
 
     const QList<QPointF> first = previewLine(window)->points();
     QCOMPARE(first.size(), 31);
@@ -647,26 +648,26 @@ void TestSettings::showRedrawsGraphAndRecreatesMissingFolder()
 void TestSettings::pickersRedrawSampleAndGraph()
 {
     TSystemSettings window;
-    QCOMPARE(window.TextColorMemo->Text(),
+    QCOMPARE(FindControl<TRichTextPane>(&window, "TextColorMemo")->Text(),
              QStringLiteral("Results Color ...\nDebug Information Color ...\nAddress Information Color ...\n"
                             "Timeout Error Color ...\nError Message Color ...\n\nText Default Color ..."));
 
-    QSignalSpy selected(window.PingErrorColor, &TColorComboBox::ColorSelected);
-    window.PingErrorColor->setCurrentIndex(window.PingErrorColor->findText(QStringLiteral("Red")));
+    QSignalSpy selected(FindControl<TColorComboBox>(&window, "PingErrorColor"), &TColorComboBox::ColorSelected);
+    FindControl<TColorComboBox>(&window, "PingErrorColor")->setCurrentIndex(FindControl<TColorComboBox>(&window, "PingErrorColor")->findText(QStringLiteral("Red")));
     QCOMPARE(selected.count(), 1);
     QCOMPARE(window.CurrentSettings().ErrorColor, Red);
-    QCOMPARE(lineColor(window.TextColorMemo, 4), Red);
-    QCOMPARE(lineColor(window.TextColorMemo, 3), Gray);
+    QCOMPARE(lineColor(FindControl<TRichTextPane>(&window, "TextColorMemo"), 4), Red);
+    QCOMPARE(lineColor(FindControl<TRichTextPane>(&window, "TextColorMemo"), 3), Gray);
 
-    window.PingGraphColor->setCurrentIndex(window.PingGraphColor->findText(QStringLiteral("Lime")));
+    FindControl<TColorComboBox>(&window, "PingGraphColor")->setCurrentIndex(FindControl<TColorComboBox>(&window, "PingGraphColor")->findText(QStringLiteral("Lime")));
     QCOMPARE(previewLine(window)->pen().color(), QColor(0, 255, 0));
 
     // A colour without a name is listed by its value; setting it is not a selection.
-    window.PingErrorColor->SetSelectedColor(TColor(1, 2, 3));
-    QCOMPARE(window.PingErrorColor->currentText(), QStringLiteral("$00030201"));
-    QCOMPARE(window.PingErrorColor->SelectedColor(), TColor(1, 2, 3));
-    window.PingErrorColor->SetSelectedColor(Gray);
-    QCOMPARE(window.PingErrorColor->currentText(), QStringLiteral("Gray"));
+    FindControl<TColorComboBox>(&window, "PingErrorColor")->SetSelectedColor(TColor(1, 2, 3));
+    QCOMPARE(FindControl<TColorComboBox>(&window, "PingErrorColor")->currentText(), QStringLiteral("$00030201"));
+    QCOMPARE(FindControl<TColorComboBox>(&window, "PingErrorColor")->SelectedColor(), TColor(1, 2, 3));
+    FindControl<TColorComboBox>(&window, "PingErrorColor")->SetSelectedColor(Gray);
+    QCOMPARE(FindControl<TColorComboBox>(&window, "PingErrorColor")->currentText(), QStringLiteral("Gray"));
     QCOMPARE(selected.count(), 1);
 }
 

@@ -30,6 +30,11 @@ struct TRecorder {
             if (pane == TTcpPane::Debug)
                 debugColors << color;
         });
+        // Failures end in the debug pane through the window's error display.
+        QObject::connect(c, &TTCPMonitorController::Failure, [this, c](const QString &t) {
+            debug << t;
+            debugColors << c->Colors.Error;
+        });
         QObject::connect(c, &TTCPMonitorController::ProgressChanged, [this](int p) { progress << p; });
         QObject::connect(c, &TTCPMonitorController::TestResultChanged, [this](TTestResult r) { results << r; });
         QObject::connect(c, &TTCPMonitorController::LampChanged, [this](TTcpLamp l, bool lit) {

@@ -26,6 +26,12 @@ public:
             results << t;
             resultColors << color;
         });
+        // Failures end in the results pane through the window's error display.
+        connect(c, &TTraceController::Failure, this, [this, c](const QString &t) {
+            add("R " + t);
+            results << t;
+            resultColors << c->Colors.Error;
+        });
         connect(c, &TTraceController::DebugLine, this, [this](const QString &t, TColor color) {
             static const QRegularExpression stamp(
                 QStringLiteral("^\\[ \\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d:\\d{3} ms \\]\\t"));
