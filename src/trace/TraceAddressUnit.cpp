@@ -8,6 +8,8 @@
 #include "support/IndicatorLamp.h"
 #include "support/RichTextPane.h"
 #include "data/ExportMenu.h"
+#include "trace/RouteMonitorController.h"
+#include "trace/RouteMonitorPane.h"
 #include "support/WindowParts.h"
 #include "trace/TraceController.h"
 #include "address/Whois.h"
@@ -57,8 +59,23 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     layout->setMenuBar(bar);
     layout->addWidget(buildToolBar());
     layout->addWidget(buildAddressBar());
-    layout->addWidget(buildWorkArea(), 1);
+    QWidget *work = buildWorkArea();
+    layout->addWidget(work, 1);
+    layout->addWidget(RoutePane, 1);
     layout->addWidget(buildStatusBar());
+    // The route monitor mode shows its pane in place of the trace's.
+    RoutePane->hide();
+    connect(RouteMonitorAction, &QAction::toggled, this, [this, work](bool on) {
+        work->setVisible(!on);
+        RoutePane->setVisible(on);
+    });
+    connect(RoutePane->Controller(), &TRouteMonitorController::StatusChanged, StatusLabel, &QLabel::setText);
+    connect(RoutePane->Controller(), &TRouteMonitorController::RunningChanged, this, [this](bool running) {
+        StartTraceBtn->setVisible(!running);
+        StopTraceBtn->setVisible(running);
+        ProcessIndicator->setLit(running);
+        RouteMonitorAction->setEnabled(!running);
+    });
 
     SetErrorPane(DebugMemo);
     setMinimumSize(900, 600);
@@ -84,8 +101,16 @@ void TTraceAddressForm::buildActions()
          [this] { Controller()->ClearAll(); });
     StartTraceAction = WindowAction(this, "StartTraceAction", QStringLiteral("Trace address ..."), K(Qt::Key_F9),
          [this] { StartTraceActionExecute(); });
-    StopTraceAction = WindowAction(this, "StopTraceAction", QStringLiteral("Stop "), K(Qt::Key_Escape),
-         [this] { Controller()->StopTrace(); });
+    StopTraceAction = WindowAction(this, "StopTraceAction", QStringLiteral("Stop "), K(Qt::Key_Escape), [this] {
+        if (RouteMonitorAction->isChecked())
+            RoutePane->Controller()->Stop();
+        else
+            Controller()->StopTrace();
+    });
+    RouteMonitorAction = WindowAction(this, "RouteMonitorAction", QStringLiteral("Route monitor"), K(Qt::CTRL | Qt::Key_M), [] {});
+    RouteMonitorAction->setCheckable(true);
+    RouteMonitorAction->setToolTip(QStringLiteral("Route monitor: every hop probed once a cycle, with loss and times per hop"));
+    RoutePane = new TRouteMonitorPane(this);
     GetAddressInfoAction = WindowAction(this, "GetAddressInfoAction", QStringLiteral("Address info ... "), K(Qt::ALT | Qt::Key_I),
          [this] { GetAddressInfoActionExecute(); });
     GetAddressInfoAction->setToolTip(QStringLiteral("Address Information ... "));
@@ -143,6 +168,7 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
     connect(graph, &QAction::toggled, this, [this](bool on) { LeftPanel->setVisible(on); });
 
     tools->addAction(StartTraceAction);
+    tools->addAction(RouteMonitorAction);
     tools->addSeparator();
     tools->addAction(GetAddressInfoAction);
     tools->addAction(AddressGeolocationAction);
@@ -173,6 +199,7 @@ QWidget *TTraceAddressForm::buildToolBar()
     row->addSpacing(8);
     button("ProcessButton", QStringLiteral("Process"), QStyle::SP_MediaSeekForward, StartTraceAction);
     button("StopButton", QStringLiteral("Stop "), QStyle::SP_BrowserStop, StopTraceAction);
+    button("RouteMonitorButton", QStringLiteral("Monitor"), QStyle::SP_BrowserReload, RouteMonitorAction);
     row->addSpacing(8);
     button("AddressInfoButton", QString(), QStyle::SP_FileDialogInfoView, GetAddressInfoAction);
     button("GeolocationButton", QString(), QStyle::SP_DriveNetIcon, AddressGeolocationAction);
@@ -397,6 +424,10 @@ int TTraceAddressForm::currentHop() const
 
 void TTraceAddressForm::StartTraceActionExecute()
 {
+    if (RouteMonitorAction->isChecked()) {
+        RoutePane->Controller()->Start(AddressEdit->text());
+        return;
+    }
     Controller()->StartTrace(AddressEdit->text());
 }
 

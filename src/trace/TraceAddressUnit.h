@@ -17,6 +17,7 @@ class QTableView;
 class QToolButton;
 class TIndicatorLamp;
 class TRichTextPane;
+class TRouteMonitorPane;
 class TTraceController;
 class TWhoisLookup;
 
@@ -97,6 +98,7 @@ private:
     QAction *PingAction = nullptr;
     QAction *SubnetAction = nullptr;
     QAction *PreviewAction = nullptr;
+    QAction *RouteMonitorAction = nullptr; // checked: Start and Stop run the route monitor
 
     QLineEdit *AddressEdit = nullptr;
     QToolButton *StartTraceBtn = nullptr;
@@ -112,6 +114,7 @@ private:
     QProgressBar *TraceProgressBar = nullptr;
     TIndicatorLamp *ProcessIndicator = nullptr;
     TIndicatorLamp *ConnectIndicator = nullptr;
+    TRouteMonitorPane *RoutePane = nullptr;
 };
 
 // Made on first use (see support/FirstUse.h).
