@@ -89,7 +89,7 @@ void TRouteMonitorPane::refresh()
             item->setText(text);
         return item;
     };
-    const auto ms = [](double v) { return QString::number(v, 'f', 1); };
+    const auto ms = [](double v) { return QString::number(v, 'f', 3); };
     for (int row = 0; row < hops.size(); ++row) {
         const THopStats &h = hops.at(row);
         set(row, ColHop, QString::number(h.Hop));
