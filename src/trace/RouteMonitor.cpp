@@ -46,7 +46,7 @@ TRouteMonitor::TRouteMonitor(quint32 destination, const TRouteOptions &options, 
         m_scheduled = true;
         return;
     }
-    int workers = std::clamp(m_options.MaxInFlight, 1, m_options.MaxHops);
+    int workers = std::clamp(m_options.MaxInFlight, 1, 255);
     if (handles.front()->method() == Platform::IcmpMethod::Helper)
         workers = std::min(workers, MaxHelpers);
     while (int(handles.size()) < workers) {
@@ -150,8 +150,10 @@ void TRouteMonitor::work(std::unique_ptr<Platform::IcmpEcho> echo)
         request.size = size_t(m_data.size());
         request.ttl = uint8_t(job.Ttl);
         request.timeoutMs = uint32_t(std::max(1, m_options.TimeoutMs));
-        probe.SentMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
+        const auto sent = Clock::now();
+        probe.SentMs = std::chrono::duration_cast<std::chrono::milliseconds>(sent - m_start).count();
         probe.Result = echo->sendEcho(request);
+        probe.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
 
         lock.lock();
         learn(probe);
@@ -163,6 +165,8 @@ void TRouteMonitor::work(std::unique_ptr<Platform::IcmpEcho> echo)
 
 void TRouteMonitor::learn(const TRouteProbe &probe)
 {
+    if (!m_options.LearnDistance)
+        return;
     if (probe.FromDestination()) {
         if (m_distance == 0 || probe.Ttl < m_distance)
             m_distance = probe.Ttl;

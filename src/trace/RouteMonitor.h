@@ -39,6 +39,7 @@ struct TRouteOptions {
     int Cycles = 0;        // 0: until stopped
     int MaxInFlight = 16;
     int SpacingMs = 2;     // between the probes of a cycle
+    bool LearnDistance = true; // false: every cycle probes every TTL up to MaxHops
 };
 
 // One probe and what came back.
@@ -47,6 +48,7 @@ struct TRouteProbe {
     int Ttl = 0;
     qint64 SentMs = 0; // since the run started
     int Distance = 0;  // the destination's distance when it came back, 0 unknown
+    qint64 ElapsedMs = 0; // from sending to its answer or the end of its wait
     Platform::IcmpResult Result;
 
     bool Answered() const { return Result.count == 1; }

@@ -15,6 +15,7 @@
 #include "address/Whois.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -232,6 +233,12 @@ QWidget *TTraceAddressForm::buildAddressBar()
     StopTraceBtn->hide();
     row->addWidget(StartTraceBtn);
     row->addWidget(StopTraceBtn);
+    auto *fast = new QCheckBox(QStringLiteral("Fast trace"), bar);
+    fast->setObjectName(QStringLiteral("FastTraceCheck"));
+    fast->setToolTip(QStringLiteral("Send the probes of all hops at once: the same lines, records and charts, "
+                                    "but the trace takes about one wait instead of three per silent hop"));
+    connect(fast, &QCheckBox::toggled, this, [this](bool on) { Controller()->FastTrace = on; });
+    row->addWidget(fast);
     return bar;
 }
 

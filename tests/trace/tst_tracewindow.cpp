@@ -23,6 +23,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QTableWidget>
 #include <QLabel>
@@ -578,6 +579,40 @@ private slots:
         const QByteArray dir = qgetenv("ORVIK_PICTURE_DIR");
         if (!dir.isEmpty())
             QVERIFY(F()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/trace.png")));
+    }
+
+    // Fast trace, ticked in the window, through a silent hop: the same hop
+    // lines and records as one probe at a time, the silent hop's probes each
+    // with their whole wait, but the trace over in about one wait instead
+    // of three.
+    void fastTrace()
+    {
+        ORVIK_REQUIRE_LAB();
+        F()->Controller()->ProbeTimeout = 1000;
+        QApplication::setActiveWindow(F());
+        const auto trace = [] {
+            act("ClearAllAction")->trigger();
+            F()->SetAddress(QStringLiteral("silent.orvik.test"));
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(F(), Qt::Key_F9);
+            waitComplete(20000);
+            return t.elapsed();
+        };
+        QVERIFY(!control<QCheckBox>("FastTraceCheck")->isChecked());
+        const qint64 slow = trace();
+        const QStringList slowLines = hopLines(results().split(QLatin1Char('\n')));
+        QCOMPARE(slowLines.size(), 3);
+        QTest::mouseClick(control<QCheckBox>("FastTraceCheck"), Qt::LeftButton);
+        QVERIFY(control<QCheckBox>("FastTraceCheck")->isChecked());
+        const qint64 fast = trace();
+        QCOMPARE(hopLines(results().split(QLatin1Char('\n'))), slowLines);
+        QCOMPARE(table()->RecordCount(), 3);
+        for (const char *ping : {"Ping01", "Ping02", "Ping03"})
+            QVERIFY2(number(*table(), 1, ping) >= 1000, ping);
+        QCOMPARE(field(*table(), 2, "ResultIPv4"), QStringLiteral("203.0.113.30"));
+        QVERIFY2(slow >= 3000 && fast < 2000, qPrintable(QStringLiteral("%1 ms one at a time, %2 ms fast").arg(slow).arg(fast)));
+        QTest::mouseClick(control<QCheckBox>("FastTraceCheck"), Qt::LeftButton);
     }
 
     // The route monitor mode, driven as an operator does: Ctrl+M swaps the
