@@ -21,6 +21,10 @@
 #                                        kernel's multipath hash ignores ICMP
 #                                        ids, so r1 marks every second packet
 #                                        for it and routes those through r3
+#   203.0.113.120 hidden.orvik.test      the test namespace reaches it from
+#                                        198.51.100.6, and neither r1 nor r2
+#                                        sends time-exceeded to that address:
+#                                        two silent hops, then the destination
 # Exported to the tests: ORVIK_LAB_R3_NS.
 
 LAB_R3="$NS-r3"
@@ -34,11 +38,12 @@ on_exit "${SUDO[*]} ip netns del $LAB_R3"
 "${SUDO[@]}" ip -n "$LAB_R3" addr add 198.51.100.21/30 dev down0
 "${SUDO[@]}" ip -n "$LAB_DEST" addr add 198.51.100.22/30 dev up1
 "${SUDO[@]}" ip -n "$NS" addr add 198.51.100.5/29 dev lab0
+"${SUDO[@]}" ip -n "$NS" addr add 198.51.100.6/29 dev lab0
 "${SUDO[@]}" ip -n "$LAB_R1" link set down1 up
 "${SUDO[@]}" ip -n "$LAB_R3" link set up0 up
 "${SUDO[@]}" ip -n "$LAB_R3" link set down0 up
 "${SUDO[@]}" ip -n "$LAB_DEST" link set up1 up
-for lab_addr in 80 90 100 110; do
+for lab_addr in 80 90 100 110 120; do
   "${SUDO[@]}" ip -n "$LAB_DEST" addr add "203.0.113.$lab_addr/32" dev lo
 done
 lab_in "$LAB_R3" sysctl -q -w net.ipv4.ip_forward=1
@@ -46,6 +51,9 @@ lab_in "$LAB_R3" sysctl -q -w net.ipv4.icmp_ratelimit=0
 "${SUDO[@]}" ip -n "$LAB_R3" route add 198.51.100.0/29 via 198.51.100.17
 "${SUDO[@]}" ip -n "$LAB_R3" route add 203.0.113.0/24 via 198.51.100.22
 "${SUDO[@]}" ip -n "$NS" route add 203.0.113.90/32 via 198.51.100.2 src 198.51.100.5
+"${SUDO[@]}" ip -n "$NS" route add 203.0.113.120/32 via 198.51.100.2 src 198.51.100.6
+lab_in "$LAB_R1" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.100.6 -j DROP
+lab_in "$LAB_R2" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.100.6 -j DROP
 "${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.110/32 nexthop via 198.51.100.10 nexthop via 198.51.100.18
 "${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.110/32 via 198.51.100.18 table 110
 "${SUDO[@]}" ip -n "$LAB_R1" rule add fwmark 110 table 110
@@ -67,6 +75,7 @@ DNSMASQ_ARGS+=(
   --host-record=routedelay.orvik.test,203.0.113.90
   --host-record=swap.orvik.test,203.0.113.100
   --host-record=ecmp.orvik.test,203.0.113.110
+  --host-record=hidden.orvik.test,203.0.113.120
 )
 export ORVIK_LAB_R3_NS="$LAB_R3"
 unset lab_addr
