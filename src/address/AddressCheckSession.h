@@ -46,6 +46,7 @@ struct TAddressCheckOptions {
     bool CurrentTime = true;
     bool ViewIPAddress = true;
     bool QuickAgregation = true;
+    bool FastSweep = false; // the paced scan's pings run concurrently
     bool CheckedCurrentAddress = false;
 };
 
@@ -61,6 +62,10 @@ class TAddressCheckSession : public QObject {
 public:
     // The most addresses one scan walks: a /16.
     static constexpr qint64 MaxScanAddresses = 65536;
+    // The fast sweep: at most this many echo requests out at once, and no
+    // more than SweepRate leave a second.
+    static constexpr int SweepInFlight = 128;
+    static constexpr int SweepRate = 500;
 
     explicit TAddressCheckSession(QObject *parent = nullptr);
     ~TAddressCheckSession() override;
@@ -188,6 +193,11 @@ private:
     void queueLookups();
     void applyLooked();
     void agregateTick();
+    void fastSweep();
+    // A paced scan's address with its ping: row, panes, graph, progress; the
+    // next address or the end.
+    void scanned(const TLook &look, const TPingAnswer &answer);
+    void pingSent(const QDateTime &when);
     void ipTick();
     void ipRowDone(int row);
     void checkPing(int i, int row, std::function<void()> next);
