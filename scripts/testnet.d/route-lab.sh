@@ -25,6 +25,8 @@
 #                                        198.51.100.6, and neither r1 nor r2
 #                                        sends time-exceeded to that address:
 #                                        two silent hops, then the destination
+#   198.18.0.0/24 (a sweep range)        dest holds the whole range and answers
+#                                        the even addresses only
 # Exported to the tests: ORVIK_LAB_R3_NS.
 
 LAB_R3="$NS-r3"
@@ -53,6 +55,12 @@ lab_in "$LAB_R3" sysctl -q -w net.ipv4.icmp_ratelimit=0
 "${SUDO[@]}" ip -n "$NS" route add 203.0.113.90/32 via 198.51.100.2 src 198.51.100.5
 "${SUDO[@]}" ip -n "$NS" route add 203.0.113.120/32 via 198.51.100.2 src 198.51.100.6
 lab_in "$LAB_R1" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.100.6 -j DROP
+"${SUDO[@]}" ip -n "$NS" route add 198.18.0.0/24 via 198.51.100.2
+"${SUDO[@]}" ip -n "$LAB_R1" route add 198.18.0.0/24 via 198.51.100.10
+"${SUDO[@]}" ip -n "$LAB_R2" route add 198.18.0.0/24 via 198.51.100.14
+"${SUDO[@]}" ip -n "$LAB_DEST" route add local 198.18.0.0/24 dev lo
+# Bit 0 of the destination address (the IP header's last byte): odd ones dropped.
+lab_in "$LAB_DEST" iptables -A INPUT -p icmp -d 198.18.0.0/24 -m u32 --u32 "16&0x1=0x1" -j DROP
 lab_in "$LAB_R2" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.100.6 -j DROP
 "${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.110/32 nexthop via 198.51.100.10 nexthop via 198.51.100.18
 "${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.110/32 via 198.51.100.18 table 110

@@ -108,6 +108,7 @@ void TAddressCheckSession::end(const QString &status)
     m_ipTimer->stop();
     m_frameTimer->stop();
     m_looked.clear();
+    m_swept.clear();
     m_batchesOut = 0;
     if (!status.isNull())
         emit StatusChanged(status);
@@ -434,6 +435,10 @@ void TAddressCheckSession::queueLookups()
 // progress once at the end.
 void TAddressCheckSession::applyLooked()
 {
+    if (!m_swept.empty()) {
+        applySwept();
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     emit PanesHeld();
@@ -457,6 +462,25 @@ void TAddressCheckSession::applyLooked()
     queueLookups();
 }
 
+// One frame of the fast sweep: the addresses back so far, in order, for at
+// most the frame's budget, with the panes laid out once.
+void TAddressCheckSession::applySwept()
+{
+    QElapsedTimer clock;
+    clock.start();
+    emit PanesHeld();
+    while (!m_swept.empty() && m_operation == TOperation::Scan && clock.elapsed() < FrameBudgetMs) {
+        TSwept s = std::move(m_swept.front());
+        m_swept.pop_front();
+        pingSent(s.Sent);
+        scanned(s.Look, s.Answer, false);
+    }
+    emit ConvertChanged();
+    emit PanesReleased();
+    if (!m_swept.empty())
+        m_frameTimer->start();
+}
+
 void TAddressCheckSession::agregateTick()
 {
     m_agregateTimer->stop();
@@ -468,10 +492,10 @@ void TAddressCheckSession::agregateTick()
     });
 }
 
-void TAddressCheckSession::scanned(const TLook &look, const TPingAnswer &answer)
+void TAddressCheckSession::scanned(const TLook &look, const TPingAnswer &answer, bool shown)
 {
     SeriesNo = 0;
-    addressStep(look);
+    addressStep(look, shown);
     applyPing(answer);
     if (Options.GraphView)
         graphPoint(IPDataSet->RecordCount() + 1);
@@ -499,11 +523,6 @@ void TAddressCheckSession::scanned(const TLook &look, const TPingAnswer &answer)
 // the job: no further request leaves and nothing more is applied.
 void TAddressCheckSession::fastSweep()
 {
-    struct TSwept {
-        TLook Look;
-        TPingAnswer Answer;
-        QDateTime Sent;
-    };
     const auto reverse = ReverseName;
     const auto pinger = Pinger;
     const TPingSettings settings = PingSettingsStore().Value();
@@ -543,8 +562,9 @@ void TAddressCheckSession::fastSweep()
                 if (!swept[size_t(i)])
                     break;
                 job.Post([this, s = std::move(*swept[size_t(i)])] {
-                    pingSent(s.Sent);
-                    scanned(s.Look, s.Answer);
+                    m_swept.push_back(s);
+                    if (!m_frameTimer->isActive())
+                        m_frameTimer->start();
                 });
             }
             for (std::thread &t : threads)

@@ -11,6 +11,7 @@
 #include "support/PaneColors.h"
 #include "support/RichPane.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointF>
 #include "ping/EchoExchange.h"
@@ -196,7 +197,7 @@ private:
     void fastSweep();
     // A paced scan's address with its ping: row, panes, graph, progress; the
     // next address or the end.
-    void scanned(const TLook &look, const TPingAnswer &answer);
+    void scanned(const TLook &look, const TPingAnswer &answer, bool shown = true);
     void pingSent(const QDateTime &when);
     void ipTick();
     void ipRowDone(int row);
@@ -213,6 +214,15 @@ private:
     qint64 m_nextLookup = 0;
     int m_batchesOut = 0;
     std::deque<TLook> m_looked;
+    // Fast sweep: addresses back from the worker, in order, applied a frame
+    // at a time as the quick scan's are.
+    struct TSwept {
+        TLook Look;
+        TPingAnswer Answer;
+        QDateTime Sent;
+    };
+    std::deque<TSwept> m_swept;
+    void applySwept();
     TOperation m_operation = TOperation::None;
     int m_seriesCount = 1;
     double m_axisMin = 0;
