@@ -6,7 +6,7 @@
 // instead (up to 65536). Run inside the test rig:
 //   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_calculator [picture.png]
 #include "BenchCommon.h"
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "address/ScanAddressesUnit.h"
 #include "data/ResultTable.h"
 
@@ -29,7 +29,7 @@ int main(int argc, char **argv)
     TAddressCheckForm form;
     form.ShowMessage = [](const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
     form.show();
-    TAddressCheckSession *session = form.Session();
+    TAddressCheckController *controller = form.Controller();
 
     TLoopProbe probe;
     QTimer::singleShot(300, [&] {
@@ -39,13 +39,13 @@ int main(int argc, char **argv)
         form.findChild<QAction *>(QStringLiteral("GetIPInformationAction"))->trigger();
     });
     int rc = 0;
-    QObject::connect(session, &TAddressCheckSession::BusyChanged, [&](bool busy) {
+    QObject::connect(controller, &TAddressCheckController::BusyChanged, [&](bool busy) {
         if (busy)
             return;
         // A little longer: the grid settles its last rows and paints.
         QTimer::singleShot(200, [&] {
             probe.Stop();
-            const int rows = session->IPDataSet->RecordCount();
+            const int rows = controller->IPDataSet->RecordCount();
             std::printf("quick scan of %d addresses from 10.2.0.0: %d rows in %.1f s\n", Count, rows,
                         probe.Elapsed() / 1000.0);
             std::printf("resident memory after the scan: %ld MiB\n", residentKiB() / 1024);

@@ -6,7 +6,7 @@
 // window after the sweep is saved there. Run inside the test rig:
 //   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_sweep [picture.png]
 #include "BenchCommon.h"
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "address/ScanAddressesUnit.h"
 #include "data/ResultTable.h"
 #include "settings/PingSettingsStore.h"
@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     form.ShowMessage = [](const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
     form.resize(1280, 900);
     form.show();
-    TAddressCheckSession *session = form.Session();
+    TAddressCheckController *session = form.Controller();
     form.findChild<QAction *>(QStringLiteral("QuickAgregation"))->trigger();
     form.findChild<QAction *>(QStringLiteral("FastSweep"))->trigger();
 
@@ -62,7 +62,7 @@ int main(int argc, char **argv)
         form.findChild<QAction *>(QStringLiteral("GetIPInformationAction"))->trigger();
     });
     int rc = 0;
-    QObject::connect(session, &TAddressCheckSession::BusyChanged, [&](bool busy) {
+    QObject::connect(session, &TAddressCheckController::BusyChanged, [&](bool busy) {
         if (busy)
             return;
         const double sweepMs = clock.nsecsElapsed() / 1e6;

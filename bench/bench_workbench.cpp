@@ -31,10 +31,10 @@ int main(int argc, char **argv)
     CreateWindowSet();
     MainMenuForm->show();
     // No geolocation service here: the summary's request brings nothing back.
-    MainMenuForm->Session()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
+    MainMenuForm->Controller()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
 
     int started = 0;
-    QObject::connect(MainMenuForm->Session(), &TPingSession::PingStarted, [&started] { ++started; });
+    QObject::connect(MainMenuForm->Controller(), &TPingController::PingStarted, [&started] { ++started; });
 
     TLoopProbe probe;
 
@@ -48,12 +48,12 @@ int main(int argc, char **argv)
             MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"))->trigger();
         });
     });
-    QObject::connect(MainMenuForm->Session(), &TPingSession::RunFinished, [&] {
+    QObject::connect(MainMenuForm->Controller(), &TPingController::RunFinished, [&] {
         QTimer::singleShot(100, [&] {
             probe.Stop();
             std::printf("monitoring blackhole.orvik.test, time-out 4000 ms, %d s\n", seconds);
-            std::printf("pings started: %d (summary: sent %u, time-outs %u)\n", started, MainMenuForm->Session()->Fields.SendPackets,
-                        MainMenuForm->Session()->Fields.TimeOutNo);
+            std::printf("pings started: %d (summary: sent %u, time-outs %u)\n", started, MainMenuForm->Controller()->Fields.SendPackets,
+                        MainMenuForm->Controller()->Fields.TimeOutNo);
             std::printf("ui-stall-ms: %lld (target <= 50)\n", static_cast<long long>(probe.Worst()));
             app.quit();
         });

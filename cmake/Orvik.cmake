@@ -1,12 +1,14 @@
 # Helpers that keep the layers apart.
 #   orvik_core(<sub> SOURCES ... [DEPENDS <sub> ...])     -> library orvik_<sub>_core (no widgets)
-#   orvik_windows(<sub> SOURCES ... [DEPENDS <sub> ...])  -> library orvik_<sub>_windows
+#   orvik_windows(<sub> SOURCES ... [DEPENDS <sub> ...] [WINDOWS <sub> ...])
+#                                                        -> library orvik_<sub>_windows
 #   orvik_module(<name> SOURCES ... LIBS ...)              -> module <name>.so, loaded on first use
 #   orvik_test(<name> SOURCES ... LIBS ... [GUI])          -> test program test_<name>, run by CTest
 
 set(ORVIK_CORE_QT Qt6::Core Qt6::Network Qt6::Sql Qt6::Xml)
 set(ORVIK_WINDOWS_QT Qt6::Gui Qt6::Widgets)
 set_property(GLOBAL PROPERTY ORVIK_CORE_TARGETS "")
+set_property(GLOBAL PROPERTY ORVIK_WINDOW_TARGETS "")
 
 function(orvik_core sub)
   cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
@@ -21,23 +23,26 @@ function(orvik_core sub)
   set_property(GLOBAL APPEND PROPERTY ORVIK_CORE_TARGETS ${t})
 endfunction()
 
+# A window library links the core libraries it DEPENDS on and the shared
+# widget library (src/widgets); windows of other folders only where they
+# meet, in the app (WINDOWS).
 function(orvik_windows sub)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPENDS;WINDOWS" ${ARGN})
   set(t orvik_${sub}_windows)
   add_library(${t} STATIC ${A_SOURCES})
   target_include_directories(${t} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${t} PUBLIC ${ORVIK_WINDOWS_QT})
+  target_link_libraries(${t} PUBLIC orvik_widgets ${ORVIK_WINDOWS_QT})
   if(TARGET orvik_${sub}_core)
     target_link_libraries(${t} PUBLIC orvik_${sub}_core)
   endif()
   foreach(d ${A_DEPENDS})
-    if(TARGET orvik_${d}_windows)
-      target_link_libraries(${t} PUBLIC orvik_${d}_windows)
-    else()
-      target_link_libraries(${t} PUBLIC orvik_${d}_core)
-    endif()
+    target_link_libraries(${t} PUBLIC orvik_${d}_core)
+  endforeach()
+  foreach(w ${A_WINDOWS})
+    target_link_libraries(${t} PUBLIC orvik_${w}_windows)
   endforeach()
   target_link_libraries(windows INTERFACE ${t})
+  set_property(GLOBAL APPEND PROPERTY ORVIK_WINDOW_TARGETS ${t})
 endfunction()
 
 # Modules are loaded with dlopen on first use (support/ModuleLoader.h), so
@@ -94,14 +99,28 @@ function(orvik_linked_closure target out)
 endfunction()
 
 # Fails the configuration when a core or platform library reaches Qt Widgets,
-# Gui or Charts or a window library, directly or through what it links.
+# Gui or Charts or a window library, directly or through what it links; and
+# when a window library reaches another window library (the shared widget
+# library is for every window): windows meet only in the app.
 function(orvik_check_layers)
   get_property(targets GLOBAL PROPERTY ORVIK_CORE_TARGETS)
   foreach(t ${targets} platform)
     orvik_linked_closure(${t} libs)
     foreach(l ${libs})
-      if(l MATCHES "Widgets|Charts|Gui|_windows$")
+      if(l MATCHES "Widgets|Charts|Gui|_windows$|^orvik_widgets$")
         message(FATAL_ERROR "${t} must not link ${l}: core and platform stay free of windows")
+      endif()
+    endforeach()
+  endforeach()
+  get_property(windows GLOBAL PROPERTY ORVIK_WINDOW_TARGETS)
+  foreach(t ${windows})
+    if(t STREQUAL "orvik_app_windows")
+      continue()
+    endif()
+    orvik_linked_closure(${t} libs)
+    foreach(l ${libs})
+      if(l MATCHES "_windows$" AND NOT l STREQUAL t)
+        message(FATAL_ERROR "${t} must not link ${l}: windows meet only in the app")
       endif()
     endforeach()
   endforeach()

@@ -3,7 +3,7 @@
 // count its ends give, and a small one expands to exactly that many
 // addresses, in increasing order, each reading back as itself.
 #include "FuzzSupport.h"
-#include "address/IPv4Address.h"
+#include "inet/IPv4Address.h"
 #include "app/PingWorkbench.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -5,7 +5,7 @@
 // has bytes.
 #include "FuzzSupport.h"
 #include "LoopbackServer.h"
-#include "tcp/ProtocolSession.h"
+#include "tcp/ProtocolConnection.h"
 
 #include <QCoreApplication>
 
@@ -63,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return "200 OK\r\n";
     };
 
-    TSessionSettings settings;
+    TConnectionSettings settings;
     settings.Protocol = TProtocol::FTP;
     settings.Host = QStringLiteral("127.0.0.1");
     settings.Port = s.control.Port();
     settings.ConnectTimeoutMs = 1000;
     settings.ReplyTimeoutMs = 2000;
     const TLineSink sink = [](const TTcpLine &) {};
-    TProtocolSession ftp(settings);
+    TProtocolConnection ftp(settings);
     s.control.Start("220 Ready\r\n", control);
     const QString connectError = ftp.Connect(sink, nullptr);
     s.control.Join();

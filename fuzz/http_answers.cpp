@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 #include "LoopbackServer.h"
 #include "support/HttpClient.h"
-#include "tcp/ProtocolSession.h"
+#include "tcp/ProtocolConnection.h"
 
 #include <QCoreApplication>
 

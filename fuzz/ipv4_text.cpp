@@ -2,7 +2,7 @@
 // back as an address that reads as the same value; one that is not leaves the
 // value as it was and says why.
 #include "FuzzSupport.h"
-#include "address/IPv4Address.h"
+#include "inet/IPv4Address.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -4,7 +4,7 @@
 // not), and what reaches the panes stays bounded by what the server sent.
 #include "FuzzSupport.h"
 #include "LoopbackServer.h"
-#include "tcp/ProtocolSession.h"
+#include "tcp/ProtocolConnection.h"
 
 #include <QCoreApplication>
 
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                           TProtocol::DICT};
     static const char *const commands[] = {"NOOP", "HELP", "CAPA", "LIST", "T7 SELECT INBOX", "DATA", "wn", "RETR 1"};
     Fuzz::TInput in(data, size);
-    TSessionSettings settings;
+    TConnectionSettings settings;
     settings.Protocol = protocols[in.Byte() % 5];
     const QString command = QLatin1String(commands[in.Byte() % 8]);
     settings.Host = QStringLiteral("127.0.0.1");
@@ -37,13 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TLineSink sink = [&shown](const TTcpLine &line) { shown += line.Text.size(); };
 
     Fuzz::SharedServer().Start(turns, "\n");
-    TProtocolSession session(settings);
-    if (session.Connect(sink, nullptr).isEmpty()) {
-        session.SendCommand(command, sink, nullptr);
+    TProtocolConnection connection(settings);
+    if (connection.Connect(sink, nullptr).isEmpty()) {
+        connection.SendCommand(command, sink, nullptr);
         if (command == QLatin1String("DATA"))
-            session.SendCommand(QStringLiteral("."), sink, nullptr);
+            connection.SendCommand(QStringLiteral("."), sink, nullptr);
     }
-    session.Disconnect();
+    connection.Disconnect();
     Fuzz::SharedServer().Join();
     FUZZ_CHECK(shown <= 64 * qint64(size) + 64 * 1024, QString::number(shown));
     return 0;

@@ -1,8 +1,8 @@
 #include "address/RegionUnit.h"
 
 #include "address/Whois.h"
-#include "settings/ServiceSettings.h"
-#include "support/WindowParts.h"
+#include "settings/ServiceSettingsStore.h"
+#include "widgets/WindowParts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,12 +61,12 @@ bool TRegionForm::Execute()
 void TRegionForm::RzBmpButton1Click()
 {
     if (const int row = RegionListBox->currentRow(); row >= 0 && RegionListBox->currentItem()->isSelected())
-        WhoIsServer = WhoisRegionServer(row, LoadServiceSettings());
+        WhoIsServer = WhoisRegionServer(row, ServiceSettingsStore().Value());
     accept();
 }
 
 void TRegionForm::RzBmpButton2Click()
 {
-    WhoIsServer = LoadServiceSettings().RipeWhois;
+    WhoIsServer = ServiceSettingsStore().Value().RipeWhois;
     reject();
 }

@@ -1,16 +1,14 @@
 #include "address/ScanAddressesUnit.h"
-#include "data/ExportMenu.h"
-#include "support/WindowParts.h"
+#include "widgets/ExportMenu.h"
+#include "widgets/WindowParts.h"
 
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "data/DataSource.h"
-#include "data/FileManagerUnit.h"
-#include "data/ResultGrid.h"
+#include "widgets/ResultGrid.h"
 #include "data/ResultTable.h"
 #include "platform/Connectivity.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
-#include "trace/TraceAddressUnit.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QSignalBlocker>
@@ -77,7 +75,7 @@ QToolButton *actionButton(QWidget *parent, QAction *action, const QString &capti
 } // namespace
 
 TAddressCheckForm::TAddressCheckForm(QWidget *parent)
-    : TModalForm(parent), m_session(new TAddressCheckSession(this))
+    : TModalForm(parent), m_controller(new TAddressCheckController(this))
 {
     setObjectName(QStringLiteral("AddressCheckForm"));
     setWindowTitle(QStringLiteral("Net Calculator"));
@@ -92,13 +90,14 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     file->addActions({LoadAction, SaveAction});
     AddExportMenu(file, this,
                   {{QStringLiteral("Address results"), QStringLiteral("ExportAddresses"),
-                    [this] { return ResultFile::TableData(*m_session->IPDataSet); }}},
+                    [this] { return ResultFile::TableData(*m_controller->IPDataSet); }}},
                   [this](const QString &text, bool failed) {
                       if (!failed)
                           StatusLabel->setText(text);
                       else if (ShowMessage)
                           ShowMessage(text);
-                  });
+                  },
+                  [this](int kind) { return ChooseFile ? ChooseFile(kind) : QString(); });
     file->addActions({RefreshAction, ReportAction});
     file->addSeparator();
     file->addAction(ExitAction);
@@ -161,9 +160,9 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     RzDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     RzDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     RzDBGrid1->setItemDelegate(new TCentredDelegate(RzDBGrid1));
-    RzDBGrid1->setItemDelegateForColumn(m_session->IPDataSource->Model()->ColumnOf(QStringLiteral("ErrorMsg")),
+    RzDBGrid1->setItemDelegateForColumn(m_controller->IPDataSource->Model()->ColumnOf(QStringLiteral("ErrorMsg")),
                                         new QStyledItemDelegate(RzDBGrid1));
-    BindResultGrid(RzDBGrid1, m_session->IPDataSource->Model());
+    BindResultGrid(RzDBGrid1, m_controller->IPDataSource->Model());
     RzDBGrid1->installEventFilter(this);
     auto *panes = new QTabWidget(right);
     panes->setObjectName(QStringLiteral("ResultsPageControl"));
@@ -204,7 +203,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     status->addWidget(ProgressPanel, 1);
     layout->addLayout(status);
 
-    wireSession();
+    wireController();
     resize(1100, 720);
 }
 
@@ -226,7 +225,7 @@ void TAddressCheckForm::buildActions()
         connect(a, &QAction::toggled, this, &TAddressCheckForm::viewOptionsChanged);
         return a;
     };
-    TAddressCheckSession *s = m_session;
+    TAddressCheckController *s = m_controller;
     LoadAction = action("LoadAction", QStringLiteral("Load address list ... "), QStringLiteral("Load"), Qt::CTRL | Qt::Key_L);
     SaveAction = action("SaveAction", QStringLiteral("Save address list ... "), QStringLiteral("Save"), Qt::CTRL | Qt::Key_S);
     RefreshAction = action("RefreshAction", QStringLiteral("Refresh ..."), QStringLiteral("Refresh"), Qt::CTRL | Qt::Key_R);
@@ -264,13 +263,13 @@ void TAddressCheckForm::buildActions()
         if (OpenReport)
             OpenReport();
     });
-    connect(RefreshAction, &QAction::triggered, s, &TAddressCheckSession::Refresh);
+    connect(RefreshAction, &QAction::triggered, s, &TAddressCheckController::Refresh);
     connect(ExitAction, &QAction::triggered, this, &QDialog::reject);
-    connect(ScanAction, &QAction::triggered, s, &TAddressCheckSession::StartPingRun);
-    connect(StopProcessAction, &QAction::triggered, s, &TAddressCheckSession::Stop);
+    connect(ScanAction, &QAction::triggered, s, &TAddressCheckController::StartPingRun);
+    connect(StopProcessAction, &QAction::triggered, s, &TAddressCheckController::Stop);
     connect(GetIPInformationAction, &QAction::triggered, this, &TAddressCheckForm::GetIPInformationActionExecute);
     connect(CheckSelectedAddressAction, &QAction::triggered, this,
-            [this] { m_session->CheckRow(RzDBGrid1->currentIndex().row()); });
+            [this] { m_controller->CheckRow(RzDBGrid1->currentIndex().row()); });
     connect(TraceAddressAction, &QAction::triggered, this, &TAddressCheckForm::TraceAddressActionExecute);
     connect(CmdAction, &QAction::triggered, this, &TAddressCheckForm::CmdActionExecute);
     connect(AddAressesInfoAction, &QAction::triggered, this, &TAddressCheckForm::AddAressesInfoActionExecute);
@@ -360,20 +359,20 @@ QWidget *TAddressCheckForm::buildCharts()
     return box;
 }
 
-void TAddressCheckForm::wireSession()
+void TAddressCheckForm::wireController()
 {
-    TAddressCheckSession *s = m_session;
-    connect(s, &TAddressCheckSession::PaneLines, this,
+    TAddressCheckController *s = m_controller;
+    connect(s, &TAddressCheckController::PaneLines, this,
             [this](TScanPane which, const QList<TLinePane::Line> &lines, bool scroll) {
                 AddLines(which == TScanPane::Debug ? *IPDebugMemo : *IPList, lines, scroll);
             });
-    connect(s, &TAddressCheckSession::PaneCleared, this,
+    connect(s, &TAddressCheckController::PaneCleared, this,
             [this](TScanPane which) { (which == TScanPane::Debug ? IPDebugMemo : IPList)->Clear(); });
-    connect(s, &TAddressCheckSession::PanesHeld, this, [this] {
+    connect(s, &TAddressCheckController::PanesHeld, this, [this] {
         IPDebugMemo->BeginUpdate();
         IPList->BeginUpdate();
     });
-    connect(s, &TAddressCheckSession::PanesReleased, this, [this] {
+    connect(s, &TAddressCheckController::PanesReleased, this, [this] {
         for (TRichTextPane *pane : {IPDebugMemo, IPList}) {
             pane->EndUpdate();
             pane->ScrollToEnd();
@@ -381,16 +380,16 @@ void TAddressCheckForm::wireSession()
     });
     viewOptionsChanged();
     connect(CheckedCurrentAddress, &QCheckBox::toggled, this, &TAddressCheckForm::viewOptionsChanged);
-    connect(s, &TAddressCheckSession::StatusChanged, StatusLabel, &QLabel::setText);
-    connect(s, &TAddressCheckSession::ProgressShown, ProgressPanel, &QWidget::setVisible);
-    connect(s, &TAddressCheckSession::ProgressChanged, IPProgress, &QProgressBar::setValue);
-    connect(s, &TAddressCheckSession::BusyChanged, this, &TAddressCheckForm::busyChanged);
-    connect(s, &TAddressCheckSession::RangeChanged, this, &TAddressCheckForm::rangeChanged);
-    connect(s, &TAddressCheckSession::ConvertChanged, this, &TAddressCheckForm::convertChanged);
-    connect(s, &TAddressCheckSession::Message, this, [this](const QString &text) { ShowMessage(text); });
-    connect(s, &TAddressCheckSession::CurrentRowChanged, this,
+    connect(s, &TAddressCheckController::StatusChanged, StatusLabel, &QLabel::setText);
+    connect(s, &TAddressCheckController::ProgressShown, ProgressPanel, &QWidget::setVisible);
+    connect(s, &TAddressCheckController::ProgressChanged, IPProgress, &QProgressBar::setValue);
+    connect(s, &TAddressCheckController::BusyChanged, this, &TAddressCheckForm::busyChanged);
+    connect(s, &TAddressCheckController::RangeChanged, this, &TAddressCheckForm::rangeChanged);
+    connect(s, &TAddressCheckController::ConvertChanged, this, &TAddressCheckForm::convertChanged);
+    connect(s, &TAddressCheckController::Message, this, [this](const QString &text) { ShowMessage(text); });
+    connect(s, &TAddressCheckController::CurrentRowChanged, this,
             [this](int row) { RzDBGrid1->setCurrentIndex(RzDBGrid1->model()->index(row, 0)); });
-    connect(s, &TAddressCheckSession::WaitCursor, this, [this](bool on) {
+    connect(s, &TAddressCheckController::WaitCursor, this, [this](bool on) {
         if (on == m_waitCursor)
             return;
         m_waitCursor = on;
@@ -399,21 +398,21 @@ void TAddressCheckForm::wireSession()
         else
             QApplication::restoreOverrideCursor();
     });
-    connect(s, &TAddressCheckSession::GraphSeriesAdded, this,
+    connect(s, &TAddressCheckController::GraphSeriesAdded, this,
             [this](TColor color) { m_charts->AddLine(toQColor(color)); });
-    connect(s, &TAddressCheckSession::GraphPoint, this,
+    connect(s, &TAddressCheckController::GraphPoint, this,
             [this](int index, QPointF point, double min, double max, const TChartMark &mark) {
                 m_charts->AddPoint(index, point, min, max, mark);
             });
-    connect(s, &TAddressCheckSession::GraphCleared, this, [this] { m_charts->ClearGraph(); });
-    connect(s, &TAddressCheckSession::PingChartCleared, this, [this] { m_charts->ClearBars(); });
-    connect(s, &TAddressCheckSession::PingChartBar, this, [this](int index, int value) { m_charts->SetBar(index, value); });
+    connect(s, &TAddressCheckController::GraphCleared, this, [this] { m_charts->ClearGraph(); });
+    connect(s, &TAddressCheckController::PingChartCleared, this, [this] { m_charts->ClearBars(); });
+    connect(s, &TAddressCheckController::PingChartBar, this, [this](int index, int value) { m_charts->SetBar(index, value); });
     connect(s->IPDataSet, &TResultTable::Reset, this, &TAddressCheckForm::PreviewSelectedAddressParams);
 }
 
 void TAddressCheckForm::viewOptionsChanged()
 {
-    TAddressCheckOptions &o = m_session->Options;
+    TAddressCheckOptions &o = m_controller->Options;
     o.GraphView = GraphView->isChecked();
     o.StandardInformation = OrvikStandardInformationView->isChecked();
     o.CurrentDate = CurrentDateView->isChecked();
@@ -435,16 +434,16 @@ void TAddressCheckForm::busyChanged(bool busy)
 void TAddressCheckForm::rangeChanged()
 {
     for (int i = 0; i < 4; ++i) {
-        SB[i]->setText(m_session->StartOctets[size_t(i)]);
-        EB[i]->setText(m_session->EndOctets[size_t(i)]);
+        SB[i]->setText(m_controller->StartOctets[size_t(i)]);
+        EB[i]->setText(m_controller->EndOctets[size_t(i)]);
     }
-    IPv6StartEdit->setText(m_session->IPv6Start);
-    IPv6StartEnd->setText(m_session->IPv6End);
+    IPv6StartEdit->setText(m_controller->IPv6Start);
+    IPv6StartEnd->setText(m_controller->IPv6End);
 }
 
 void TAddressCheckForm::convertChanged()
 {
-    const TConvertPanel &c = m_session->Convert;
+    const TConvertPanel &c = m_controller->Convert;
     for (int i = 0; i < 4; ++i)
         CB[i]->setText(c.Octets[size_t(i)]);
     CBStr->setText(c.Dotted);
@@ -456,14 +455,14 @@ void TAddressCheckForm::convertChanged()
 void TAddressCheckForm::showEvent(QShowEvent *event)
 {
     TModalForm::showEvent(event);
-    m_session->Shown();
+    m_controller->Shown();
     ConnectIndicator->setLit(Platform::isConnected());
 }
 
 // Closing stops what runs and empties the grid.
 void TAddressCheckForm::done(int result)
 {
-    m_session->Closed();
+    m_controller->Closed();
     TModalForm::done(result);
 }
 
@@ -485,7 +484,7 @@ bool TAddressCheckForm::eventFilter(QObject *watched, QEvent *event)
 
 void TAddressCheckForm::GetIPInformationActionExecute()
 {
-    m_session->ScanSubnet(AddressEdit->text(), AddressNoEdit->text());
+    m_controller->ScanSubnet(AddressEdit->text(), AddressNoEdit->text());
 }
 
 void TAddressCheckForm::AddAressesInfoActionExecute()
@@ -495,34 +494,34 @@ void TAddressCheckForm::AddAressesInfoActionExecute()
         start[size_t(i)] = SB[i]->text();
         end[size_t(i)] = EB[i]->text();
     }
-    m_session->TakeRange(start, end);
+    m_controller->TakeRange(start, end);
 }
 
 void TAddressCheckForm::PreviewSelectedAddressParams()
 {
-    m_session->PreviewRow(RzDBGrid1->currentIndex().isValid() ? RzDBGrid1->currentIndex().row() : 0);
+    m_controller->PreviewRow(RzDBGrid1->currentIndex().isValid() ? RzDBGrid1->currentIndex().row() : 0);
 }
 
 void TAddressCheckForm::LoadActionExecute()
 {
-    LocalFile->FunctionIndex = 9;
-    if (LocalFile->Execute() && !LocalFile->FileName.isEmpty())
-        m_session->Load(LocalFile->FileName);
+    const QString file = ChooseFile ? ChooseFile(9) : QString();
+    if (!file.isEmpty())
+        m_controller->Load(file);
 }
 
 void TAddressCheckForm::SaveActionExecute()
 {
-    LocalFile->FunctionIndex = 10;
+    const QString file = ChooseFile ? ChooseFile(10) : QString();
     QString error;
-    if (LocalFile->Execute() && !LocalFile->FileName.isEmpty() && !m_session->Save(LocalFile->FileName, &error))
+    if (!file.isEmpty() && !m_controller->Save(file, &error))
         ShowMessage(error);
 }
 
 // The trace route window takes the convert panel's address.
 void TAddressCheckForm::TraceAddressActionExecute()
 {
-    TraceAddressForm->SetAddress(CBStr->text());
-    TraceAddressForm->Execute();
+    if (TraceAddress)
+        TraceAddress(CBStr->text());
 }
 
 // The neighbour table (the ARP cache) in a terminal window that stays open:
@@ -547,5 +546,5 @@ void TAddressCheckForm::CmdActionExecute()
 void TAddressCheckForm::SetPaneColors(const TPaneColors &colors)
 {
     TModalForm::SetPaneColors(colors);
-    m_session->Colors = colors;
+    m_controller->Colors = colors;
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
-#include "support/ChartModule.h"
+#include "widgets/ModalForm.h"
+#include "widgets/ChartModule.h"
 
 #include <functional>
 #include <memory>
@@ -12,26 +12,31 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QTableView;
-class TAddressCheckSession;
+class TAddressCheckController;
 class TIndicatorLamp;
 class TRichTextPane;
 
 // The network calculator and subnet scanner ("Net Calculator"): wires its
-// controls, actions and timers to a TAddressCheckSession and the session's
-// signals to its panes, grid and charts. Keeps its controls between
-// showings; the grid is emptied when it closes.
+// controls, actions and timers to a TAddressCheckController and the
+// controller's signals to its panes, grid and charts. Keeps its controls
+// between showings; the grid is emptied when it closes.
 class TAddressCheckForm : public TModalForm {
     Q_OBJECT
 public:
     explicit TAddressCheckForm(QWidget *parent = nullptr);
 
-    TAddressCheckSession *Session() const { return m_session; }
+    TAddressCheckController *Controller() const { return m_controller; }
     // The colours go to the controller too.
     void SetPaneColors(const TPaneColors &colors) override;
     // Notices for the operator; tests replace it.
     std::function<void(const QString &text)> ShowMessage;
     // Opens the report window with this window's report; set by the program.
     std::function<void()> OpenReport;
+    // Asks the file window for a name of the kind (FunctionIndex); empty
+    // when none was chosen. Set by the program.
+    std::function<QString(int FunctionIndex)> ChooseFile;
+    // Opens the trace route window on an address; set by the program.
+    std::function<void(const QString &address)> TraceAddress;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -42,7 +47,7 @@ private:
     void buildActions();
     QWidget *buildControls();
     QWidget *buildCharts();
-    void wireSession();
+    void wireController();
 
     void GetIPInformationActionExecute();
     void LoadActionExecute();
@@ -56,7 +61,7 @@ private:
     void rangeChanged();
     void convertChanged();
 
-    TAddressCheckSession *m_session;
+    TAddressCheckController *m_controller;
     bool m_waitCursor = false;
 
     QAction *LoadAction, *SaveAction, *RefreshAction, *ReportAction, *ExitAction, *ScanAction, *StopProcessAction,

@@ -1,7 +1,7 @@
 #include "address/Whois.h"
 
 #include "platform/NameService.h"
-#include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 #include "support/BackgroundWorker.h"
 #include "support/VisibleText.h"
 
@@ -158,7 +158,7 @@ struct TWhoisAnswer {
 void TWhoisLookup::run(const QString &host, const QString &replied)
 {
     Cancel();
-    const TServiceSettings settings = LoadServiceSettings();
+    const TServiceSettings settings = ServiceSettingsStore().Value();
     const QString server = CurrentWhoisServer(settings);
     Platform::WhoisLimits limits;
     limits.connectTimeoutMs = settings.ConnectTimeout;

@@ -1,6 +1,6 @@
 #include "app/CharcoalStyle.h"
 
-#include "support/LazyIcon.h"
+#include "widgets/LazyIcon.h"
 
 #include <QApplication>
 #include <QPalette>

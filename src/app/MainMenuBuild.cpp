@@ -1,16 +1,17 @@
 // The main window's widgets, actions and menus.
 #include "app/MainMenuUnit.h"
-#include "data/ExportMenu.h"
+#include "widgets/ExportMenu.h"
+#include "data/FileManagerUnit.h"
 
 #include "geo/WebBrowser.h"
-#include "support/AboutUsUnit.h"
-#include "support/ContactUnit.h"
-#include "support/HelpUnit.h"
-#include "support/IndicatorLamp.h"
-#include "support/LazyIcon.h"
-#include "support/RichTextPane.h"
-#include "support/UpdateUnit.h"
-#include "support/WindowParts.h"
+#include "assist/AboutUsUnit.h"
+#include "assist/ContactUnit.h"
+#include "assist/HelpUnit.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/LazyIcon.h"
+#include "widgets/RichTextPane.h"
+#include "assist/UpdateUnit.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,7 +44,7 @@ const QString CatHelp = QStringLiteral("[ HELP ]");
 } // namespace
 
 TMainMenuForm::TMainMenuForm(QWidget *parent)
-    : QMainWindow(parent), m_session(new TPingSession(this))
+    : QMainWindow(parent), m_controller(new TPingController(this))
 {
     setObjectName(QStringLiteral("MainMenuForm"));
     setWindowTitle(QStringLiteral("Tavi-I"));
@@ -74,7 +75,7 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
     ProcessTimer->setObjectName(QStringLiteral("ProcessTimer"));
     ProcessTimer->setInterval(300);
 
-    wireSession();
+    wireController();
     Ask = [this](QMessageBox::Icon icon, const QString &text, QMessageBox::StandardButtons buttons) {
         QMessageBox box(icon, windowTitle(), text, buttons, this);
         return QMessageBox::StandardButton(box.exec());
@@ -195,7 +196,8 @@ void TMainMenuForm::buildMenus()
                   [this](const QString &text, bool failed) {
                       if (ShowMessage)
                           ShowMessage(failed ? QMessageBox::Critical : QMessageBox::Information, text);
-                  });
+                  },
+                  AskFileName);
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addSeparator();

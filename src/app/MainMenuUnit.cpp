@@ -5,7 +5,7 @@
 #include "address/Whois.h"
 #include "data/FileManagerUnit.h"
 #include "data/PingDataUnit.h"
-#include "data/ResultGrid.h"
+#include "widgets/ResultGrid.h"
 #include "data/TraceDataUnit.h"
 #include "geo/WebBrowser.h"
 #include "geo/WebSheet.h"
@@ -17,14 +17,14 @@
 #include "trace/TraceAddressUnit.h"
 #include "settings/ServiceSettings.h"
 #include "settings/PingSystemSettingsUnit.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 #include "support/Orvik_File.h"
 #include "support/Orvik_Net.h"
-#include "report/PaneRtf.h"
+#include "widgets/PaneRtf.h"
 #include "report/ReportUnit.h"
 #include "report/RtfWriter.h"
-#include "support/RichTextPane.h"
-#include "support/WindowParts.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -53,44 +53,44 @@ TMainMenuForm *MainMenuForm = nullptr;
 
 TMainMenuForm::~TMainMenuForm() = default;
 
-void TMainMenuForm::wireSession()
+void TMainMenuForm::wireController()
 {
-    TPingSession *s = m_session;
+    TPingController *s = m_controller;
     s->AddressText = [this] { return AddressEdit->text(); };
     viewOptionsChanged();
-    connect(s, &TPingSession::StateChanged, this, &TMainMenuForm::stateChanged);
-    connect(s, &TPingSession::PaneCleared, DebugMemo, &TRichTextPane::Clear);
-    connect(s, &TPingSession::PaneLines, this, &TMainMenuForm::writePane);
-    connect(s, &TPingSession::PaneScrolled, DebugMemo, &TRichTextPane::ScrollToEnd);
-    connect(s, &TPingSession::ChartPoint, this, &TMainMenuForm::addChartPoint);
-    connect(s, &TPingSession::ChartReplaced, this, &TMainMenuForm::replaceChart);
-    connect(s, &TPingSession::ChartCleared, this, &TMainMenuForm::clearChart);
-    connect(s, &TPingSession::TranscriptLine, this,
+    connect(s, &TPingController::StateChanged, this, &TMainMenuForm::stateChanged);
+    connect(s, &TPingController::PaneCleared, DebugMemo, &TRichTextPane::Clear);
+    connect(s, &TPingController::PaneLines, this, &TMainMenuForm::writePane);
+    connect(s, &TPingController::PaneScrolled, DebugMemo, &TRichTextPane::ScrollToEnd);
+    connect(s, &TPingController::ChartPoint, this, &TMainMenuForm::addChartPoint);
+    connect(s, &TPingController::ChartReplaced, this, &TMainMenuForm::replaceChart);
+    connect(s, &TPingController::ChartCleared, this, &TMainMenuForm::clearChart);
+    connect(s, &TPingController::TranscriptLine, this,
             [this](const QString &line) { Orvik_Net::WriteReport(AddressPingMemo, line); });
-    connect(s, &TPingSession::PingChartCleared, this, &TMainMenuForm::clearPingChart);
-    connect(s, &TPingSession::PingChartBar, this, &TMainMenuForm::addPingChartBar);
-    connect(s, &TPingSession::PacketLabels, this, [this](const QString &sent, const QString &received, const QString &lost) {
+    connect(s, &TPingController::PingChartCleared, this, &TMainMenuForm::clearPingChart);
+    connect(s, &TPingController::PingChartBar, this, &TMainMenuForm::addPingChartBar);
+    connect(s, &TPingController::PacketLabels, this, [this](const QString &sent, const QString &received, const QString &lost) {
         SentLabel->setText(sent);
         ReceivedLabel->setText(received);
         LostLabel->setText(lost);
     });
-    connect(s, &TPingSession::Progress, this, [this](int percent, const QString &text) {
+    connect(s, &TPingController::Progress, this, [this](int percent, const QString &text) {
         PingProgressBar->setValue(percent);
         if (!text.isNull())
             RemaningLabel->setText(text);
     });
-    connect(s, &TPingSession::AddressMapDue, this, &TMainMenuForm::RefreshAddressMap);
-    connect(s, &TPingSession::Failure, this, [this](const QString &message) {
+    connect(s, &TPingController::AddressMapDue, this, &TMainMenuForm::RefreshAddressMap);
+    connect(s, &TPingController::Failure, this, [this](const QString &message) {
         if (ShowMessage)
             ShowMessage(QMessageBox::Critical, message);
     });
-    connect(s, &TPingSession::PingStarted, this, &TMainMenuForm::showFirstPages);
-    connect(s, &TPingSession::AddressListRead, this, &TMainMenuForm::showAddressList);
+    connect(s, &TPingController::PingStarted, this, &TMainMenuForm::showFirstPages);
+    connect(s, &TPingController::AddressListRead, this, &TMainMenuForm::showAddressList);
 }
 
 void TMainMenuForm::viewOptionsChanged()
 {
-    TPingViewOptions &o = m_session->Options;
+    TPingViewOptions &o = m_controller->Options;
     o.Detailed = OrvikStandardInformationView->isChecked();
     o.CurrentDate = CurrentDateView->isChecked();
     o.CurrentTime = CurrentTimeView->isChecked();
@@ -151,7 +151,7 @@ void TMainMenuForm::alignSummaryColumns()
 void TMainMenuForm::FormShow()
 {
     alignSummaryColumns();
-    m_session->Fields.WebPageInfo = false;
+    m_controller->Fields.WebPageInfo = false;
     ConnectTimerTimer();
     loadSettings();
     PingDataModule->CreateDataSets();
@@ -181,7 +181,7 @@ void TMainMenuForm::loadSettings()
                 why = QStringLiteral("the folder %1 could not be created").arg(folder);
             DebugMemo->AddLine(QStringLiteral("The ping settings could not be stored (%1); "
                                               "the standard settings are in use.").arg(why),
-                               m_session->Colors.Error);
+                               m_controller->Colors.Error);
             reported = true;
         }
     }
@@ -193,37 +193,37 @@ void TMainMenuForm::loadSettings()
     if (!CreateServiceSettingsIfMissing(QString(), &serviceError) && !reported)
         DebugMemo->AddLine(QStringLiteral("The service settings could not be stored (%1); "
                                           "the built-in values are in use.").arg(serviceError),
-                           m_session->Colors.Error);
+                           m_controller->Colors.Error);
     // Service keys are for the operator alone.
     QString permissionError;
     if (TightenServiceSettingsPermissions(QString(), &permissionError))
         DebugMemo->AddLine(QStringLiteral("The service settings file %1 could be read by other users; "
                                           "it is now readable by its owner only.").arg(ServiceSettingsFileName()),
-                           m_session->Colors.Error);
+                           m_controller->Colors.Error);
     else if (!permissionError.isEmpty())
-        DebugMemo->AddLine(permissionError, m_session->Colors.Error);
+        DebugMemo->AddLine(permissionError, m_controller->Colors.Error);
 }
 
 void TMainMenuForm::SystemSettingsActionExecute()
 {
     if (SystemSettings->Execute())
-        m_session->TakeOverSettings(PingSettingsStore().Value(), SystemSettings->TypedPingCount());
+        m_controller->TakeOverSettings(PingSettingsStore().Value(), SystemSettings->TypedPingCount());
 }
 
 void TMainMenuForm::closeEvent(QCloseEvent *event)
 {
     // Closing ends every run at once, without a summary.
     ProcessTimer->stop();
-    m_session->Abort();
+    m_controller->Abort();
     QMainWindow::closeEvent(event);
 }
 
 // While a run goes on, the actions that would start another one (or pull
 // the tables from under it) are off; the lamps, buttons and pane follow the
 // run.
-void TMainMenuForm::stateChanged(TPingSession::TRunState state)
+void TMainMenuForm::stateChanged(TPingController::TRunState state)
 {
-    using S = TPingSession::TRunState;
+    using S = TPingController::TRunState;
     updateActions();
     ProcessIndicator->setLit(state == S::Monitoring || state == S::ListRun || state == S::Preview || state == S::Files);
     StartPingButton->setVisible(state != S::Monitoring);
@@ -243,8 +243,8 @@ void TMainMenuForm::stateChanged(TPingSession::TRunState state)
 
 void TMainMenuForm::updateActions()
 {
-    const bool idle = m_session->Idle();
-    const bool monitoring = m_session->RunState() == TPingSession::TRunState::Monitoring;
+    const bool idle = m_controller->Idle();
+    const bool monitoring = m_controller->RunState() == TPingController::TRunState::Monitoring;
     for (QAction *a : {AddressMonitoringAction, PingAction, NewPingAction, RefreshAction, LoadAddressesListAction})
         a->setEnabled(idle || monitoring);
     for (QAction *a : {StandardPingAction, AddressesListPingAction, ProcessAction, ScanIntervalAction,
@@ -332,21 +332,21 @@ void TMainMenuForm::addPingChartBar(int value, const QString &label, TColor colo
 
 void TMainMenuForm::PingActionExecute()
 {
-    m_session->Ping();
+    m_controller->Ping();
 }
 
 void TMainMenuForm::AddressMonitoringActionExecute()
 {
     showFirstPages();
-    m_session->ToggleMonitoring();
+    m_controller->ToggleMonitoring();
 }
 
 void TMainMenuForm::AddressesListPingActionExecute()
 {
-    if (!m_session->Idle())
+    if (!m_controller->Idle())
         return;
     showFirstPages();
-    m_session->StartList(ListLines(AddressesMemo->Text()));
+    m_controller->StartList(ListLines(AddressesMemo->Text()));
 }
 
 void TMainMenuForm::AddressRangeClick()
@@ -365,7 +365,7 @@ void TMainMenuForm::ProcessActionExecute()
 
 void TMainMenuForm::ScanIntervalActionExecute()
 {
-    if (!m_session->Idle())
+    if (!m_controller->Idle())
         return;
     AddressesMemo->Clear();
     const TAddressRange range = ParseAddressRange(StartIPEdit->text(), EndIPEdit->text());
@@ -390,22 +390,22 @@ void TMainMenuForm::ScanIntervalActionExecute()
     const QStringList addresses = ExpandRange(range);
     AddressesMemo->setPlainText(addresses.join(QLatin1Char('\n')));
     showFirstPages();
-    m_session->StartList(addresses);
+    m_controller->StartList(addresses);
 }
 
 void TMainMenuForm::StopProcessActionExecute()
 {
     ProcessTimer->stop();
-    m_session->Stop();
+    m_controller->Stop();
 }
 
 void TMainMenuForm::StandardPingActionExecute()
 {
-    if (!m_session->Idle())
+    if (!m_controller->Idle())
         return;
     ResultsPageControl->setCurrentIndex(1);
     AddressPageControl->setCurrentIndex(0);
-    m_session->StartStatusPing(AddressEdit->text());
+    m_controller->StartStatusPing(AddressEdit->text());
 }
 
 void TMainMenuForm::RefreshAddressMap()
@@ -417,18 +417,18 @@ void TMainMenuForm::ResultsGeolocationActionExecute()
 {
     WebSheet::ResultsGeolocation(WebBrowser, *PingDataModule->AddressDataSet);
     // The pane no longer holds a web page's information.
-    m_session->Fields.WebPageInfo = false;
+    m_controller->Fields.WebPageInfo = false;
 }
 
 void TMainMenuForm::PreviewAddressesActionExecute()
 {
-    if (!m_session->BeginPreview())
+    if (!m_controller->BeginPreview())
         return;
     ResultsPageControl->setCurrentIndex(2);
     AddressPageControl->setCurrentIndex(0);
-    WebSheet::PreviewAddress(WebBrowser, AddressEdit, DebugMemo, [session = QPointer<TPingSession>(m_session)] {
-        if (session)
-            session->EndPreview(true);
+    WebSheet::PreviewAddress(WebBrowser, AddressEdit, DebugMemo, [controller = QPointer<TPingController>(m_controller)] {
+        if (controller)
+            controller->EndPreview(true);
     });
 }
 
@@ -436,7 +436,7 @@ void TMainMenuForm::PreviewAddressesActionExecute()
 // the box's host, whose lines replace the pane's.
 void TMainMenuForm::AddressInformationButtonClick()
 {
-    if (!m_session->Idle() || m_session->PingOut())
+    if (!m_controller->Idle() || m_controller->PingOut())
         return;
     DebugMemo->Clear();
     TempMemo->Clear();
@@ -448,11 +448,11 @@ void TMainMenuForm::AddressInformationButtonClick()
                 ShowMessage(QMessageBox::Warning, message);
         });
         connect(m_whois, &TWhoisLookup::Answered, this, [this](const QStringList &lines) {
-            ReplaceLines(*DebugMemo, lines, m_session->Colors.Info);
+            ReplaceLines(*DebugMemo, lines, m_controller->Colors.Info);
         });
         connect(m_whois, &TWhoisLookup::Finished, this, [this](bool ok) {
             if (ok)
-                m_session->Fields.WebPageInfo = true;
+                m_controller->Fields.WebPageInfo = true;
         });
     }
     m_whois->Cancel();
@@ -464,11 +464,11 @@ void TMainMenuForm::AddressInformationButtonClick()
         waiting->deleteLater();
         // The address box as it is now: the last reply may have come from
         // another host, or none may have come.
-        m_whois->StartForHost(StripScheme(AddressEdit->text()), m_session->Fields.ResultIPv4);
+        m_whois->StartForHost(StripScheme(AddressEdit->text()), m_controller->Fields.ResultIPv4);
     };
-    connect(m_session, &TPingSession::PingApplied, waiting, lookUp);
-    connect(m_session, &TPingSession::Failure, waiting, lookUp);
-    m_session->Ping();
+    connect(m_controller, &TPingController::PingApplied, waiting, lookUp);
+    connect(m_controller, &TPingController::Failure, waiting, lookUp);
+    m_controller->Ping();
 }
 
 void TMainMenuForm::NetworkCalculatorActionExecute()
@@ -513,7 +513,7 @@ void TMainMenuForm::NewPingActionExecute()
     AddressesMemo->Clear();
     AddressPingMemo->Clear();
     clearPingChart();
-    m_session->Clear();
+    m_controller->Clear();
     unsetCursor();
 }
 
@@ -521,14 +521,14 @@ void TMainMenuForm::SaveResultsActionExecute()
 {
     LocalFile->FunctionIndex = 2;
     if (LocalFile->Execute() && !LocalFile->FileName.isEmpty())
-        m_session->SaveResults(LocalFile->FileName);
+        m_controller->SaveResults(LocalFile->FileName);
 }
 
 void TMainMenuForm::LoadResultsAddressesActionExecute()
 {
     LocalFile->FunctionIndex = 1;
     if (LocalFile->Execute() && !LocalFile->FileName.isEmpty())
-        m_session->LoadResults(LocalFile->FileName);
+        m_controller->LoadResults(LocalFile->FileName);
 }
 
 namespace {
@@ -567,7 +567,7 @@ void TMainMenuForm::LoadAddressesListActionExecute()
     const bool ok = LocalFile->Execute();
     LocalFile->removeEventFilter(&kind);
     if (ok && !LocalFile->FileName.isEmpty())
-        m_session->ReadAddressList(LocalFile->FileName);
+        m_controller->ReadAddressList(LocalFile->FileName);
 }
 
 void TMainMenuForm::showAddressList(const QString &text)

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/PingSession.h"
-#include "support/ChartModule.h"
+#include "app/PingController.h"
+#include "widgets/ChartModule.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -26,15 +26,15 @@ class TWebBrowser;
 
 // The main window: the ping workbench's frame with its menus, tool bar,
 // panes, grids, charts, timers and connection lamp. The runs themselves are
-// the session's (TPingSession); this window wires its actions to the session
-// and the session's signals to its panes, grids and charts.
+// the controller's (TPingController); this window wires its actions to the
+// controller and the controller's signals to its panes, grids and charts.
 class TMainMenuForm : public QMainWindow {
     Q_OBJECT
 public:
     explicit TMainMenuForm(QWidget *parent = nullptr);
     ~TMainMenuForm() override;
 
-    TPingSession *Session() const { return m_session; }
+    TPingController *Controller() const { return m_controller; }
 
     // The pane the pane menu's save writes out: the text pane of this or a
     // tool window that last took the focus (or the address list's work pane).
@@ -99,13 +99,13 @@ private:
     QWidget *buildStatusBar();
     void buildProcessGraph();
     void buildPingChart();
-    void wireSession();
+    void wireController();
     void FormShow();
     void alignSummaryColumns();
     void loadSettings();
 
-    // Session effects.
-    void stateChanged(TPingSession::TRunState state);
+    // Controller effects.
+    void stateChanged(TPingController::TRunState state);
     void updateActions();
     void showFirstPages();
     void writePane(const TPaneLines &lines);
@@ -117,7 +117,7 @@ private:
     void viewOptionsChanged();
     void showAddressList(const QString &text);
 
-    TPingSession *m_session;
+    TPingController *m_controller;
     TWhoisLookup *m_whois = nullptr; // made on the first address-information lookup
     IRichPane *m_editingPane = nullptr;
     bool m_shown = false;

@@ -1,6 +1,6 @@
 #include "app/PingOutput.h"
 
-#include "address/IPv4Address.h"
+#include "inet/IPv4Address.h"
 #include "data/ResultTable.h"
 
 #include <QLocale>

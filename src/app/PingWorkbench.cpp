@@ -1,6 +1,6 @@
 #include "app/PingWorkbench.h"
 
-#include "address/IPv4Address.h"
+#include "inet/IPv4Address.h"
 
 #include <algorithm>
 #include <cmath>

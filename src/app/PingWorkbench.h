@@ -3,7 +3,7 @@
 // the bookkeeping of one ping (its echo exchange is ping/EchoExchange.h),
 // and the small text rules of the runs (scheme removal,
 // address lists, ranges, progress).
-#include "address/Classification.h"
+#include "inet/Classification.h"
 #include "ping/EchoExchange.h"
 #include "support/Orvik_Net.h"
 

@@ -1,5 +1,5 @@
 #include "app/SplashUnit.h"
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QLabel>
 #include <QMouseEvent>

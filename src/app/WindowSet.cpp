@@ -3,7 +3,7 @@
 #include <QAction>
 #include <type_traits>
 
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "address/RegionUnit.h"
 #include "address/ScanAddressesUnit.h"
 #include "app/MainMenuUnit.h"
@@ -14,15 +14,15 @@
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationDataUnit.h"
 #include "geo/GeolocationUnit.h"
-#include "geo/HelpBrowser.h"
+#include "app/HelpBrowser.h"
 #include "netmon/NetUnit.h"
 #include "report/ReportUnit.h"
 #include "settings/PingSystemSettingsUnit.h"
-#include "support/AboutUsUnit.h"
-#include "support/ContactUnit.h"
-#include "support/HelpUnit.h"
-#include "support/SelectColorUnit.h"
-#include "support/UpdateUnit.h"
+#include "assist/AboutUsUnit.h"
+#include "assist/ContactUnit.h"
+#include "assist/HelpUnit.h"
+#include "assist/SelectColorUnit.h"
+#include "assist/UpdateUnit.h"
 #include "tcp/TCPMonitorController.h"
 #include "tcp/TCPMonitorUnit.h"
 #include "trace/TraceAddressUnit.h"
@@ -43,8 +43,8 @@ void window(TFirstUse<T> &global, std::function<void(T *)> wire = {})
         // Every tool window reports its focused pane and takes the colours over.
         if constexpr (std::is_base_of_v<TModalForm, T>) {
             QObject::connect(made, &TModalForm::PaneFocused, MainMenuForm, &TMainMenuForm::SetEditingPane);
-            made->SetPaneColors(MainMenuForm->Session()->Colors);
-            QObject::connect(MainMenuForm->Session(), &TPingSession::ColorsChanged, made, &TModalForm::SetPaneColors);
+            made->SetPaneColors(MainMenuForm->Controller()->Colors);
+            QObject::connect(MainMenuForm->Controller(), &TPingController::ColorsChanged, made, &TModalForm::SetPaneColors);
         }
         if (wire)
             wire(made);
@@ -102,6 +102,7 @@ QList<QObject *> CreateWindowSet()
     module(PingDataModule);
     window(RegionForm);
     window<TReportForm>(ReportForm, [](TReportForm *form) {
+        form->ChooseFile = AskFileName;
         form->SetHelpActions(mainHelpActions());
         form->SetDataSource(QStringLiteral("AddressesDB"), PingDataModule->AddressDataSet);
         form->SetCallerActions(1, trigger(MainMenuForm, "LoadResultsAddressesAction"),
@@ -114,6 +115,7 @@ QList<QObject *> CreateWindowSet()
             [] { TraceAddressForm->SaveResultsActionExecute(); });
     });
     window<TNetForm>(NetForm, [](TNetForm *form) {
+        form->ChooseFile = AskFileName;
         form->SetHelpActions(mainHelpActions());
         form->OpenReport = [form] {
             ReportForm->SetCallerActions(3, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
@@ -121,15 +123,22 @@ QList<QObject *> CreateWindowSet()
         };
     });
     window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) {
+        form->ChooseFile = AskFileName;
         form->ChooseRegion = [] { RegionForm->Execute(); };
+        form->PrepareMap = [] { GeolocationForm.get(); };
         form->OpenReport = [] { openReport(2); };
         form->SetHelpActions(mainHelpActions());
     });
     window(SystemSettings);
     window(LocalFile);
     window<TAddressCheckForm>(AddressCheckForm, [](TAddressCheckForm *form) {
+        form->ChooseFile = AskFileName;
+        form->TraceAddress = [](const QString &address) {
+            TraceAddressForm->SetAddress(address);
+            TraceAddressForm->Execute();
+        };
         form->OpenReport = [form] {
-            ReportForm->SetDataSource(QStringLiteral("NetCalculatorDB"), form->Session()->IPDataSet);
+            ReportForm->SetDataSource(QStringLiteral("NetCalculatorDB"), form->Controller()->IPDataSet);
             ReportForm->SetCallerActions(4, trigger(form, "LoadAction"), trigger(form, "SaveAction"));
             openReport(4);
         };
@@ -142,6 +151,7 @@ QList<QObject *> CreateWindowSet()
     window<THelpForm>(HelpForm, [](THelpForm *form) { form->SetBrowser(std::make_unique<TWebHelpBrowser>()); });
     window(UpgradeForm);
     window<TTCPMonitorForm>(TCPMonitorForm, [](TTCPMonitorForm *form) {
+        form->ChooseFile = AskFileName;
         form->SetHelpActions(mainHelpActions());
         form->OpenReport = [form] {
             ReportForm->SetDataSource(QStringLiteral("TCPDBDataset"), form->Controller()->Results());
@@ -150,6 +160,8 @@ QList<QObject *> CreateWindowSet()
         };
     });
     window<TDOSConsoleForm>(DOSConsoleForm, [](TDOSConsoleForm *form) {
+        form->ChooseFile = AskFileName;
+        form->PickColor = AskColorWindow;
         form->SetSharedActions(MainMenuForm->findChild<QAction *>(QStringLiteral("SaveTextAction")), mainHelpActions());
         form->OpenReport = [form] {
             ReportForm->SetDataSource(QStringLiteral("DOSDataset"), form->Controller()->Results());

@@ -1,6 +1,6 @@
 #include "charts/ChartParts.h"
 
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QChart>
 #include <QChartView>

@@ -1,7 +1,7 @@
 #pragma once
 // The charts this module makes, one function each (ChartEntry.cpp hands
 // them to the program).
-#include "support/ChartModule.h"
+#include "widgets/ChartModule.h"
 
 TRoundTripChart *MakeRoundTripChart();
 TPingBarChart *MakePingBarChart();

@@ -2,12 +2,10 @@
 
 #include "console/CommandRunner.h"
 #include "console/DOSConsoleController.h"
-#include "data/ExportMenu.h"
-#include "data/FileManagerUnit.h"
-#include "support/IndicatorLamp.h"
-#include "support/PlainTextPane.h"
-#include "support/SelectColorUnit.h"
-#include "support/WindowParts.h"
+#include "widgets/ExportMenu.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/PlainTextPane.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,17 +31,6 @@ const QStringList FontNames = {QStringLiteral("Lucida Console"), QStringLiteral(
                                QStringLiteral("Courier"), QStringLiteral("Fixedsys")};
 const QList<int> FontSizes = {8, 10, 12, 14, 16, 18, 20, 24};
 
-bool askColorWindow(QColor &color)
-{
-    if (!ColorForm)
-        return false;
-    ColorForm->SetSelectedColor(color);
-    if (!ColorForm->Execute())
-        return false;
-    color = ColorForm->SelectedColor();
-    return true;
-}
-
 void fillBackground(QWidget *w, const QColor &color)
 {
     w->setAutoFillBackground(true);
@@ -55,7 +42,7 @@ void fillBackground(QWidget *w, const QColor &color)
 } // namespace
 
 TDOSConsoleForm::TDOSConsoleForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName), PickColor(askColorWindow)
+    : TModalForm(parent), ChooseFile([](int) { return QString(); }), PickColor([](QColor &) { return false; })
 {
     setObjectName(QStringLiteral("DOSConsoleForm"));
     setWindowTitle(QStringLiteral("Cmd Monitor"));
@@ -139,7 +126,8 @@ void TDOSConsoleForm::buildMenus(QMenu *file, QMenu *edit, QMenu *tools)
                           ShowFailure(text);
                       else
                           ConsoleMemo->AddLine(text, PaneColors().Debug);
-                  });
+                  },
+                  [this](int kind) { return ChooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);

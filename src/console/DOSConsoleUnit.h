@@ -1,6 +1,6 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 
 #include <QColor>
 #include <functional>
@@ -36,10 +36,12 @@ public:
     void SetSharedActions(QAction *saveText, const QList<QAction *> &help);
 
     // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. Tests replace it.
+    // when none was chosen. The program's start-up hands the file window
+    // in (none until then); tests replace it.
     std::function<QString(int FunctionIndex)> ChooseFile;
     // Lets the operator pick a colour starting from the given one; false
-    // when cancelled. The colour window by default; tests replace it.
+    // when cancelled. The program's start-up hands the colour window in
+    // (none until then); tests replace it.
     std::function<bool(QColor &color)> PickColor;
     // Opens the report window on the table of runs; set by the program.
     std::function<void()> OpenReport;

@@ -1,8 +1,8 @@
 #include "data/FileManagerUnit.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 #include "data/FileManagerSearch.h"
 #include "support/Orvik_File.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QActionGroup>

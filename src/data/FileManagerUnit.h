@@ -2,7 +2,7 @@
 #include "support/FirstUse.h"
 #include "data/FileManagerKinds.h"
 #include "data/FileManagerList.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 
 #include <QMessageBox>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "data/PingDataUnit.h"
-#include "address/Classification.h"
+#include "inet/Classification.h"
 #include "data/ResultFile.h"
-#include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -281,7 +281,7 @@ QString urlPart(const QString &text)
 
 TGeoAnswer TPingDataModule::RequestGeolocation(const QString &ipv4)
 {
-    const TServiceSettings services = LoadServiceSettings();
+    const TServiceSettings services = ServiceSettingsStore().Value();
     const QString url = ServiceAddress(services.KeyedHost, false,
                                        QLatin1Char('/') + urlPart(ipv4) + QStringLiteral("?access_key=")
                                            + urlPart(services.AccessKey) + QStringLiteral("&output=xml"));

@@ -1,6 +1,6 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "address/IPv4Address.h"
+#include "inet/IPv4Address.h"
 #include "data/DataSource.h"
 #include "data/ResultFile.h"
 #include "data/ResultTable.h"

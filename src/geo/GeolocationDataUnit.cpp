@@ -3,6 +3,7 @@
 #include "data/TraceDataUnit.h"
 #include "geo/MapPages.h"
 #include "support/BackgroundWorker.h"
+#include "settings/ServiceSettingsStore.h"
 
 #include <QUrl>
 
@@ -32,7 +33,7 @@ TGeolocationData::TGeolocationData(QObject *parent)
     : QObject(parent), m_worker(new TBackgroundWorker(this))
 {
     setObjectName(QStringLiteral("GeolocationData"));
-    GoogleMap = MapPages::MapTemplate(true, LoadServiceSettings());
+    GoogleMap = MapPages::MapTemplate(true, ServiceSettingsStore().Value());
 }
 
 QStringList TGeolocationData::ServiceElements(TGeoService service)
@@ -133,27 +134,27 @@ void TGeolocationData::ApplyChain(const TGeoChainAnswer &answers)
 
 void TGeolocationData::IpAPIInfo()
 {
-    ApplyService(TGeoService::IpApi, RequestService(TGeoService::IpApi, AddressIP, LoadServiceSettings()));
+    ApplyService(TGeoService::IpApi, RequestService(TGeoService::IpApi, AddressIP, ServiceSettingsStore().Value()));
 }
 
 void TGeolocationData::GetIPLookupInfo()
 {
-    ApplyService(TGeoService::IpLookup, RequestService(TGeoService::IpLookup, AddressIP, LoadServiceSettings()));
+    ApplyService(TGeoService::IpLookup, RequestService(TGeoService::IpLookup, AddressIP, ServiceSettingsStore().Value()));
 }
 
 void TGeolocationData::GeopluginInfo()
 {
-    ApplyService(TGeoService::Geoplugin, RequestService(TGeoService::Geoplugin, AddressIP, LoadServiceSettings()));
+    ApplyService(TGeoService::Geoplugin, RequestService(TGeoService::Geoplugin, AddressIP, ServiceSettingsStore().Value()));
 }
 
 void TGeolocationData::FreegeoipInfo()
 {
-    ApplyService(TGeoService::Freegeoip, RequestService(TGeoService::Freegeoip, AddressIP, LoadServiceSettings()));
+    ApplyService(TGeoService::Freegeoip, RequestService(TGeoService::Freegeoip, AddressIP, ServiceSettingsStore().Value()));
 }
 
 void TGeolocationData::GetGeolocationInfo()
 {
-    ApplyChain(RequestChain(AddressIP, LoadServiceSettings()));
+    ApplyChain(RequestChain(AddressIP, ServiceSettingsStore().Value()));
 }
 
 bool TGeolocationData::GetTraceGeolocationInfo(TResultTable *table)
@@ -172,7 +173,7 @@ bool TGeolocationData::GetTraceGeolocationInfo(TResultTable *table)
         addresses << table->Value(row, table->FieldIndex(QStringLiteral("ResultIPv4"))).toString();
 
     m_traceRunning = true;
-    const TServiceSettings settings = LoadServiceSettings();
+    const TServiceSettings settings = ServiceSettingsStore().Value();
     // Each record's answers are a step of the job; a stopped run's steps and
     // end are dropped by the worker's Cancel.
     m_worker->Run<bool>(

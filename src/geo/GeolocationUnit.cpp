@@ -4,9 +4,9 @@
 #include "geo/GeolocationDataUnit.h"
 #include "geo/MapPages.h"
 #include "geo/WebBrowser.h"
-#include "settings/ServiceSettings.h"
-#include "support/RichTextPane.h"
-#include "support/WindowParts.h"
+#include "settings/ServiceSettingsStore.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/WindowParts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -122,7 +122,7 @@ void TGeolocationForm::TraceResultsGeolocation()
     TResultTable *table = m_table ? m_table : (TraceDataModule ? TraceDataModule->TraceData : nullptr);
     if (!table)
         return;
-    const TServiceSettings services = LoadServiceSettings();
+    const TServiceSettings services = ServiceSettingsStore().Value();
     const QString pageTemplate = GeolocationData ? GeolocationData->GoogleMap
                                                  : MapPages::MapTemplate(true, services);
     const MapPages::TTracePage page = MapPages::BuildTracePage(

@@ -1,6 +1,6 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 
 class QCheckBox;
 class QLabel;

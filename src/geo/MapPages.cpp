@@ -1,6 +1,6 @@
 #include "geo/MapPages.h"
 #include "data/ResultTable.h"
-#include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 #include "support/XmlAnswer.h"
 
 #include <QUrl>
@@ -472,7 +472,7 @@ QString BuildAddressPage(const TResultTable &addresses, const QString &pageTempl
 
 QString PingGeolocation()
 {
-    return MapTemplate(false, LoadServiceSettings());
+    return MapTemplate(false, ServiceSettingsStore().Value());
 }
 
 } // namespace MapPages

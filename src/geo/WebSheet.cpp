@@ -2,7 +2,7 @@
 #include "geo/DocumentInfo.h"
 #include "geo/MapPages.h"
 #include "geo/WebBrowser.h"
-#include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 #include "support/BackgroundWorker.h"
 #include "support/Orvik_Net.h"
 
@@ -33,7 +33,7 @@ int ResultsGeolocation(TWebBrowser *browser, const TResultTable &addresses)
 {
     if (!browser)
         return 0;
-    const TServiceSettings services = LoadServiceSettings();
+    const TServiceSettings services = ServiceSettingsStore().Value();
     int located = 0;
     const QString page = MapPages::BuildAddressPage(addresses, MapPages::PingGeolocation(), services.MarkerImage, &located);
     browser->LoadPage(page);
@@ -90,7 +90,7 @@ void PreviewAddress(TWebBrowser *browser, QLineEdit *addressEdit, IRichPane *pan
             done();
         return;
     }
-    const TServiceSettings services = LoadServiceSettings();
+    const TServiceSettings services = ServiceSettingsStore().Value();
     if (addressEdit->text().isEmpty())
         addressEdit->setText(services.PreviewAddress);
 

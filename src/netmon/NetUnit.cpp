@@ -1,13 +1,12 @@
 #include "netmon/NetUnit.h"
 
-#include "data/ExportMenu.h"
-#include "data/FileManagerUnit.h"
+#include "widgets/ExportMenu.h"
 #include "data/PingDataUnit.h"
-#include "data/ResultGrid.h"
+#include "widgets/ResultGrid.h"
 #include "netmon/NetController.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
-#include "support/WindowParts.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -55,7 +54,7 @@ int gaugeValue(double v)
 } // namespace
 
 TNetForm::TNetForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName),
+    : TModalForm(parent), ChooseFile([](int) { return QString(); }),
       m_controller(new TNetController(PingDataModule, this))
 {
     setObjectName(QStringLiteral("NetForm"));
@@ -127,7 +126,8 @@ void TNetForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view)
                           ShowFailure(text);
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
-                  });
+                  },
+                  [this](int kind) { return ChooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);

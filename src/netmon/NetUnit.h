@@ -1,7 +1,7 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
-#include "support/ChartModule.h"
+#include "widgets/ModalForm.h"
+#include "widgets/ChartModule.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +40,8 @@ public:
     void SetHelpActions(const QList<QAction *> &actions);
 
     // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. Tests replace it.
+    // when none was chosen. The program's start-up hands the file window
+    // in (none until then); tests replace it.
     std::function<QString(int FunctionIndex)> ChooseFile;
     // Opens the traffic report; set by the program once reports exist.
     std::function<void()> OpenReport;

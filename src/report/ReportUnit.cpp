@@ -1,12 +1,11 @@
 #include "report/ReportUnit.h"
-#include "data/FileManagerUnit.h"
 #include "data/ResultTable.h"
 #include "report/ReportEngine.h"
 #include "report/ReportPainter.h"
 #include "report/ReportPreview.h"
 #include "report/ReportTextExport.h"
 #include "support/BackgroundWorker.h"
-#include "support/WindowParts.h"
+#include "widgets/WindowParts.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,7 +50,7 @@ struct TReportForm::TJobAnswer {
 };
 
 TReportForm::TReportForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName),
+    : TModalForm(parent), ChooseFile([](int) { return QString(); }),
       OpenFile(openInDesktop),
       m_worker(new TBackgroundWorker(this)), m_refreshSoon(new QTimer(this))
 {

@@ -1,6 +1,6 @@
 #include "settings/ColorComboBox.h"
 #include "settings/ColorText.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 
 #include <QColorDialog>
 #include <QPainter>

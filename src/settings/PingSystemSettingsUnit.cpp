@@ -1,7 +1,7 @@
 #include "settings/PingSystemSettingsUnit.h"
 #include "settings/ColorComboBox.h"
 #include "support/Orvik_File.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QFileInfo>

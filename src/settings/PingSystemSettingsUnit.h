@@ -3,9 +3,9 @@
 #include "settings/ColorComboBox.h"
 #include "settings/PingSettings.h"
 #include "settings/PingSettingsStore.h"
-#include "support/ChartModule.h"
-#include "support/ModalForm.h"
-#include "support/RichTextPane.h"
+#include "widgets/ChartModule.h"
+#include "widgets/ModalForm.h"
+#include "widgets/RichTextPane.h"
 
 #include <memory>
 

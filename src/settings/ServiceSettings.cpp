@@ -1,4 +1,5 @@
 #include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 #include "settings/IniFile.h"
 #include "settings/PingSettings.h"
 
@@ -139,6 +140,8 @@ bool SaveServiceSettings(const TServiceSettings &settings, const QString &fileNa
             *error = ini.ErrorString();
         return false;
     }
+    // The values as a later read of the file gives them.
+    ServiceSettingsStore().SetValue(ini.FileName(), ServiceSettingsFromIni(ini));
     return true;
 }
 

@@ -88,10 +88,13 @@ void ServiceSettingsToIni(const TServiceSettings &settings, TIniFile &ini);
 
 // Reads the file (ServiceSettingsFileName() when empty); built-in values when
 // it is missing or unreadable. Reads the file on each call and keeps no
-// state, so any thread may call it.
+// state, so any thread may call it. The program reads its settings from
+// ServiceSettingsStore() (settings/ServiceSettingsStore.h), which reads the
+// file once.
 TServiceSettings LoadServiceSettings(const QString &fileName = QString());
 // Writes every value, creating the folder when missing; the file is readable
-// and writable by its owner only. False with *error when it cannot be written.
+// and writable by its owner only; the store then holds the values written.
+// False with *error when it cannot be written.
 bool SaveServiceSettings(const TServiceSettings &settings, const QString &fileName = QString(),
                          QString *error = nullptr);
 // Writes the file with the built-in values when it does not exist yet (keys

@@ -1,6 +1,6 @@
 #include "tcp/ProtocolTester.h"
 
-#include "settings/ServiceSettings.h"
+#include "settings/ServiceSettingsStore.h"
 #include "support/VisibleText.h"
 #include "support/BackgroundWorker.h"
 
@@ -34,15 +34,15 @@ TLineSink poster(const TWorkerJob &job, TProtocolTester *tester)
     };
 }
 
-// The session's last owner lets go of it on the worker: closing a
+// The connection's last owner lets go of it on the worker: closing a
 // connection may wait for the server's goodbye.
-void retire(TBackgroundWorker *worker, std::shared_ptr<TProtocolSession> session)
+void retire(TBackgroundWorker *worker, std::shared_ptr<TProtocolConnection> connection)
 {
-    if (!session)
+    if (!connection)
         return;
-    worker->Run<bool>([session]() mutable {
-        session->Disconnect();
-        session.reset();
+    worker->Run<bool>([connection]() mutable {
+        connection->Disconnect();
+        connection.reset();
         return true;
     }, [](bool) {});
 }
@@ -52,7 +52,7 @@ void retire(TBackgroundWorker *worker, std::shared_ptr<TProtocolSession> session
 TProtocolTester::TProtocolTester(QObject *parent)
     : QObject(parent), m_worker(new TBackgroundWorker(this))
 {
-    const TServiceSettings services = LoadServiceSettings();
+    const TServiceSettings services = ServiceSettingsStore().Value();
     CaFile = services.CaFile;
     ConnectTimeoutMs = services.ConnectTimeout;
     ReplyTimeoutMs = services.TotalTimeout;
@@ -61,12 +61,12 @@ TProtocolTester::TProtocolTester(QObject *parent)
 
 TProtocolTester::~TProtocolTester()
 {
-    // A job still under way holds the session too and closes it as it ends
+    // A job still under way holds the connection too and closes it as it ends
     // (closing it here would pull the connection from under that job);
     // otherwise closing may wait for the server's goodbye, so on the worker,
     // which lets go of its thread only after it.
-    if (m_session && m_session.use_count() == 1)
-        m_worker->RunDetached([s = std::move(m_session)] { s->Disconnect(); });
+    if (m_connection && m_connection.use_count() == 1)
+        m_worker->RunDetached([s = std::move(m_connection)] { s->Disconnect(); });
 }
 
 quint16 TProtocolTester::DefaultPort(TProtocol protocol, bool usingSsl)
@@ -118,10 +118,10 @@ void TProtocolTester::setBusy(bool busy)
     emit BusyChanged(busy);
 }
 
-TSessionSettings TProtocolTester::sessionSettings(const QString &host, quint16 port, const QString &user,
+TConnectionSettings TProtocolTester::connectionSettings(const QString &host, quint16 port, const QString &user,
                                                   const QString &password) const
 {
-    TSessionSettings s;
+    TConnectionSettings s;
     s.Protocol = ProtocolKey;
     s.Host = host.trimmed();
     s.Port = port;
@@ -158,12 +158,12 @@ void TProtocolTester::Connect(const QString &host, const QString &portText, cons
         emit Line(TTcpPane::Console, QStringLiteral("Port: \t") + QString::number(port), ConsoleSentColor);
         emit Line(TTcpPane::Console, QString(), ConsoleSentColor);
     }
-    retire(m_worker, std::move(m_session));
+    retire(m_worker, std::move(m_connection));
     m_connected = false;
-    auto session = std::make_shared<TProtocolSession>(sessionSettings(host, port, user, password));
-    m_session = session;
+    auto connection = std::make_shared<TProtocolConnection>(connectionSettings(host, port, user, password));
+    m_connection = connection;
     m_worker->Run<QString>(
-        [session, this](const TWorkerJob &job) { return session->Connect(poster(job, this), job.CancelFlag()); },
+        [connection, this](const TWorkerJob &job) { return connection->Connect(poster(job, this), job.CancelFlag()); },
         [this, host](QString error) { connected(error, host); });
 }
 
@@ -188,7 +188,7 @@ void TProtocolTester::connected(const QString &error, const QString &host)
             debug(verdict, VerdictBadColor);
         empty();
         runQueued(); // not connected: what was typed meanwhile is not sent, and says so
-        retire(m_worker, std::move(m_session));
+        retire(m_worker, std::move(m_connection));
         emit LampChanged(TTcpLamp::Process, false);
         if (p == TProtocol::SMTP || p == TProtocol::POP3) {
             emit TestResultChanged(TTestResult::Closed);
@@ -225,12 +225,12 @@ void TProtocolTester::connected(const QString &error, const QString &host)
     runQueued();
 }
 
-// The session ended by itself (the server closed it, or a reply too long
+// The connection ended by itself (the server closed it, or a reply too long
 // to read ended it): the window shows it disconnected.
 void TProtocolTester::connectionLost()
 {
     dropQueued(QStringLiteral("the connection was ended"));
-    retire(m_worker, std::move(m_session));
+    retire(m_worker, std::move(m_connection));
     m_connected = false;
     emit ConnectedChanged(false);
     emit StatusChanged(QStringLiteral("The connection was ended."));
@@ -247,7 +247,7 @@ void TProtocolTester::Disconnect(const QString &hostText)
                   VerdictBadColor);
     }
     dropQueued(QStringLiteral("the connection was ended"));
-    retire(m_worker, std::move(m_session));
+    retire(m_worker, std::move(m_connection));
     m_connected = false;
     setBusy(false);
     m_body.clear();
@@ -267,7 +267,7 @@ void TProtocolTester::SendCommand(const QString &command)
     }
     // Nothing typed is lost: the command goes out when the operation under way ends.
     m_queued << command;
-    const QString password = m_session ? m_session->Settings().Password : QString();
+    const QString password = m_connection ? m_connection->Settings().Password : QString();
     const TTcpLine l = ProtocolLog::Debug(QStringLiteral("Queued until the operation under way ends: ")
                                           + ProtocolLog::Masked(command, password));
     emit Line(TTcpPane::Debug, l.Text, l.Color);
@@ -284,7 +284,7 @@ void TProtocolTester::runQueued()
 
 void TProtocolTester::dropQueued(const QString &why)
 {
-    const QString password = m_session ? m_session->Settings().Password : QString();
+    const QString password = m_connection ? m_connection->Settings().Password : QString();
     for (const QString &command : std::as_const(m_queued)) {
         const TTcpLine l = ProtocolLog::Debug(QStringLiteral("Not sent, %1: ").arg(why)
                                               + ProtocolLog::Masked(command, password), VerdictBadColor);
@@ -296,19 +296,19 @@ void TProtocolTester::dropQueued(const QString &why)
 void TProtocolTester::startCommand(const QString &command)
 {
     emit CommandStarting();
-    if (!m_session || !m_connected || ProtocolKey == TProtocol::None)
+    if (!m_connection || !m_connected || ProtocolKey == TProtocol::None)
         return;
     static const QStringList listings{QStringLiteral("list"), QStringLiteral("ls"), QStringLiteral("mlsd"),
                                       QStringLiteral("NLST"), QStringLiteral("dir")};
-    auto session = m_session;
+    auto connection = m_connection;
     setBusy(true);
-    const auto failed = [this, session](const QString &error) {
+    const auto failed = [this, connection](const QString &error) {
         // The operator sees why; the connection stays unless the failure ended it.
         if (error.isEmpty())
             return;
         const TTcpLine l = ProtocolLog::Debug(error, VerdictBadColor);
         emit Line(TTcpPane::Debug, l.Text, l.Color);
-        if (session == m_session && !session->Connected())
+        if (connection == m_connection && !connection->Connected())
             connectionLost();
     };
     if (ProtocolKey == TProtocol::FTP && listings.contains(command)) {
@@ -318,9 +318,9 @@ void TProtocolTester::startCommand(const QString &command)
         };
         const bool mlsd = command == QLatin1String("mlsd");
         m_worker->Run<TListing>(
-            [session, mlsd, this](const TWorkerJob &job) {
+            [connection, mlsd, this](const TWorkerJob &job) {
                 TListing l;
-                l.error = session->List(mlsd, &l.lines, &l.folder, poster(job, this), job.CancelFlag());
+                l.error = connection->List(mlsd, &l.lines, &l.folder, poster(job, this), job.CancelFlag());
                 return l;
             },
             [this, failed](TListing l) {
@@ -350,8 +350,8 @@ void TProtocolTester::startCommand(const QString &command)
         return;
     }
     m_worker->Run<QString>(
-        [session, command, this](const TWorkerJob &job) {
-            return session->SendCommand(command, poster(job, this), job.CancelFlag());
+        [connection, command, this](const TWorkerJob &job) {
+            return connection->SendCommand(command, poster(job, this), job.CancelFlag());
         },
         [this, failed](QString error) {
             setBusy(false);

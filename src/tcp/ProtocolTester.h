@@ -8,7 +8,7 @@
 // started, except a command: that one waits its turn in a queue. Disconnect
 // (and the window closing) acts at once: the running job is cancelled and
 // the connection closed behind it.
-#include "tcp/ProtocolSession.h"
+#include "tcp/ProtocolConnection.h"
 #include "tcp/TCPMonitorController.h"
 
 #include <QObject>
@@ -82,7 +82,7 @@ signals:
     void CommandStarting();
 
 private:
-    TSessionSettings sessionSettings(const QString &host, quint16 port, const QString &user,
+    TConnectionSettings connectionSettings(const QString &host, quint16 port, const QString &user,
                                      const QString &password) const;
     void setBusy(bool busy);
     void connected(const QString &error, const QString &host);
@@ -96,7 +96,7 @@ private:
     void request(THttpExchangeRequest r, const QString &title);
 
     TBackgroundWorker *m_worker;
-    std::shared_ptr<TProtocolSession> m_session;
+    std::shared_ptr<TProtocolConnection> m_connection;
     bool m_busy = false;
     bool m_connected = false;
     QStringList m_queued; // commands typed while an operation ran, oldest first

@@ -2,9 +2,9 @@
 // controls and actions do. The port scanner half is in TCPMonitorUnit.cpp.
 #include "tcp/TCPMonitorUnit.h"
 
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
-#include "support/WindowParts.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/WindowParts.h"
 #include "tcp/ProtocolTester.h"
 
 #include <QAction>

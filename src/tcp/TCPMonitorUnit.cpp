@@ -1,11 +1,10 @@
 #include "tcp/TCPMonitorUnit.h"
 
-#include "data/ExportMenu.h"
-#include "data/FileManagerUnit.h"
-#include "report/PaneRtf.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
-#include "support/WindowParts.h"
+#include "widgets/ExportMenu.h"
+#include "widgets/PaneRtf.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/WindowParts.h"
 #include "tcp/ProtocolTester.h"
 
 #include <QAction>
@@ -32,7 +31,7 @@
 TFirstUse<TTCPMonitorForm> TCPMonitorForm;
 
 TTCPMonitorForm::TTCPMonitorForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName), m_controller(new TTCPMonitorController(this))
+    : TModalForm(parent), ChooseFile([](int) { return QString(); }), m_controller(new TTCPMonitorController(this))
 {
     setObjectName(QStringLiteral("TCPMonitorForm"));
     setWindowTitle(QStringLiteral("TCP Monitor"));
@@ -109,7 +108,8 @@ void TTCPMonitorForm::buildMenus(QMenu *file, QMenu *edit, QMenu *control, QMenu
                           ShowFailure(text);
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
-                  });
+                  },
+                  [this](int kind) { return ChooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshAction);
     file->addAction(ReportAction);

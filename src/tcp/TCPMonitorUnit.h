@@ -1,6 +1,6 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 #include "tcp/TCPMonitorController.h"
 
 #include <QHash>
@@ -39,7 +39,8 @@ public:
     void SetHelpActions(const QList<QAction *> &actions);
 
     // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. Tests replace it.
+    // when none was chosen. The program's start-up hands the file window
+    // in (none until then); tests replace it.
     std::function<QString(int FunctionIndex)> ChooseFile;
     // Opens the report window on the TCP report (ReportKey 6); set by the program.
     std::function<void()> OpenReport;

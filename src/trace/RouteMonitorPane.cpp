@@ -1,6 +1,6 @@
 #include "trace/RouteMonitorPane.h"
 
-#include "support/ChartModule.h"
+#include "widgets/ChartModule.h"
 #include "trace/RouteMonitorController.h"
 
 #include <QHBoxLayout>

@@ -1,16 +1,14 @@
 #include "trace/TraceAddressUnit.h"
 
-#include "data/FileManagerUnit.h"
-#include "data/ResultGrid.h"
+#include "widgets/ResultGrid.h"
 #include "data/ResultTable.h"
 #include "data/TraceDataUnit.h"
-#include "geo/GeolocationUnit.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
-#include "data/ExportMenu.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
+#include "widgets/ExportMenu.h"
+#include "widgets/WindowParts.h"
 #include "trace/RouteMonitorController.h"
 #include "trace/RouteMonitorPane.h"
-#include "support/WindowParts.h"
 #include "trace/TraceController.h"
 #include "address/Whois.h"
 
@@ -38,7 +36,7 @@
 TFirstUse<TTraceAddressForm> TraceAddressForm;
 
 TTraceAddressForm::TTraceAddressForm(QWidget *parent)
-    : TModalForm(parent), ChooseFile(AskFileName), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
+    : TModalForm(parent), ChooseFile([](int) { return QString(); }), OpenUrl([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {
     setObjectName(QStringLiteral("TraceAddressForm"));
     setWindowTitle(QStringLiteral("Тracert "));
@@ -117,9 +115,10 @@ void TTraceAddressForm::buildActions()
     GetAddressInfoAction->setToolTip(QStringLiteral("Address Information ... "));
     AddressGeolocationAction = WindowAction(this, "AddressGeolocationAction", QStringLiteral("Address geolocation ... "),
          K(Qt::ALT | Qt::Key_G), [this] {
-             // Made now if it was not: the map window opens itself once the
-             // hops are located.
-             GeolocationForm.get();
+             // The map window is made now if it was not: it opens itself
+             // once the hops are located.
+             if (PrepareMap)
+                 PrepareMap();
              Controller()->LocateHops();
          });
     AddressGeolocationAction->setToolTip(QStringLiteral("Address Geolocation ... "));
@@ -145,7 +144,8 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
                           ShowFailure(text);
                       else
                           DebugMemo->AddLine(text, PaneColors().Debug);
-                  });
+                  },
+                  [this](int kind) { return ChooseFile(kind); });
     file->addSeparator();
     file->addAction(RefreshTraceAction);
     file->addAction(ReportAction);

@@ -1,8 +1,8 @@
 #pragma once
 #include "support/FirstUse.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 #include "support/OrvikColor.h"
-#include "support/ChartModule.h"
+#include "widgets/ChartModule.h"
 
 #include <QUrl>
 #include <functional>
@@ -45,13 +45,16 @@ public:
     void SetHelpActions(const QList<QAction *> &actions);
 
     // Asks the file window for a name of the kind (FunctionIndex); empty
-    // when none was chosen. Tests replace it.
+    // when none was chosen. The program's start-up hands the file window
+    // in (none until then); tests replace it.
     std::function<QString(int FunctionIndex)> ChooseFile;
     // Opens a web address in the desktop's browser; false when that failed.
     std::function<bool(const QUrl &)> OpenUrl;
     // Lets the operator choose the whois registry (the region dialog); set
     // by the program, which owns that dialog.
     std::function<void()> ChooseRegion;
+    // Makes the map window, which shows the located hops; set by the program.
+    std::function<void()> PrepareMap;
     // Opens the report window with the trace report; set by the program.
     std::function<void()> OpenReport;
 

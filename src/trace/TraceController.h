@@ -8,7 +8,7 @@
 // waits (the ping, the reverse look-ups of the address analysis) are jobs of
 // the background worker whose results are applied here in order;
 // geolocation runs in the geolocation data module.
-#include "address/Classification.h"
+#include "inet/Classification.h"
 #include "support/ChartMark.h"
 #include "support/PaneColors.h"
 #include "trace/TraceRoot.h"

@@ -2,7 +2,7 @@
 
 #include "trace/RouteMonitor.h"
 
-#include "address/Classification.h"
+#include "inet/Classification.h"
 #include "ping/StandardPing.h"
 #include "platform/IcmpEcho.h"
 #include "platform/NameService.h"

@@ -2,13 +2,13 @@
 #include "LabGuard.h"
 #include "MultiTest.h"
 #include "WindowControl.h"
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "address/ScanAddressesUnit.h"
 #include "data/DataSource.h"
 #include "data/ResultTable.h"
 #include "data/ResultTableModel.h"
 #include "settings/PingSettingsStore.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -34,28 +34,28 @@ QString field(const TResultTable *t, int row, const char *name)
     return t->Value(row, t->FieldIndex(QLatin1String(name))).toString();
 }
 
-// A session whose name service and pinger are stand-ins: names resolve to
+// A controller whose name service and pinger are stand-ins: names resolve to
 // themselves, no address has a reverse name, every ping answers in rtt ms.
-// The session's pane lines into panes, as the window wires them.
-void showPanes(TAddressCheckSession &s, TLinePane *debug, TLinePane *list = nullptr)
+// The controller's pane lines into panes, as the window wires them.
+void showPanes(TAddressCheckController &s, TLinePane *debug, TLinePane *list = nullptr)
 {
-    QObject::connect(&s, &TAddressCheckSession::PaneLines, &s,
+    QObject::connect(&s, &TAddressCheckController::PaneLines, &s,
                      [debug, list](TScanPane which, const QList<TLinePane::Line> &lines, bool scroll) {
                          if (TLinePane *pane = which == TScanPane::Debug ? debug : list)
                              AddLines(*pane, lines, scroll);
                      });
-    QObject::connect(&s, &TAddressCheckSession::PaneCleared, &s, [debug, list](TScanPane which) {
+    QObject::connect(&s, &TAddressCheckController::PaneCleared, &s, [debug, list](TScanPane which) {
         if (TLinePane *pane = which == TScanPane::Debug ? debug : list)
             pane->Clear();
     });
-    QObject::connect(&s, &TAddressCheckSession::PanesReleased, &s, [debug, list] {
+    QObject::connect(&s, &TAddressCheckController::PanesReleased, &s, [debug, list] {
         for (TLinePane *pane : {debug, list})
             if (pane)
                 pane->ScrollToEnd();
     });
 }
 
-void standIns(TAddressCheckSession &s, std::shared_ptr<std::atomic_int> rtt = std::make_shared<std::atomic_int>(0))
+void standIns(TAddressCheckController &s, std::shared_ptr<std::atomic_int> rtt = std::make_shared<std::atomic_int>(0))
 {
     s.ResolveName = [](const QString &text) { return text.contains(QLatin1Char('.')) ? text : QStringLiteral("0.0.0.0"); };
     s.ReverseName = [](const QString &) { return QStringLiteral("Local or wrong IP"); };
@@ -138,12 +138,12 @@ void TestAddressCheck::walk()
     QFETCH(int, rows);
     QFETCH(QStringList, endOctets);
     QFETCH(QString, message);
-    TAddressCheckSession s;
+    TAddressCheckController s;
     standIns(s);
     TLinePane debug;
     showPanes(s, &debug);
-    QSignalSpy messages(&s, &TAddressCheckSession::Message);
-    QSignalSpy status(&s, &TAddressCheckSession::StatusChanged);
+    QSignalSpy messages(&s, &TAddressCheckController::Message);
+    QSignalSpy status(&s, &TAddressCheckController::StatusChanged);
     s.ScanSubnet(start, count);
     QTRY_VERIFY(!s.Busy());
     const TResultTable *t = s.IPDataSet;
@@ -163,14 +163,14 @@ void TestAddressCheck::walk()
 
 void TestAddressCheck::emptyAddressDoesNothing()
 {
-    TAddressCheckSession s;
+    TAddressCheckController s;
     standIns(s);
     bool resolved = false;
     s.ResolveName = [&resolved](const QString &) {
         resolved = true;
         return QStringLiteral("0.0.0.0");
     };
-    QSignalSpy status(&s, &TAddressCheckSession::StatusChanged);
+    QSignalSpy status(&s, &TAddressCheckController::StatusChanged);
     s.ScanSubnet(QString(), QStringLiteral("10"));
     QTest::qWait(100);
     QVERIFY(!s.Busy());
@@ -200,7 +200,7 @@ void TestAddressCheck::threePingCheck()
 {
     QFETCH(QList<int>, rtts);
     QFETCH(QStringList, tail);
-    TAddressCheckSession s;
+    TAddressCheckController s;
     standIns(s);
     TLinePane debug;
     showPanes(s, &debug);
@@ -217,7 +217,7 @@ void TestAddressCheck::threePingCheck()
         a.ErrorString = rtt >= 0 ? QStringLiteral("Success") : QStringLiteral("Request Timed Out");
         return a;
     };
-    QSignalSpy bars(&s, &TAddressCheckSession::PingChartBar);
+    QSignalSpy bars(&s, &TAddressCheckController::PingChartBar);
     s.CheckRow(0);
     QTRY_VERIFY(!s.Busy());
     QStringList got;
@@ -231,7 +231,7 @@ void TestAddressCheck::threePingCheck()
 // address report, the convert panel and the "Pinging" line are not.
 void TestAddressCheck::hiddenAddresses()
 {
-    TAddressCheckSession s;
+    TAddressCheckController s;
     standIns(s);
     TLinePane debug;
     showPanes(s, &debug);
@@ -262,11 +262,11 @@ void TestAddressCheck::hiddenAddresses()
 void TestAddressCheck::refreshRestoresConvertPanel()
 {
     TAddressCheckForm form;
-    standIns(*form.Session());
+    standIns(*form.Controller());
     form.findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(QStringLiteral("192.0.2.77"));
     form.findChild<QLineEdit *>(QStringLiteral("AddressNoEdit"))->setText(QStringLiteral("3"));
     form.findChild<QAction *>(QStringLiteral("GetIPInformationAction"))->trigger();
-    QTRY_VERIFY(!form.Session()->Busy());
+    QTRY_VERIFY(!form.Controller()->Busy());
     const auto text = [&form](const char *name) { return form.findChild<QLineEdit *>(QLatin1String(name))->text(); };
     QCOMPARE(text("CBStr"), QStringLiteral("192.0.2.79"));
     QCOMPARE(text("CB004"), QStringLiteral("79"));
@@ -279,7 +279,7 @@ void TestAddressCheck::refreshRestoresConvertPanel()
     QCOMPARE(text("CBStr"), QStringLiteral("0.0.0.0"));
     QCOMPARE(text("CBBin"), QString(32, QLatin1Char('0')));
     QVERIFY(text("IPv6StartEdit").isEmpty());
-    QCOMPARE(form.Session()->IPDataSet->RecordCount(), 0);
+    QCOMPARE(form.Controller()->IPDataSet->RecordCount(), 0);
     QVERIFY(form.findChild<QWidget *>(QStringLiteral("IPDebugMemo"))->property("plainText").toString().isEmpty());
     QVERIFY(form.findChild<QWidget *>(QStringLiteral("IPList"))->property("plainText").toString().isEmpty());
 }
@@ -291,7 +291,7 @@ void TestAddressCheck::loadWithMaskedFirstRow()
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("list.asi"));
     {
-        TAddressCheckSession s;
+        TAddressCheckController s;
         standIns(s);
         s.ScanSubnet(QStringLiteral("192.0.2.9"), QStringLiteral("1"));
         QTRY_VERIFY(!s.Busy());
@@ -305,9 +305,9 @@ void TestAddressCheck::loadWithMaskedFirstRow()
         t.Replace(t.FieldDefs(), rows);
         QVERIFY(s.Save(file));
     }
-    TAddressCheckSession s;
+    TAddressCheckController s;
     s.StartOctets = {"7", "7", "7", "7"};
-    QSignalSpy messages(&s, &TAddressCheckSession::Message);
+    QSignalSpy messages(&s, &TAddressCheckController::Message);
     QVERIFY(s.Load(file));
     QCOMPARE(s.IPDataSet->RecordCount(), 2);
     QCOMPARE(messages.size(), 1);
@@ -326,7 +326,7 @@ void TestAddressCheck::pacedLabScanStopped()
     TPingSettings settings = PingSettingsStore().Value();
     settings.TimeOut = 200;
     PingSettingsStore().SetValue(settings);
-    TAddressCheckSession s;
+    TAddressCheckController s;
     TLinePane debug, list;
     showPanes(s, &debug, &list);
     s.Options.QuickAgregation = false;
@@ -358,7 +358,7 @@ void TestAddressCheck::fastSweep()
     PingSettingsStore().SetValue(settings);
     TAddressCheckForm form;
     form.show();
-    TAddressCheckSession &s = *form.Session();
+    TAddressCheckController &s = *form.Controller();
     auto *fast = FindControl<QAction>(&form, "FastSweep");
     QVERIFY(!fast->isChecked());
     FindControl<QAction>(&form, "QuickAgregation")->trigger();
@@ -403,7 +403,7 @@ void TestAddressCheck::labPingRun()
     PingSettingsStore().SetValue(settings);
     TAddressCheckForm form;
     form.show();
-    TAddressCheckSession &s = *form.Session();
+    TAddressCheckController &s = *form.Controller();
     const auto plain = [&form](const char *name) {
         return form.findChild<QWidget *>(QLatin1String(name))->property("plainText").toString().trimmed();
     };
@@ -414,8 +414,8 @@ void TestAddressCheck::labPingRun()
     QCOMPARE(s.IPDataSet->RecordCount(), 3);
     // dest.orvik.test has a reverse name: it alone is listed.
     QCOMPARE(plain("IPList"), QStringLiteral("[ 203.0.113.10 ]\tdest.orvik.test"));
-    QSignalSpy series(&s, &TAddressCheckSession::GraphSeriesAdded);
-    QSignalSpy points(&s, &TAddressCheckSession::GraphPoint);
+    QSignalSpy series(&s, &TAddressCheckController::GraphSeriesAdded);
+    QSignalSpy points(&s, &TAddressCheckController::GraphPoint);
     form.findChild<QAction *>(QStringLiteral("ScanAction"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 20000);
     QCOMPARE(series.size(), 1);
@@ -451,10 +451,10 @@ void TestAddressCheck::stopQuickScan()
     QFETCH(bool, escape);
     TAddressCheckForm form;
     form.ShowMessage = [](const QString &) {};
-    standIns(*form.Session());
+    standIns(*form.Controller());
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const TResultTable *t = form.Session()->IPDataSet;
+    const TResultTable *t = form.Controller()->IPDataSet;
     QElapsedTimer clock;
     qint64 served = -1;
     int rowsAtStop = -1;
@@ -472,7 +472,7 @@ void TestAddressCheck::stopQuickScan()
     });
     QTRY_VERIFY_WITH_TIMEOUT(served >= 0, 20000);
     QVERIFY2(served <= 1000, qPrintable(QStringLiteral("Stop served %1 ms after it was pressed").arg(served - 500)));
-    QVERIFY(!form.Session()->Busy());
+    QVERIFY(!form.Controller()->Busy());
     QVERIFY(form.isVisible());
     QCOMPARE(FindControl<QLabel>(&form, "StatusLabel")->text(), QStringLiteral("The process has been terminated ... "));
     QVERIFY(rowsAtStop < 20000);
@@ -484,13 +484,13 @@ void TestAddressCheck::stopQuickScan()
 void TestAddressCheck::processLampDarkUntilRun()
 {
     TAddressCheckForm form;
-    standIns(*form.Session());
+    standIns(*form.Controller());
     form.show();
     auto *lamp = FindControl<TIndicatorLamp>(&form, "ProcessIndicator");
     QVERIFY(!lamp->isLit());
     startScan(form, QStringLiteral("192.0.2.1"), QStringLiteral("3"));
     QVERIFY(lamp->isLit());
-    QTRY_VERIFY(!form.Session()->Busy());
+    QTRY_VERIFY(!form.Controller()->Busy());
     QVERIFY(!lamp->isLit());
 }
 
@@ -509,13 +509,13 @@ void TestAddressCheck::columnsFitNewRows()
     QFETCH(QString, fieldName);
     QFETCH(int, rows);
     TAddressCheckForm form;
-    standIns(*form.Session());
+    standIns(*form.Controller());
     form.show();
     startScan(form, QStringLiteral("10.0.0.1"), QString::number(rows));
-    QTRY_VERIFY_WITH_TIMEOUT(!form.Session()->Busy(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.Controller()->Busy(), 20000);
     QTest::qWait(50); // the grid settles its new rows after they came
     auto *grid = FindControl<QTableView>(&form, "RzDBGrid1");
-    const int column = form.Session()->IPDataSource->Model()->ColumnOf(fieldName);
+    const int column = form.Controller()->IPDataSource->Model()->ColumnOf(fieldName);
     QStyleOptionViewItem option;
     option.initFrom(grid->viewport());
     option.font = grid->font();
@@ -534,13 +534,13 @@ void TestAddressCheck::columnsFitNewRows()
 void TestAddressCheck::pingRunMarks()
 {
     TAddressCheckForm form;
-    TAddressCheckSession &s = *form.Session();
+    TAddressCheckController &s = *form.Controller();
     standIns(s);
     form.show();
     startScan(form, QStringLiteral("192.0.2.1"), QStringLiteral("12"));
     QTRY_VERIFY(!s.Busy());
     s.IPTimer()->setInterval(1);
-    QSignalSpy series(&s, &TAddressCheckSession::GraphSeriesAdded);
+    QSignalSpy series(&s, &TAddressCheckController::GraphSeriesAdded);
     QTest::keyClick(&form, Qt::Key_F9);
     QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 10000);
     QTest::keyClick(&form, Qt::Key_Escape); // the busy cursor goes

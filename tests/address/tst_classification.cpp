@@ -1,5 +1,5 @@
 #include "MultiTest.h"
-#include "address/Classification.h"
+#include "inet/Classification.h"
 
 #include <QTest>
 

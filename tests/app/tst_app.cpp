@@ -6,7 +6,7 @@
 #include "settings/PingSettingsStore.h"
 #include "settings/PingSystemSettingsUnit.h"
 #include "address/RegionUnit.h"
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "address/ScanAddressesUnit.h"
 #include "console/DOSConsoleController.h"
 #include "tcp/TCPMonitorController.h"
@@ -18,17 +18,17 @@
 #include "geo/GeolocationUnit.h"
 #include "netmon/NetUnit.h"
 #include "report/ReportUnit.h"
-#include "support/AboutUsUnit.h"
-#include "support/ContactUnit.h"
-#include "support/HelpUnit.h"
-#include "support/SelectColorUnit.h"
-#include "support/UpdateUnit.h"
+#include "assist/AboutUsUnit.h"
+#include "assist/ContactUnit.h"
+#include "assist/HelpUnit.h"
+#include "assist/SelectColorUnit.h"
+#include "assist/UpdateUnit.h"
 #include "tcp/TCPMonitorUnit.h"
 #include "trace/TraceAddressUnit.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,14 +143,14 @@ private slots:
 
     void creationValues()
     {
-        const TPingRunFields &f = MainMenuForm->Session()->Fields;
+        const TPingRunFields &f = MainMenuForm->Controller()->Fields;
         QCOMPARE(f.Ping_No, 0);
         QCOMPARE(f.Retries_No, 100);
         QCOMPARE(f.PingTimeOut, 1000);
         QCOMPARE(f.PingPacketSize, 32);
         QCOMPARE(f.ErrorMsg, QStringLiteral("N/A"));
-        QVERIFY(MainMenuForm->Session()->Colors.StampedDebug != MainMenuForm->Session()->Colors.Debug);
-        const QTimer *ping = MainMenuForm->Session()->PingTimer();
+        QVERIFY(MainMenuForm->Controller()->Colors.StampedDebug != MainMenuForm->Controller()->Colors.Debug);
+        const QTimer *ping = MainMenuForm->Controller()->PingTimer();
         const auto *connect = child<QTimer>("ConnectTimer");
         const auto *process = child<QTimer>("ProcessTimer");
         QVERIFY(ping->interval() == 300 && !ping->isActive());
@@ -335,8 +335,8 @@ private slots:
         SystemSettings->PingRetries->setText(QStringLiteral("x"));
         QTimer::singleShot(0, this, [] { SystemSettings->accept(); });
         act("SystemSettingsAction")->trigger();
-        QCOMPARE(MainMenuForm->Session()->Colors.Error, TColor(0, 0, 255));
-        const TPingRunFields &f = MainMenuForm->Session()->Fields;
+        QCOMPARE(MainMenuForm->Controller()->Colors.Error, TColor(0, 0, 255));
+        const TPingRunFields &f = MainMenuForm->Controller()->Fields;
         QCOMPARE(f.Ping_No, 250);
         QCOMPARE(f.Retries_No, 4);
         QCOMPARE(f.PingTimeOut, 4000);
@@ -369,7 +369,7 @@ private slots:
             {[] { return TraceAddressForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 2, "TracertDB",
              [] { return TraceDataModule->TraceData; }},
             {[] { return AddressCheckForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 4, "NetCalculatorDB",
-             [] { return AddressCheckForm->Session()->IPDataSet; }},
+             [] { return AddressCheckForm->Controller()->IPDataSet; }},
             {[] { return NetForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 3, "NetDB",
              [] { return PingDataModule->NetDataSet; }},
             {[] { return DOSConsoleForm->findChild<QAction *>(QStringLiteral("ReportAction")); }, 5, "DOSDataset",

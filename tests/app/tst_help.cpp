@@ -7,7 +7,7 @@
 #include "app/WindowSet.h"
 #include "geo/WebBrowser.h"
 #include "settings/ServiceSettings.h"
-#include "support/HelpUnit.h"
+#include "assist/HelpUnit.h"
 
 #include <QAction>
 #include <QApplication>

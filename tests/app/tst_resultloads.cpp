@@ -6,10 +6,10 @@
 #include "FileWindowAnswer.h"
 #include "MultiTest.h"
 
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "address/ScanAddressesUnit.h"
 #include "app/MainMenuUnit.h"
-#include "app/PingSession.h"
+#include "app/PingController.h"
 #include "app/WindowSet.h"
 #include "console/DOSConsoleController.h"
 #include "console/DOSConsoleUnit.h"
@@ -77,7 +77,7 @@ class TestResultLoads : public QObject {
         switch (w) {
         case Main: return {PingDataModule->PingDataSet, PingDataModule->AddressDataSet};
         case Trace: return {TraceDataModule->TraceData};
-        case Calculator: return {AddressCheckForm->Session()->IPDataSet};
+        case Calculator: return {AddressCheckForm->Controller()->IPDataSet};
         case Traffic: return {PingDataModule->NetDataSet, PingDataModule->InterfaceDataSet};
         case Console: return {DOSConsoleForm->Controller()->Results()};
         case Tcp: return {TCPMonitorForm->Controller()->Results()};
@@ -146,7 +146,7 @@ class TestResultLoads : public QObject {
         QVERIFY2(a && a->isEnabled(), action);
         a->trigger();
         if (w == Main)
-            QTRY_COMPARE(MainMenuForm->Session()->RunState(), TPingSession::TRunState::Idle);
+            QTRY_COMPARE(MainMenuForm->Controller()->RunState(), TPingController::TRunState::Idle);
     }
 
 private slots:
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(PingDataModule->NetDataSet->AppendRow({1, 2048, "2 KB", 1024, "1 KB"}));
         QVERIFY(PingDataModule->InterfaceDataSet->AppendRow({1, "veth-lab", 1500}));
         QVERIFY(TraceDataModule->TraceData->AppendRow({1, "203.0.113.10", 1, 4, 5, 6}));
-        QVERIFY(AddressCheckForm->Session()->IPDataSet->AppendRow({1, "C", "Yes", "dest.orvik.test", "203.0.113.10"}));
+        QVERIFY(AddressCheckForm->Controller()->IPDataSet->AppendRow({1, "C", "Yes", "dest.orvik.test", "203.0.113.10"}));
         QVERIFY(DOSConsoleForm->Controller()->Results()->AppendRow({1, "echo Größe", QByteArray("Größe\n"), now}));
         QVERIFY(TCPMonitorForm->Controller()->Results()->AppendRow({1, "dest.orvik.test", 21, QByteArray("220"),
                                                                     QByteArray("{\\rtf1 x}"), now}));
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(PingDataModule->SavePingResults(path("ping")));
         m_saved[QStringLiteral("address")] = m_files.filePath(QStringLiteral("ping.pra"));
         QVERIFY(TraceDataModule->SaveTraceResults(path("trace")));
-        QVERIFY(AddressCheckForm->Session()->Save(path("calculator")));
+        QVERIFY(AddressCheckForm->Controller()->Save(path("calculator")));
         QVERIFY(PingDataModule->SaveNetResults(path("traffic")));
         m_saved[QStringLiteral("interface")] = m_files.filePath(QStringLiteral("traffic.idi"));
         QVERIFY(DOSConsoleForm->Controller()->SaveResults(path("console")));

@@ -13,10 +13,10 @@
 #include "report/ReportUnit.h"
 #include "report/RtfWriter.h"
 #include "settings/PingSettingsStore.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QBarSeries>
@@ -131,8 +131,8 @@ class TestRuns : public QObject {
     QMessageBox::StandardButton m_answer = QMessageBox::No;
 
     TMainMenuForm *M() const { return MainMenuForm; }
-    TPingSession *S() const { return MainMenuForm->Session(); }
-    TPingRunFields &F() const { return MainMenuForm->Session()->Fields; }
+    TPingController *S() const { return MainMenuForm->Controller(); }
+    TPingRunFields &F() const { return MainMenuForm->Controller()->Fields; }
     template <class T>
     T *w(const char *name) const
     {
@@ -179,24 +179,24 @@ class TestRuns : public QObject {
     void monitor(const QString &address, int replies)
     {
         w<QLineEdit>("AddressEdit")->setText(address);
-        QSignalSpy applied(S(), &TPingSession::PingApplied);
+        QSignalSpy applied(S(), &TPingController::PingApplied);
         act("AddressMonitoringAction")->trigger();
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Monitoring);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Monitoring);
         QTRY_VERIFY_WITH_TIMEOUT(applied.count() >= replies, 20000);
     }
 
     void stopAndWait()
     {
-        QSignalSpy finished(S(), &TPingSession::RunFinished);
+        QSignalSpy finished(S(), &TPingController::RunFinished);
         act("AddressMonitoringAction")->trigger();
         QVERIFY(finished.count() == 1 || finished.wait(20000));
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Idle);
     }
 
     void runList(const QString &list)
     {
         pane("AddressesMemo")->setPlainText(list);
-        QSignalSpy finished(S(), &TPingSession::RunFinished);
+        QSignalSpy finished(S(), &TPingController::RunFinished);
         act("AddressesListPingAction")->trigger();
         QVERIFY(finished.count() == 1 || finished.wait(20000));
     }
@@ -231,7 +231,7 @@ private slots:
 
     void cleanup()
     {
-        if (S()->RunState() == TPingSession::TRunState::Monitoring)
+        if (S()->RunState() == TPingController::TRunState::Monitoring)
             stopAndWait();
         PingSettingsStore().SetValue(TPingValue::TimeOut, 4000);
     }
@@ -317,9 +317,9 @@ private slots:
         QCOMPARE(m_messages, QStringList{QStringLiteral("Can not have the Ping handle.")});
         QCOMPARE(pings()->RecordCount(), 0);
         // Monitoring goes on, and stops.
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Monitoring);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Monitoring);
         QTest::keyClick(M(), Qt::Key_Escape);
-        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QTRY_COMPARE(S()->RunState(), TPingController::TRunState::Idle);
         QVERIFY(paneLines().contains(QStringLiteral("Total errors:\t0")));
         // A new run shows it again.
         w<QLineEdit>("AddressEdit")->setText(QStringLiteral("broken"));
@@ -331,15 +331,15 @@ private slots:
     // line, with statistics of its own for each address.
     void listRun()
     {
-        QSignalSpy started(S(), &TPingSession::PingStarted);
+        QSignalSpy started(S(), &TPingController::PingStarted);
         pane("AddressesMemo")->setPlainText(QStringLiteral("timeout\n192.0.2.7\n"));
         act("AddressesListPingAction")->trigger();
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::ListRun);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::ListRun);
         for (const char *name : {"AddressMonitoringAction", "PingAction", "AddressesListPingAction", "ProcessAction",
                                  "LoadResultsAddressesAction", "NewPingAction"})
             QVERIFY2(!act(name)->isEnabled(), name);
         QVERIFY(!w<QPushButton>("StartPingButton")->isEnabled());
-        QTRY_COMPARE_WITH_TIMEOUT(S()->RunState(), TPingSession::TRunState::Idle, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(S()->RunState(), TPingController::TRunState::Idle, 20000);
 
         QCOMPARE(started.count(), 2);
         QCOMPARE(addresses()->RecordCount(), 2);
@@ -363,10 +363,10 @@ private slots:
 
     void emptyListRun()
     {
-        QSignalSpy started(S(), &TPingSession::PingStarted);
+        QSignalSpy started(S(), &TPingController::PingStarted);
         runList(QString());
         QCOMPARE(started.count(), 0);
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Idle);
     }
 
     void stopEndsAListRun()
@@ -375,7 +375,7 @@ private slots:
         act("AddressesListPingAction")->trigger();
         QTRY_VERIFY(S()->PingOut());
         act("StopProcessAction")->trigger();
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Idle);
         QTest::qWait(900);
         QCOMPARE(addresses()->RecordCount(), 0);
         QCOMPARE(pings()->RecordCount(), 0);
@@ -402,7 +402,7 @@ private slots:
         QCOMPARE(act("AddressRange")->text(), QStringLiteral("Address range [ ON ] ... "));
         w<QLineEdit>("StartIPEdit")->setText(start);
         w<QLineEdit>("EndIPEdit")->setText(end);
-        QSignalSpy finished(S(), &TPingSession::RunFinished);
+        QSignalSpy finished(S(), &TPingController::RunFinished);
         act("ProcessAction")->trigger();
         QVERIFY(finished.count() == 1 || finished.wait(20000));
         act("AddressRange")->trigger();
@@ -414,7 +414,7 @@ private slots:
         for (int i = 0; i < list.size(); ++i)
             QCOMPARE(addressValue(i, "IPv4Address").toString(), list[i]);
         // Off range mode, "Process" does nothing.
-        QSignalSpy started(S(), &TPingSession::PingStarted);
+        QSignalSpy started(S(), &TPingController::PingStarted);
         act("ProcessAction")->trigger();
         QCOMPARE(started.count(), 0);
     }
@@ -441,14 +441,14 @@ private slots:
         m_answer = QMessageBox::StandardButton(answer);
         w<QLineEdit>("StartIPEdit")->setText(QStringLiteral("10.0.0.0"));
         w<QLineEdit>("EndIPEdit")->setText(end);
-        QSignalSpy started(S(), &TPingSession::PingStarted);
+        QSignalSpy started(S(), &TPingController::PingStarted);
         act("ScanIntervalAction")->trigger();
         QCOMPARE(m_questions.size(), questions);
         if (questions)
             QCOMPARE(m_questions[0], QStringLiteral("The range 10.0.0.0 to 10.1.0.0 holds 65537 addresses.\nDo you want to ping them all?"));
         QCOMPARE(m_messages, message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(started.count(), 0);
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Idle);
         QVERIFY(pane("AddressesMemo")->Text().isEmpty());
     }
 
@@ -472,8 +472,8 @@ private slots:
         answerFileWindow(QStringLiteral("run"));
         act("SaveResultsAction")->trigger();
         // Saved and loaded off the window thread.
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Files);
-        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Files);
+        QTRY_COMPARE(S()->RunState(), TPingController::TRunState::Idle);
         QVERIFY(QFile::exists(m_files.filePath(QStringLiteral("run.prd"))));
         QVERIFY(QFile::exists(m_files.filePath(QStringLiteral("run.pra"))));
 
@@ -481,7 +481,7 @@ private slots:
         QCOMPARE(pings()->RecordCount(), 0);
         answerFileWindow(QStringLiteral("run.prd"));
         act("LoadResultsAddressesAction")->trigger();
-        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QTRY_COMPARE(S()->RunState(), TPingController::TRunState::Idle);
         QCOMPARE(pings()->RecordCount(), rows);
         QCOMPARE(trip()->count(), rows);
         QCOMPARE(trip()->at(rows - 1), QPointF(rows - 1, rows % 17));
@@ -491,7 +491,7 @@ private slots:
         QCOMPARE(pings()->RecNo(), 0);
 
         w<QLineEdit>("AddressEdit")->setText(QStringLiteral("192.0.2.4"));
-        QSignalSpy applied(S(), &TPingSession::PingApplied);
+        QSignalSpy applied(S(), &TPingController::PingApplied);
         act("PingAction")->trigger();
         QVERIFY(applied.wait(5000));
         QCOMPARE(pingValue(rows, "No").toInt(), rows + 1);
@@ -506,7 +506,7 @@ private slots:
     // has its tooltip.
     void lossMarks()
     {
-        QSignalSpy applied(S(), &TPingSession::PingApplied);
+        QSignalSpy applied(S(), &TPingController::PingApplied);
         for (const char *address : {"192.0.2.4", "timeout", "192.0.2.6"}) {
             w<QLineEdit>("AddressEdit")->setText(QLatin1String(address));
             act("PingAction")->trigger();
@@ -597,7 +597,7 @@ private slots:
                                     "07:05:03.042 ms"}));
         answerFileWindow(QStringLiteral("junk.prd"));
         act("LoadResultsAddressesAction")->trigger();
-        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QTRY_COMPARE(S()->RunState(), TPingController::TRunState::Idle);
         QCOMPARE(pings()->RecordCount(), 1);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY2(m_messages[0].contains(QLatin1String("junk.prd")), qPrintable(m_messages[0]));
@@ -644,10 +644,10 @@ private slots:
         };
         w<QLineEdit>("AddressEdit")->setText(QStringLiteral("192.0.2.10"));
         act("StandardPingAction")->trigger();
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::StatusPing);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::StatusPing);
         QVERIFY(!act("AddressesListPingAction")->isEnabled());
         QCOMPARE(w<QTabWidget>("ResultsPageControl")->currentIndex(), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(S()->RunState(), TPingSession::TRunState::Idle, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(S()->RunState(), TPingController::TRunState::Idle, 10000);
         QTRY_VERIFY(act("StandardPingAction")->isEnabled());
 
         QCOMPARE(calls, 4);
@@ -747,7 +747,7 @@ private slots:
         act("StandardPingAction")->trigger();
         QTRY_VERIFY(pane("AddressPingMemo")->Text().contains(QStringLiteral("Reply from")));
         act("StopProcessAction")->trigger();
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Idle);
         const QString atStop = pane("AddressPingMemo")->Text();
         QTRY_VERIFY(act("StandardPingAction")->isEnabled());
         QTest::qWait(200);
@@ -782,7 +782,7 @@ private slots:
         // Fresh run fields: no earlier reply to carry over.
         F() = TPingRunFields();
         w<QLineEdit>("AddressEdit")->setText(box);
-        QSignalSpy applied(S(), &TPingSession::PingApplied);
+        QSignalSpy applied(S(), &TPingController::PingApplied);
         act("PingAction")->trigger();
         QVERIFY(applied.wait(10000));
         QTEST(pingValue(0, "URL").toString(), "url");
@@ -857,11 +857,11 @@ private slots:
             {"slow.orvik.test", 8}, {"blackhole.orvik.test", 2}, {"dest.orvik.test", 6},
             {"unreachable.orvik.test", 2}, {"slow.orvik.test", 8},
         };
-        QSignalSpy applied(S(), &TPingSession::PingApplied);
+        QSignalSpy applied(S(), &TPingController::PingApplied);
         int total = 0;
         for (const auto &step : steps) {
             w<QLineEdit>("AddressEdit")->setText(QLatin1String(step.host));
-            if (S()->RunState() == TPingSession::TRunState::Idle)
+            if (S()->RunState() == TPingController::TRunState::Idle)
                 act("AddressMonitoringAction")->trigger();
             total += step.pings;
             QTRY_VERIFY_WITH_TIMEOUT(applied.count() >= total, 20000);
@@ -920,7 +920,7 @@ private slots:
         monitor(QStringLiteral("late"), 1);
         const int rows = addresses()->RecordCount();
         M()->close();
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Idle);
         QVERIFY(!S()->PingTimer()->isActive());
         QTest::qWait(900);
         QCOMPARE(addresses()->RecordCount(), rows);

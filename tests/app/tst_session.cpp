@@ -1,8 +1,8 @@
-// The ping session without a window: the order of a ping's effects, a
+// The ping controller without a window: the order of a ping's effects, a
 // monitoring run from its first tick to its summary, Stop dropping what is
 // still out, and the status-record ping's steps. Blocking steps are scripted.
 #include "MultiTest.h"
-#include "app/PingSession.h"
+#include "app/PingController.h"
 #include "data/PingDataUnit.h"
 #include "ping/Orvik_Ping.h"
 
@@ -37,10 +37,10 @@ std::function<TPingAnswer(const TPingRequest &)> replyAfter(int delay, std::atom
 class TestSession : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TPingSession> m_session;
+    std::unique_ptr<TPingController> m_controller;
     QStringList m_events;
 
-    TPingSession *S() const { return m_session.get(); }
+    TPingController *S() const { return m_controller.get(); }
     int rows() const { return PingDataModule->PingDataSet->RecordCount(); }
 
 private slots:
@@ -58,21 +58,21 @@ private slots:
 
     void init()
     {
-        m_session = std::make_unique<TPingSession>();
+        m_controller = std::make_unique<TPingController>();
         S()->AddressText = [] { return QStringLiteral("lab-host.orvik.test"); };
         S()->NameLookup = [](const QString &) { return QStringLiteral("lab-host.orvik.test"); };
         S()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
         S()->Clear();
         m_events.clear();
-        connect(S(), &TPingSession::PingStarted, this, [this] { m_events << "started"; });
-        connect(S(), &TPingSession::PaneLines, this, [this](const TPaneLines &) { m_events << "lines"; });
-        connect(S(), &TPingSession::ChartPoint, this, [this](QPointF p) { m_events << QStringLiteral("point %1").arg(p.y()); });
-        connect(S(), &TPingSession::Progress, this, [this](int, const QString &t) { m_events << "progress " + t; });
-        connect(S(), &TPingSession::PingApplied, this, [this] { m_events << "applied"; });
-        connect(S(), &TPingSession::RunFinished, this, [this] { m_events << "finished"; });
+        connect(S(), &TPingController::PingStarted, this, [this] { m_events << "started"; });
+        connect(S(), &TPingController::PaneLines, this, [this](const TPaneLines &) { m_events << "lines"; });
+        connect(S(), &TPingController::ChartPoint, this, [this](QPointF p) { m_events << QStringLiteral("point %1").arg(p.y()); });
+        connect(S(), &TPingController::Progress, this, [this](int, const QString &t) { m_events << "progress " + t; });
+        connect(S(), &TPingController::PingApplied, this, [this] { m_events << "applied"; });
+        connect(S(), &TPingController::RunFinished, this, [this] { m_events << "finished"; });
     }
 
-    void cleanup() { m_session.reset(); }
+    void cleanup() { m_controller.reset(); }
 
     // A ping's effects come in the run's order, after its answer, on this
     // thread; the row goes into the ping table.
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(m_events, (QStringList{"started", "lines", "point 10", "progress 0 of 100", "applied"}));
         QCOMPARE(rows(), 1);
         QCOMPARE(S()->Fields.ResultIPv4, QStringLiteral("192.0.2.10"));
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::Idle);
     }
 
     // Monitoring: ticks while a ping is out are skipped; Stop drops that
@@ -95,15 +95,15 @@ private slots:
     {
         std::atomic<int> calls{0};
         S()->Pinger = replyAfter(450, &calls);
-        QList<TPingSession::TRunState> states;
-        connect(S(), &TPingSession::StateChanged, this, [&](TPingSession::TRunState s) { states << s; });
-        QSignalSpy applied(S(), &TPingSession::PingApplied);
+        QList<TPingController::TRunState> states;
+        connect(S(), &TPingController::StateChanged, this, [&](TPingController::TRunState s) { states << s; });
+        QSignalSpy applied(S(), &TPingController::PingApplied);
         S()->ToggleMonitoring();
         QVERIFY(S()->PingTimer()->isActive());
         QTRY_COMPARE_WITH_TIMEOUT(applied.count(), 2, 5000);
         QTRY_VERIFY(S()->PingOut());
         const int addressRows = PingDataModule->AddressDataSet->RecordCount();
-        QSignalSpy finished(S(), &TPingSession::RunFinished);
+        QSignalSpy finished(S(), &TPingController::RunFinished);
         S()->ToggleMonitoring();
         QVERIFY(finished.count() == 1 || finished.wait(5000));
         QTest::qWait(600); // the dropped reply comes back meanwhile
@@ -111,9 +111,9 @@ private slots:
         QCOMPARE(calls.load(), 3);
         QCOMPARE(int(S()->Fields.SendPackets), 2);
         QCOMPARE(PingDataModule->AddressDataSet->RecordCount(), addressRows + 1);
-        QCOMPARE(states, (QList<TPingSession::TRunState>{TPingSession::TRunState::Monitoring,
-                                                         TPingSession::TRunState::Summary,
-                                                         TPingSession::TRunState::Idle}));
+        QCOMPARE(states, (QList<TPingController::TRunState>{TPingController::TRunState::Monitoring,
+                                                         TPingController::TRunState::Summary,
+                                                         TPingController::TRunState::Idle}));
         QVERIFY(!S()->PingTimer()->isActive());
     }
 
@@ -123,8 +123,8 @@ private slots:
     {
         int bars = 0;
         QString packets;
-        connect(S(), &TPingSession::PingChartBar, this, [&] { ++bars; });
-        connect(S(), &TPingSession::PacketLabels, this, [&](const QString &sent) { packets = sent; });
+        connect(S(), &TPingController::PingChartBar, this, [&] { ++bars; });
+        connect(S(), &TPingController::PacketLabels, this, [&](const QString &sent) { packets = sent; });
         S()->StatusQuery = [](const QString &address, quint16 size) -> std::optional<TPingStatus> {
             TPingStatus s;
             s.StatusCode = 0;
@@ -133,21 +133,21 @@ private slots:
             s.ReplySize = size;
             return s;
         };
-        QSignalSpy states(S(), &TPingSession::StateChanged);
+        QSignalSpy states(S(), &TPingController::StateChanged);
         S()->StartStatusPing(QStringLiteral("192.0.2.10"));
-        QCOMPARE(S()->RunState(), TPingSession::TRunState::StatusPing);
-        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QCOMPARE(S()->RunState(), TPingController::TRunState::StatusPing);
+        QTRY_COMPARE(S()->RunState(), TPingController::TRunState::Idle);
         QCOMPARE(bars, 4);
         QVERIFY(!packets.isEmpty());
         QCOMPARE(S()->Fields.ResultIPv4, QStringLiteral("192.0.2.10"));
 
         QStringList failures;
-        connect(S(), &TPingSession::Failure, this, [&](const QString &m) { failures << m; });
+        connect(S(), &TPingController::Failure, this, [&](const QString &m) { failures << m; });
         S()->StatusQuery = [](const QString &, quint16) -> std::optional<TPingStatus> {
             throw TICMPException(QString::fromLatin1(Orvik_Ping::PingHandleError));
         };
         S()->StartStatusPing(QStringLiteral("192.0.2.10"));
-        QTRY_COMPARE(S()->RunState(), TPingSession::TRunState::Idle);
+        QTRY_COMPARE(S()->RunState(), TPingController::TRunState::Idle);
         QCOMPARE(failures, QStringList{QStringLiteral("Can not have the Ping handle.")});
     }
 };

@@ -10,7 +10,7 @@
 #include "app/MainMenuUnit.h"
 #include "app/WindowSet.h"
 #include "settings/ServiceSettings.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -54,8 +54,8 @@ private slots:
         M()->show();
         QVERIFY(QTest::qWaitForWindowExposed(M()));
         M()->ShowMessage = [this](QMessageBox::Icon, const QString &text) { m_messages << text; };
-        M()->Session()->GeolocationRequest = [](const QString &) { return std::nullopt; };
-        M()->Session()->Pinger = [](const TPingRequest &rq) {
+        M()->Controller()->GeolocationRequest = [](const QString &) { return std::nullopt; };
+        M()->Controller()->Pinger = [](const TPingRequest &rq) {
             TPingAnswer a;
             a.Count = 1;
             a.Address = rq.Address;
@@ -84,7 +84,7 @@ private slots:
         QVERIFY(debugMemo()->Text().contains(QStringLiteral("\nEXAMPLE-LAB-NET\n")));
         QVERIFY(debugMemo()->Text().contains(QStringLiteral("PERSON INFORMATION:")));
         QVERIFY(!debugMemo()->Text().contains(QStringLiteral("Ping")));
-        QVERIFY(M()->Session()->Fields.WebPageInfo);
+        QVERIFY(M()->Controller()->Fields.WebPageInfo);
         QVERIFY(m_messages.isEmpty());
         const QByteArray dir = qgetenv("ORVIK_PICTURE_DIR");
         if (!dir.isEmpty())
@@ -92,7 +92,7 @@ private slots:
 
         M()->findChild<QAction *>(QStringLiteral("PingAction"))->trigger();
         QTRY_VERIFY(!debugMemo()->Text().contains(QStringLiteral("NET INFORMATION:")));
-        QTRY_VERIFY(!M()->Session()->PingOut());
+        QTRY_VERIFY(!M()->Controller()->PingOut());
     }
 
     // The address box is what is asked about, resolved at the moment of the
@@ -126,10 +126,10 @@ private slots:
         QLineEdit *edit = M()->findChild<QLineEdit *>(QStringLiteral("AddressEdit"));
         edit->setText(QStringLiteral("192.0.2.10"));
         M()->findChild<QAction *>(QStringLiteral("PingAction"))->trigger();
-        QTRY_COMPARE(M()->Session()->Fields.ResultIPv4, QStringLiteral("192.0.2.10"));
-        QTRY_VERIFY(!M()->Session()->PingOut());
-        const auto answering = M()->Session()->Pinger;
-        M()->Session()->Pinger = [answering](const TPingRequest &rq) {
+        QTRY_COMPARE(M()->Controller()->Fields.ResultIPv4, QStringLiteral("192.0.2.10"));
+        QTRY_VERIFY(!M()->Controller()->PingOut());
+        const auto answering = M()->Controller()->Pinger;
+        M()->Controller()->Pinger = [answering](const TPingRequest &rq) {
             if (rq.Address.contains(QLatin1String("lab-host")))
                 return answering(rq);
             TPingAnswer a;
@@ -150,8 +150,8 @@ private slots:
             QCOMPARE(stub.Queries(), QList<QByteArray>{query});
             QVERIFY2(debugMemo()->Text().startsWith(heading + stub.Server()), qPrintable(debugMemo()->Text()));
         }
-        M()->Session()->Pinger = answering;
-        QTRY_VERIFY(!M()->Session()->PingOut());
+        M()->Controller()->Pinger = answering;
+        QTRY_VERIFY(!M()->Controller()->PingOut());
     }
 
     // A server that refuses: the operator is told, the pane keeps the ping's report.

@@ -8,8 +8,8 @@
 #include "console/DOSConsoleController.h"
 #include "console/DOSConsoleUnit.h"
 #include "data/ResultTable.h"
-#include "support/IndicatorLamp.h"
-#include "support/PlainTextPane.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/PlainTextPane.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -222,6 +222,7 @@ private slots:
     void exportsHoldPlainText()
     {
         UseFileWindow();
+        m_form->ChooseFile = AskFileName;
         const QString words = QStringLiteral("Größe 東京 ✓, done");
         control<QLineEdit>("CommandEdit")->setText(QStringLiteral("echo ") + words);
         act("ExecuteCommandsAction")->trigger();

@@ -3,9 +3,9 @@
 #include "data/FileManagerKinds.h"
 #include "data/FileManagerSearch.h"
 #include "data/FileManagerUnit.h"
-#include "support/IndicatorLamp.h"
+#include "widgets/IndicatorLamp.h"
 #include "support/Orvik_File.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

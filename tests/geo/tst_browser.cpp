@@ -10,7 +10,7 @@
 #include "geo/WebBrowser.h"
 #include "geo/WebSheet.h"
 #include "support/Orvik_Net.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QApplication>
 #include <QJsonDocument>

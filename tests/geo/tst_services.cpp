@@ -4,6 +4,7 @@
 #include "MultiTest.h"
 #include "data/PingDataUnit.h"
 #include "settings/IniFile.h"
+#include "settings/ServiceSettingsStore.h"
 #include "support/HttpClient.h"
 #include "support/XmlAnswer.h"
 
@@ -168,6 +169,29 @@ private slots:
         QCOMPARE(s.KeyedHost, TServiceSettings().KeyedHost);
         QCOMPARE(s.TotalTimeout, TServiceSettings().TotalTimeout);
         QCOMPARE(s.ConnectTimeout, TServiceSettings().ConnectTimeout);
+    }
+
+    // The program reads its Services.ini once: an edit by hand while it runs
+    // is not seen, a save is, with the values a read of the file gives.
+    void serviceSettingsReadOnce()
+    {
+        const TServiceSettings before = LoadServiceSettings();
+        TServiceSettings s;
+        s.RipeWhois = QStringLiteral("whois.saved.test");
+        s.ConnectTimeout = 0; // not a positive number: read back as the built-in value
+        QVERIFY(SaveServiceSettings(s));
+        QCOMPARE(ServiceSettingsStore().Value().RipeWhois, s.RipeWhois);
+        QCOMPARE(ServiceSettingsStore().Value().ConnectTimeout, TServiceSettings().ConnectTimeout);
+
+        TIniFile ini(ServiceSettingsFileName());
+        QVERIFY(ini.Load());
+        ini.WriteString("WHOIS", "RIPE NCC Server", "whois.by-hand.test");
+        QVERIFY(ini.Save());
+        QCOMPARE(LoadServiceSettings().RipeWhois, QStringLiteral("whois.by-hand.test"));
+        QCOMPARE(ServiceSettingsStore().Value().RipeWhois, s.RipeWhois);
+
+        QVERIFY(SaveServiceSettings(before));
+        QCOMPARE(ServiceSettingsStore().Value(), before);
     }
 
     // An existing file that others may read is made owner-only at start-up,

@@ -8,8 +8,8 @@
 #include "data/PingDataUnit.h"
 #include "data/ResultTable.h"
 #include "netmon/NetUnit.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
 
 #include <QAction>
 #include <QChart>

@@ -1,7 +1,7 @@
 #pragma once
 // Small tables for the six reports, filled with values that say which row
 // and field they come from, and what each report must print of them.
-#include "address/AddressCheckSession.h"
+#include "address/AddressCheckController.h"
 #include "data/PingDataUnit.h"
 #include "data/ResultTable.h"
 #include "data/TraceDataUnit.h"

@@ -4,7 +4,7 @@
 #include "settings/PingSettings.h"
 #include "settings/PingSettingsStore.h"
 #include "settings/PingSystemSettingsUnit.h"
-#include "support/RichTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QApplication>
 #include <QChart>

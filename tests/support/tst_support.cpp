@@ -4,12 +4,12 @@
 #include "platform/Connectivity.h"
 #include "platform/FileTypes.h"
 #include "platform/NameService.h"
-#include "support/ModalForm.h"
+#include "widgets/ModalForm.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_File.h"
 #include "support/Orvik_Net.h"
-#include "support/PlainTextPane.h"
-#include "support/RichTextPane.h"
+#include "widgets/PlainTextPane.h"
+#include "widgets/RichTextPane.h"
 
 #include <QDir>
 #include <QDirIterator>

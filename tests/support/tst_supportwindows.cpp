@@ -7,11 +7,11 @@
 #include "StubServer.h"
 
 #include "settings/ServiceSettings.h"
-#include "support/AboutUsUnit.h"
+#include "assist/AboutUsUnit.h"
 #include "support/ContactMail.h"
-#include "support/ContactUnit.h"
-#include "support/SelectColorUnit.h"
-#include "support/UpdateUnit.h"
+#include "assist/ContactUnit.h"
+#include "assist/SelectColorUnit.h"
+#include "assist/UpdateUnit.h"
 
 #include <QApplication>
 #include <QColorDialog>

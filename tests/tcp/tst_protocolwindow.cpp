@@ -8,8 +8,8 @@
 #include "WindowControl.h"
 
 #include "data/ResultTable.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
 #include "tcp/ProtocolTester.h"
 #include "tcp/TCPMonitorUnit.h"
 

@@ -9,8 +9,8 @@
 
 #include "data/ResultTable.h"
 #include "report/RtfWriter.h"
-#include "support/IndicatorLamp.h"
-#include "support/RichTextPane.h"
+#include "widgets/IndicatorLamp.h"
+#include "widgets/RichTextPane.h"
 #include "tcp/TCPMonitorUnit.h"
 
 #include <QAction>
@@ -267,6 +267,7 @@ private slots:
     void exportsHoldPlainText()
     {
         UseFileWindow();
+        F()->ChooseFile = AskFileName;
         F()->findChild<QAction *>("RefreshAction")->trigger();
         const QString console = QStringLiteral("220 Größe 東京 ready\nQUIT, \"bye\"");
         control<QTextEdit>("ConsoleMemo")->setPlainText(console);

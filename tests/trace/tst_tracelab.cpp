@@ -5,7 +5,7 @@
 #include "MultiTest.h"
 #include "TraceTestSupport.h"
 
-#include "address/Classification.h"
+#include "inet/Classification.h"
 #include "data/TraceDataUnit.h"
 #include "ping/StandardPing.h"
 #include "platform/IcmpEcho.h"

@@ -1,0 +1,48 @@
+#pragma once
+#include "inet/IPv4Address.h"
+#include <QString>
+#include <functional>
+
+// The text fields that describe one IPv4 address. Every window that
+// classifies holds one set; ResultIPv4 is the input, the rest are outputs.
+struct TClassificationResult {
+    QString ResultIPv4;
+    QString ResultAddressType;
+    QString ResultDomain;
+    QString ResultNetworkClass;
+    QString SizeOfNetwork;
+    QString SizeOfRest;
+    QString StartAddress;
+    QString EndAddress;
+    QString SubnetMask;
+    QString CIDRNotation;
+    QString ResultIPv6;
+};
+
+// The fixed texts of a classful network class ("A" to "E").
+struct TNetworkClassTexts {
+    QString SizeOfNetwork;
+    QString SizeOfRest;
+    QString StartAddress;
+    QString EndAddress;
+    QString SubnetMask;
+    QString CIDRNotation;
+};
+TNetworkClassTexts NetworkClassTexts(const QString &networkClass);
+
+// Reverse name lookup of an address text: the host name, "Not valid IP" or
+// "Local or wrong IP" (the windows pass Orvik_Net::GetHost).
+using TReverseLookup = std::function<QString(const QString &)>;
+
+// Full classification with the reverse name: reads result.ResultIPv4 into
+// value (0.0.0.0 when the text is not a dotted address; ResultIPv4 itself
+// stays as it is) and writes every other field. ResultDomain is the lookup's
+// answer for an "Internet Host" and "N/A" otherwise (no lookup made).
+void GetIPV6(TClassificationResult &result, TIPv4Address &value, const TReverseLookup &lookup);
+
+// The same without the reverse name: ResultDomain is left as it was.
+void IPv4ToIPV6(TClassificationResult &result, TIPv4Address &value);
+
+// Only the IPv4-mapped IPv6 text of an address text (of 0.0.0.0 when the
+// text is not a dotted address). Keeps no state: safe from any thread.
+QString GetIPV6(const QString &IPv4);
