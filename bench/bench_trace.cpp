@@ -63,6 +63,44 @@ double tracerouteTrace(const QString &program)
         : -1;
 }
 
+// The fast trace toward hidden.orvik.test (two silent hops, then the
+// destination) against `traceroute -I -n -q 3 -w 5`, each runs times;
+// prints the medians and, last, their ratio.
+int benchFastTrace(const QString &traceroute, int runs)
+{
+    const QString host = QStringLiteral("hidden.orvik.test");
+    std::vector<double> fast, reference;
+    for (int i = 0; i < runs; ++i) {
+        TResultTable table(QStringLiteral("TraceData"), TTraceDataModule::TraceFields());
+        TTraceController controller(&table);
+        controller.FastTrace = true;
+        QEventLoop loop;
+        QObject::connect(&controller, &TTraceController::TraceEnded, &loop, &QEventLoop::quit);
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        QElapsedTimer clock;
+        clock.start();
+        controller.StartTrace(host);
+        loop.exec();
+        fast.push_back(clock.nsecsElapsed() / 1e6);
+        if (table.RecordCount() != 3) {
+            std::fprintf(stderr, "fast trace: %d hops instead of 3\n", table.RecordCount());
+            return 1;
+        }
+        QProcess process;
+        clock.restart();
+        process.start(traceroute, {"-I", "-n", "-q", "3", "-w", "5", host});
+        if (!process.waitForFinished(120000) || process.exitCode() != 0)
+            return 1;
+        reference.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    const double f = median(fast), r = median(reference);
+    std::printf("fast trace of %s (two silent hops), %d runs each (medians)\n", qPrintable(host), runs);
+    std::printf("fast trace: %.1f ms\n", f);
+    std::printf("traceroute -I -n -q 3 -w 5: %.1f ms\n", r);
+    std::printf("fast-trace-ratio: %.2f (target <= 2)\n", f / r);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -95,5 +133,5 @@ int main(int argc, char **argv)
     std::printf("OrvikPing --trace: %.1f ms\n", e);
     std::printf("traceroute -I -q 3: %.1f ms\n", r);
     std::printf("trace-ratio: %.2f (target <= 2)\n", e / r);
-    return 0;
+    return benchFastTrace(traceroute, std::max(1, runs / 3));
 }

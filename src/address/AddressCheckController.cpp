@@ -13,7 +13,13 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 const char *const HiddenIPv4 = "****.****.****.****";
 const char *const HiddenIPv6 = "****************";
@@ -100,6 +106,7 @@ void TAddressCheckController::end(const QString &status)
     m_ipTimer->stop();
     m_frameTimer->stop();
     m_looked.clear();
+    m_swept.clear();
     m_batchesOut = 0;
     if (!status.isNull())
         emit StatusChanged(status);
@@ -208,13 +215,17 @@ void TAddressCheckController::appendRow(const TLook &look)
 
 // ---- Pings ----------------------------------------------------------------
 
-void TAddressCheckController::ping(const QString &address, std::function<void(const TPingAnswer &)> next)
+void TAddressCheckController::pingSent(const QDateTime &when)
 {
-    const QDateTime now = QDateTime::currentDateTime();
     ErrorCode = 0;
     ++SendPackets;
-    ResultDate = dateText(now);
-    ResultTime = timeText(now);
+    ResultDate = dateText(when);
+    ResultTime = timeText(when);
+}
+
+void TAddressCheckController::ping(const QString &address, std::function<void(const TPingAnswer &)> next)
+{
+    pingSent(QDateTime::currentDateTime());
     const TPingRequest request = EchoRequest(address, PingSettingsStore().Value());
     const auto pinger = Pinger;
     m_worker->Run<TPingAnswer>([pinger, request] { return pinger(request); },
@@ -380,7 +391,10 @@ void TAddressCheckController::ScanSubnet(const QString &addressText, const QStri
             queueLookups();
         } else {
             emit StatusChanged(QStringLiteral("Process complete ..."));
-            m_agregateTimer->start();
+            if (Options.FastSweep)
+                fastSweep();
+            else
+                m_agregateTimer->start();
         }
     });
 }
@@ -418,6 +432,10 @@ void TAddressCheckController::queueLookups()
 // progress once at the end.
 void TAddressCheckController::applyLooked()
 {
+    if (!m_swept.empty()) {
+        applySwept();
+        return;
+    }
     QElapsedTimer clock;
     clock.start();
     emit PanesHeld();
@@ -441,36 +459,116 @@ void TAddressCheckController::applyLooked()
     queueLookups();
 }
 
+// One frame of the fast sweep: the addresses back so far, in order, for at
+// most the frame's budget, with the panes laid out once.
+void TAddressCheckController::applySwept()
+{
+    QElapsedTimer clock;
+    clock.start();
+    emit PanesHeld();
+    while (!m_swept.empty() && m_operation == TOperation::Scan && clock.elapsed() < FrameBudgetMs) {
+        TSwept s = std::move(m_swept.front());
+        m_swept.pop_front();
+        pingSent(s.Sent);
+        scanned(s.Look, s.Answer, false);
+    }
+    emit ConvertChanged();
+    emit PanesReleased();
+    if (!m_swept.empty())
+        m_frameTimer->start();
+}
+
 void TAddressCheckController::agregateTick()
 {
     m_agregateTimer->stop();
     if (m_operation != TOperation::Scan)
         return;
-    SeriesNo = 0;
     const qint64 ip = CurrentIP;
     lookUp(quint32(ip), [this](const TLook &look) {
-        addressStep(look);
-        ping(look.Result.ResultIPv4, [this, look](const TPingAnswer &answer) {
-            applyPing(answer);
-            if (Options.GraphView)
-                graphPoint(IPDataSet->RecordCount() + 1);
-            pingReport();
-            appendRow(look);
-            storePing(IPDataSet->RecordCount() - 1);
-
-            ++CurrentIP;
-            emit ProgressChanged(int(std::lround(double(IPCounter) / double(TotalIP) * 100)));
-            ++IPCounter;
-            emit StatusChanged(QStringLiteral("Check address No %1 of %2").arg(IPCounter).arg(TotalIP));
-            if (CurrentIP > EndIP) {
-                emit ProgressShown(false);
-                emit CurrentRowChanged(0);
-                end(QStringLiteral("Process complete ... "));
-            } else {
-                m_agregateTimer->start();
-            }
-        });
+        ping(look.Result.ResultIPv4, [this, look](const TPingAnswer &answer) { scanned(look, answer); });
     });
+}
+
+void TAddressCheckController::scanned(const TLook &look, const TPingAnswer &answer, bool shown)
+{
+    SeriesNo = 0;
+    addressStep(look, shown);
+    applyPing(answer);
+    if (Options.GraphView)
+        graphPoint(IPDataSet->RecordCount() + 1);
+    pingReport();
+    appendRow(look);
+    storePing(IPDataSet->RecordCount() - 1);
+
+    ++CurrentIP;
+    emit ProgressChanged(int(std::lround(double(IPCounter) / double(TotalIP) * 100)));
+    ++IPCounter;
+    emit StatusChanged(QStringLiteral("Check address No %1 of %2").arg(IPCounter).arg(TotalIP));
+    if (CurrentIP > EndIP) {
+        emit ProgressShown(false);
+        emit CurrentRowChanged(0);
+        end(QStringLiteral("Process complete ... "));
+    } else if (!Options.FastSweep) {
+        m_agregateTimer->start();
+    }
+}
+
+// The fast sweep: one job looks up and pings the range's addresses on
+// threads of its own, SweepInFlight at most at once and paced to SweepRate
+// requests a second, and hands each address over as soon as it and every
+// address before it are back, so rows come in address order. Stop cancels
+// the job: no further request leaves and nothing more is applied.
+void TAddressCheckController::fastSweep()
+{
+    const auto reverse = ReverseName;
+    const auto pinger = Pinger;
+    const TPingSettings settings = PingSettingsStore().Value();
+    const qint64 first = StartIP;
+    const qint64 count = EndIP - StartIP + 1;
+    m_worker->Run<bool>(
+        [this, reverse, pinger, settings, first, count](const TWorkerJob &job) {
+            std::vector<std::optional<TSwept>> swept(static_cast<size_t>(count));
+            std::mutex mutex;
+            std::condition_variable back;
+            std::atomic<qint64> next{0};
+            const auto start = std::chrono::steady_clock::now();
+            const auto sweep = [&] {
+                for (qint64 i = next++; i < count && !job.Cancelled(); i = next++) {
+                    std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000 / SweepRate));
+                    if (job.Cancelled())
+                        return;
+                    TSwept s;
+                    s.Look = look(reverse, quint32(first + i));
+                    s.Sent = QDateTime::currentDateTime();
+                    s.Answer = pinger(EchoRequest(s.Look.Result.ResultIPv4, settings));
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        swept[size_t(i)] = std::move(s);
+                    }
+                    back.notify_one();
+                }
+            };
+            std::vector<std::thread> threads;
+            for (qint64 t = 0; t < std::min<qint64>(count, SweepInFlight); ++t)
+                threads.emplace_back(sweep);
+            for (qint64 i = 0; i < count && !job.Cancelled(); ++i) {
+                std::unique_lock<std::mutex> lock(mutex);
+                // Cancel raises a flag without a signal: looked at every 50 ms.
+                while (!swept[size_t(i)] && !job.Cancelled())
+                    back.wait_for(lock, std::chrono::milliseconds(50));
+                if (!swept[size_t(i)])
+                    break;
+                job.Post([this, s = std::move(*swept[size_t(i)])] {
+                    m_swept.push_back(s);
+                    if (!m_frameTimer->isActive())
+                        m_frameTimer->start();
+                });
+            }
+            for (std::thread &t : threads)
+                t.join();
+            return true;
+        },
+        [](bool) {});
 }
 
 void TAddressCheckController::TakeRange(const std::array<QString, 4> &start, const std::array<QString, 4> &end)

@@ -12,6 +12,7 @@
 #include "support/PaneColors.h"
 #include "support/RichPane.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointF>
 #include "ping/EchoExchange.h"
@@ -48,6 +49,7 @@ struct TAddressCheckOptions {
     bool CurrentTime = true;
     bool ViewIPAddress = true;
     bool QuickAgregation = true;
+    bool FastSweep = false; // the paced scan's pings run concurrently
     bool CheckedCurrentAddress = false;
 };
 
@@ -63,6 +65,10 @@ class TAddressCheckController : public QObject {
 public:
     // The most addresses one scan walks: a /16.
     static constexpr qint64 MaxScanAddresses = 65536;
+    // The fast sweep: at most this many echo requests out at once, and no
+    // more than SweepRate leave a second.
+    static constexpr int SweepInFlight = 128;
+    static constexpr int SweepRate = 500;
 
     explicit TAddressCheckController(QObject *parent = nullptr);
     ~TAddressCheckController() override;
@@ -201,6 +207,11 @@ private:
     void queueLookups();
     void applyLooked();
     void agregateTick();
+    void fastSweep();
+    // A paced scan's address with its ping: row, panes, graph, progress; the
+    // next address or the end.
+    void scanned(const TLook &look, const TPingAnswer &answer, bool shown = true);
+    void pingSent(const QDateTime &when);
     void ipTick();
     void ipRowDone(int row);
     void checkPing(int i, int row, std::function<void()> next);
@@ -216,6 +227,15 @@ private:
     qint64 m_nextLookup = 0;
     int m_batchesOut = 0;
     std::deque<TLook> m_looked;
+    // Fast sweep: addresses back from the worker, in order, applied a frame
+    // at a time as the quick scan's are.
+    struct TSwept {
+        TLook Look;
+        TPingAnswer Answer;
+        QDateTime Sent;
+    };
+    std::deque<TSwept> m_swept;
+    void applySwept();
     TOperation m_operation = TOperation::None;
     int m_seriesCount = 1;
     double m_axisMin = 0;

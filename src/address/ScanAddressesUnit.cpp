@@ -11,6 +11,7 @@
 #include "widgets/RichTextPane.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
@@ -128,7 +129,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     view->addActions({GraphView, OrvikStandardInformationView, CurrentDateView, CurrentTimeView, ViewIPAddress});
     QMenu *tools = bar->addMenu(QStringLiteral("Tools"));
     tools->addActions({GetIPInformationAction, ScanAction, StopProcessAction, CheckSelectedAddressAction,
-                       TraceAddressAction, CmdAction, QuickAgregation});
+                       TraceAddressAction, CmdAction, QuickAgregation, FastSweep});
     bar->addMenu(QStringLiteral("Help"));
     layout->setMenuBar(bar);
 
@@ -248,6 +249,13 @@ void TAddressCheckForm::buildActions()
     CurrentTimeView = check("CurrentTimeView", QStringLiteral("Current time"));
     ViewIPAddress = check("ViewIPAddress", QStringLiteral("View IP Address"));
     QuickAgregation = check("QuickAgregation", QStringLiteral("Quick agregation "));
+    FastSweep = check("FastSweep", QStringLiteral("Fast sweep"));
+    {
+        const QSignalBlocker off(FastSweep);
+        FastSweep->setChecked(false);
+    }
+    FastSweep->setToolTip(QStringLiteral("A scan without quick agregation pings the range's addresses concurrently "
+                                         "(paced), rows still in address order"));
 
     connect(LoadAction, &QAction::triggered, this, &TAddressCheckForm::LoadActionExecute);
     connect(SaveAction, &QAction::triggered, this, &TAddressCheckForm::SaveActionExecute);
@@ -411,6 +419,7 @@ void TAddressCheckForm::viewOptionsChanged()
     o.CurrentTime = CurrentTimeView->isChecked();
     o.ViewIPAddress = ViewIPAddress->isChecked();
     o.QuickAgregation = QuickAgregation->isChecked();
+    o.FastSweep = FastSweep->isChecked();
     o.CheckedCurrentAddress = CheckedCurrentAddress->isChecked();
 }
 

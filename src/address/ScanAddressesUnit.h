@@ -60,7 +60,7 @@ private:
     QAction *LoadAction, *SaveAction, *RefreshAction, *ReportAction, *ExitAction, *ScanAction, *StopProcessAction,
         *GetIPInformationAction, *CheckSelectedAddressAction, *TraceAddressAction, *CmdAction, *AddAressesInfoAction;
     QAction *GraphView, *OrvikStandardInformationView, *CurrentDateView, *CurrentTimeView, *ViewIPAddress,
-        *QuickAgregation;
+        *QuickAgregation, *FastSweep;
 
     QLineEdit *AddressEdit, *AddressNoEdit, *StepValueEdit;
     QLineEdit *SB[4], *EB[4], *CB[4];

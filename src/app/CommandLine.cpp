@@ -96,6 +96,8 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
     const QCommandLineOption size({QStringLiteral("s"), QStringLiteral("size")}, {}, QStringLiteral("N"));
     const QCommandLineOption ttl({QStringLiteral("t"), QStringLiteral("ttl")}, {}, QStringLiteral("N"));
     const QCommandLineOption maxHops({QStringLiteral("m"), QStringLiteral("max-hops")}, {}, QStringLiteral("N"));
+    const QCommandLineOption cycles(QStringLiteral("cycles"), {}, QStringLiteral("N"));
+    const QCommandLineOption samples(QStringLiteral("samples"));
     const QCommandLineOption ipv4(QStringLiteral("4"));
     const QCommandLineOption ipv6(QStringLiteral("6"));
     const QCommandLineOption json(QStringLiteral("json"));
@@ -103,7 +105,7 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption versionOption(QStringList{QStringLiteral("V"), QStringLiteral("version")});
     parser.addOptions({ping, targets, trace, serve, count, intervalSeconds, interval, timeoutSeconds, timeout, size, ttl,
-                       maxHops, ipv4, ipv6, json, output, helpOption, versionOption});
+                       maxHops, cycles, samples, ipv4, ipv6, json, output, helpOption, versionOption});
     // "-ping" is "--ping"; short options are single letters, as ping's.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(splitGluedShortOptions(arguments))) {
@@ -181,6 +183,7 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
         {size, &o.Settings.BufferSize, 0, 65500, false},
         {ttl, &o.Settings.TTL, 1, 255, false},
         {maxHops, &o.MaxHops, 1, 255, false},
+        {cycles, &o.Cycles, 1, 1000000, false},
     };
     for (const TNumber &n : numbers) {
         if (!parser.isSet(n.option))
@@ -212,6 +215,18 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
         *error = QStringLiteral("Give -W or --timeout, not both.");
         return false;
     }
+    if (parser.isSet(cycles) && !parser.isSet(trace)) {
+        *error = QStringLiteral("--cycles goes with --trace HOST.");
+        return false;
+    }
+    if (parser.isSet(samples) && !(parser.isSet(cycles) && parser.isSet(json))) {
+        *error = QStringLiteral("--samples goes with --trace HOST --cycles N --json.");
+        return false;
+    }
+    o.Samples = parser.isSet(samples);
+    // A route monitor's cycles start once a second unless told otherwise.
+    if (o.Cycles && !parser.isSet(interval) && !parser.isSet(intervalSeconds))
+        o.Settings.Interval = 1000;
     o.Json = parser.isSet(json);
     o.Output = parser.value(output);
     if (parser.isSet(output)) {
@@ -262,6 +277,7 @@ int RunHeadless(const QStringList &arguments, QTextStream &out, QTextStream &err
         err.flush();
         return HeadlessBadArguments;
     }
-    return o.TraceHost.isEmpty() ? RunHeadlessPings(o, out, err, interrupted)
-                                 : RunHeadlessTrace(o, out, err, interrupted);
+    if (o.TraceHost.isEmpty())
+        return RunHeadlessPings(o, out, err, interrupted);
+    return o.Cycles ? RunHeadlessRouteMonitor(o, out, err, interrupted) : RunHeadlessTrace(o, out, err, interrupted);
 }

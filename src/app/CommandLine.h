@@ -1,6 +1,6 @@
 #pragma once
 // The program without windows: "OrvikPing --ping HOST...", "--targets FILE",
-// "--trace HOST", "--serve PORT --targets FILE", "--help" and "--version" run on the platform layer and the
+// "--trace HOST [--cycles N]", "--serve PORT --targets FILE", "--help" and "--version" run on the platform layer and the
 // result tables the windows use, with no display needed, print to standard
 // output and end with an exit status. Unlike the windows, the command line
 // reports what was measured: only an echo reply from the host is a reply,
@@ -26,6 +26,8 @@ struct THeadlessOptions {
     QString Output;
     int Count = 4;
     int MaxHops = 30;
+    int Cycles = 0;       // with --trace: a route monitor of that many cycles
+    bool Samples = false; // with --cycles --json: every probe's time
     TPingSettings Settings;
 };
 

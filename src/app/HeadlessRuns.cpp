@@ -8,6 +8,7 @@
 #include "ping/EchoExchange.h"
 #include "ping/Orvik_Ping.h"
 #include "platform/NameService.h"
+#include "trace/RouteMonitor.h"
 #include "trace/TraceController.h"
 
 #include <QJsonArray>
@@ -460,4 +461,114 @@ int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &e
         }
     }
     return reached ? HeadlessReplied : HeadlessNoReply;
+}
+
+int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
+                            const std::atomic_bool &interrupted)
+{
+    const Platform::HostEntry host = Platform::lookupHost(o.TraceHost);
+    if (!host.found) {
+        err << cannotResolve(o.TraceHost, host);
+        return HeadlessBadArguments;
+    }
+    const quint32 destination = host.addresses.first();
+    TRouteOptions options;
+    options.Cycles = o.Cycles;
+    options.IntervalMs = o.Settings.Interval;
+    options.TimeoutMs = o.Settings.TimeOut;
+    options.MaxHops = o.MaxHops;
+    options.Size = o.Settings.BufferSize;
+    TRouteMonitor monitor(destination, options);
+    if (!monitor.Failure().isEmpty()) {
+        err << "OrvikPing: " << monitor.Failure() << '\n';
+        return HeadlessBadArguments;
+    }
+    if (!o.Json) {
+        out << QStringLiteral("route monitor to %1 (%2), %3 cycles, %4 hops max")
+                   .arg(o.TraceHost, Platform::ipv4ToText(destination))
+                   .arg(o.Cycles)
+                   .arg(o.MaxHops)
+            << '\n';
+        out.flush();
+    }
+
+    TRouteStats stats;
+    QJsonArray samples;
+    std::vector<TRouteProbe> probes;
+    bool stopped = false;
+    while (!monitor.Done()) {
+        if (interrupted.load() && !stopped) {
+            monitor.Stop();
+            stopped = true;
+        }
+        monitor.TakeProbes(&probes, 100);
+        for (const TRouteProbe &p : probes) {
+            if (!stats.Add(p) || !o.Samples)
+                continue;
+            samples.append(QJsonObject{{QStringLiteral("cycle"), p.Cycle},
+                                       {QStringLiteral("hop"), p.Ttl},
+                                       {QStringLiteral("sent_ms"), p.SentMs},
+                                       {QStringLiteral("address"), p.Answered() ? QJsonValue(dotted(p.Result.address)) : QJsonValue()},
+                                       {QStringLiteral("rtt_ms"), p.Answered() ? msValue(p.Result.rttUs) : QJsonValue()}});
+        }
+    }
+
+    const QList<THopStats> hops = stats.Hops();
+    QJsonArray hopsJson;
+    if (!o.Json)
+        out << QStringLiteral("%1  %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+                   .arg(QStringLiteral("Hop"), QStringLiteral("Address").leftJustified(15),
+                        QStringLiteral("Name").leftJustified(24), QStringLiteral("Loss%").rightJustified(6),
+                        QStringLiteral("Sent").rightJustified(6), QStringLiteral("Recv").rightJustified(6),
+                        QStringLiteral("Last").rightJustified(8), QStringLiteral("Avg").rightJustified(8),
+                        QStringLiteral("Best").rightJustified(8), QStringLiteral("Worst").rightJustified(8))
+                   .arg(QStringLiteral("StDev").rightJustified(8), QStringLiteral("Jitter").rightJustified(8));
+    for (const THopStats &h : hops) {
+        QStringList names;
+        for (const QString &address : h.Addresses)
+            names << IPAddrToName(address);
+        if (o.Json) {
+            QJsonArray addresses;
+            for (int i = 0; i < h.Addresses.size(); ++i)
+                addresses.append(QJsonObject{{QStringLiteral("address"), h.Addresses.at(i)},
+                                             {QStringLiteral("name"), names.at(i)}});
+            hopsJson.append(QJsonObject{{QStringLiteral("hop"), h.Hop},
+                                        {QStringLiteral("addresses"), addresses},
+                                        {QStringLiteral("loss_percent"), h.LossPercent()},
+                                        {QStringLiteral("sent"), h.Sent},
+                                        {QStringLiteral("received"), h.Received},
+                                        {QStringLiteral("last_ms"), h.Last},
+                                        {QStringLiteral("avg_ms"), h.Avg()},
+                                        {QStringLiteral("best_ms"), h.Best},
+                                        {QStringLiteral("worst_ms"), h.Worst},
+                                        {QStringLiteral("stdev_ms"), h.StDev()},
+                                        {QStringLiteral("jitter_ms"), h.Jitter()}});
+            continue;
+        }
+        // One row per hop; a hop's further addresses on lines of their own.
+        const auto ms = [](double v) { return msText(v).rightJustified(8); };
+        out << QStringLiteral("%1. %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12\n")
+                   .arg(h.Hop, 2)
+                   .arg(h.Addresses.value(0, QStringLiteral("???")).leftJustified(15),
+                        names.value(0).leftJustified(24),
+                        (QString::number(h.LossPercent(), 'f', 1) + QLatin1Char('%')).rightJustified(6),
+                        QString::number(h.Sent).rightJustified(6), QString::number(h.Received).rightJustified(6),
+                        ms(h.Last), ms(h.Avg()), ms(h.Best))
+                   .arg(ms(h.Worst), ms(h.StDev()), ms(h.Jitter()));
+        for (int i = 1; i < h.Addresses.size(); ++i)
+            out << QStringLiteral("    %1 %2\n").arg(h.Addresses.at(i).leftJustified(15), names.at(i));
+    }
+    if (o.Json) {
+        QJsonObject document{{QStringLiteral("host"), o.TraceHost},
+                             {QStringLiteral("ipv4"), Platform::ipv4ToText(destination)},
+                             {QStringLiteral("cycles"), o.Cycles},
+                             {QStringLiteral("interval_ms"), o.Settings.Interval},
+                             {QStringLiteral("reached"), stats.Reached()},
+                             {QStringLiteral("hops"), hopsJson}};
+        if (o.Samples)
+            document.insert(QStringLiteral("samples"), samples);
+        out << QJsonDocument(document).toJson(QJsonDocument::Indented);
+    }
+    out.flush();
+    return stats.Reached() ? HeadlessReplied : HeadlessNoReply;
 }

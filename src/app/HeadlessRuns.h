@@ -8,6 +8,9 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
                      const std::atomic_bool &interrupted);
 int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
                      const std::atomic_bool &interrupted);
+// The route monitor: o.Cycles cycles over every hop, then a per-hop report.
+int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
+                            const std::atomic_bool &interrupted);
 // Monitors the targets and serves their metrics over HTTP until
 // interrupted; a raised reload reads the targets file again.
 int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream &err,

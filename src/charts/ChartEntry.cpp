@@ -3,6 +3,7 @@
 extern "C" Q_DECL_EXPORT const TChartFactories *orvik_chart_factories()
 {
     static const TChartFactories factories{MakeRoundTripChart, MakePingBarChart, MakeTraceCharts,
-                                           MakeCalculatorCharts, MakeTrafficCharts, MakeSettingsChart};
+                                           MakeCalculatorCharts, MakeTrafficCharts, MakeSettingsChart,
+                                           MakeRouteCharts};
     return &factories;
 }

@@ -9,3 +9,4 @@ TTraceCharts *MakeTraceCharts();
 TCalculatorCharts *MakeCalculatorCharts();
 TTrafficCharts *MakeTrafficCharts(int labelEvery);
 TSettingsChart *MakeSettingsChart();
+TRouteCharts *MakeRouteCharts();

@@ -8,10 +8,13 @@
 #include "widgets/RichTextPane.h"
 #include "widgets/ExportMenu.h"
 #include "widgets/WindowParts.h"
+#include "trace/RouteMonitorController.h"
+#include "trace/RouteMonitorPane.h"
 #include "trace/TraceController.h"
 #include "address/Whois.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -57,8 +60,23 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
     layout->setMenuBar(bar);
     layout->addWidget(buildToolBar());
     layout->addWidget(buildAddressBar());
-    layout->addWidget(buildWorkArea(), 1);
+    QWidget *work = buildWorkArea();
+    layout->addWidget(work, 1);
+    layout->addWidget(RoutePane, 1);
     layout->addWidget(buildStatusBar());
+    // The route monitor mode shows its pane in place of the trace's.
+    RoutePane->hide();
+    connect(RouteMonitorAction, &QAction::toggled, this, [this, work](bool on) {
+        work->setVisible(!on);
+        RoutePane->setVisible(on);
+    });
+    connect(RoutePane->Controller(), &TRouteMonitorController::StatusChanged, StatusLabel, &QLabel::setText);
+    connect(RoutePane->Controller(), &TRouteMonitorController::RunningChanged, this, [this](bool running) {
+        StartTraceBtn->setVisible(!running);
+        StopTraceBtn->setVisible(running);
+        ProcessIndicator->setLit(running);
+        RouteMonitorAction->setEnabled(!running);
+    });
 
     SetErrorPane(DebugMemo);
     setMinimumSize(900, 600);
@@ -84,15 +102,20 @@ void TTraceAddressForm::buildActions()
          [this] { Controller()->ClearAll(); });
     StartTraceAction = WindowAction(this, "StartTraceAction", QStringLiteral("Trace address ..."), K(Qt::Key_F9),
          [this] { StartTraceActionExecute(); });
-    StopTraceAction = WindowAction(this, "StopTraceAction", QStringLiteral("Stop "), K(Qt::Key_Escape),
-         [this] {
-             if (Loading()) {
-                 m_loader->Cancel();
-                 TraceProgressBar->setValue(0);
-                 return;
-             }
-             Controller()->StopTrace();
-         });
+    StopTraceAction = WindowAction(this, "StopTraceAction", QStringLiteral("Stop "), K(Qt::Key_Escape), [this] {
+        if (Loading()) {
+            m_loader->Cancel();
+            TraceProgressBar->setValue(0);
+        } else if (RouteMonitorAction->isChecked()) {
+            RoutePane->Controller()->Stop();
+        } else {
+            Controller()->StopTrace();
+        }
+    });
+    RouteMonitorAction = WindowAction(this, "RouteMonitorAction", QStringLiteral("Route monitor"), K(Qt::CTRL | Qt::Key_M), [] {});
+    RouteMonitorAction->setCheckable(true);
+    RouteMonitorAction->setToolTip(QStringLiteral("Route monitor: every hop probed once a cycle, with loss and times per hop"));
+    RoutePane = new TRouteMonitorPane(this);
     GetAddressInfoAction = WindowAction(this, "GetAddressInfoAction", QStringLiteral("Address info ... "), K(Qt::ALT | Qt::Key_I),
          [this] { GetAddressInfoActionExecute(); });
     GetAddressInfoAction->setToolTip(QStringLiteral("Address Information ... "));
@@ -152,6 +175,7 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
     connect(graph, &QAction::toggled, this, [this](bool on) { LeftPanel->setVisible(on); });
 
     tools->addAction(StartTraceAction);
+    tools->addAction(RouteMonitorAction);
     tools->addSeparator();
     tools->addAction(GetAddressInfoAction);
     tools->addAction(AddressGeolocationAction);
@@ -176,6 +200,7 @@ QWidget *TTraceAddressForm::buildToolBar()
     row->addSpacing(8);
     button("ProcessButton", QStringLiteral("Process"), QStyle::SP_MediaSeekForward, StartTraceAction);
     button("StopButton", QStringLiteral("Stop "), QStyle::SP_BrowserStop, StopTraceAction);
+    button("RouteMonitorButton", QStringLiteral("Monitor"), QStyle::SP_BrowserReload, RouteMonitorAction);
     row->addSpacing(8);
     button("AddressInfoButton", QString(), QStyle::SP_FileDialogInfoView, GetAddressInfoAction);
     button("GeolocationButton", QString(), QStyle::SP_DriveNetIcon, AddressGeolocationAction);
@@ -208,6 +233,12 @@ QWidget *TTraceAddressForm::buildAddressBar()
     StopTraceBtn->hide();
     row->addWidget(StartTraceBtn);
     row->addWidget(StopTraceBtn);
+    auto *fast = new QCheckBox(QStringLiteral("Fast trace"), bar);
+    fast->setObjectName(QStringLiteral("FastTraceCheck"));
+    fast->setToolTip(QStringLiteral("Send the probes of all hops at once: the same lines, records and charts, "
+                                    "but the trace takes about one wait instead of three per silent hop"));
+    connect(fast, &QCheckBox::toggled, this, [this](bool on) { Controller()->FastTrace = on; });
+    row->addWidget(fast);
     return bar;
 }
 
@@ -401,6 +432,10 @@ int TTraceAddressForm::currentHop() const
 
 void TTraceAddressForm::StartTraceActionExecute()
 {
+    if (RouteMonitorAction->isChecked()) {
+        RoutePane->Controller()->Start(AddressEdit->text());
+        return;
+    }
     Controller()->StartTrace(AddressEdit->text());
 }
 

@@ -18,6 +18,7 @@ class QToolButton;
 class TIndicatorLamp;
 class TRichTextPane;
 class TBackgroundWorker;
+class TRouteMonitorPane;
 class TTraceController;
 class TWhoisLookup;
 
@@ -94,6 +95,7 @@ private:
     QAction *PingAction = nullptr;
     QAction *SubnetAction = nullptr;
     QAction *PreviewAction = nullptr;
+    QAction *RouteMonitorAction = nullptr; // checked: Start and Stop run the route monitor
 
     QLineEdit *AddressEdit = nullptr;
     QToolButton *StartTraceBtn = nullptr;
@@ -109,6 +111,7 @@ private:
     QProgressBar *TraceProgressBar = nullptr;
     TIndicatorLamp *ProcessIndicator = nullptr;
     TIndicatorLamp *ConnectIndicator = nullptr;
+    TRouteMonitorPane *RoutePane = nullptr;
 };
 
 // Made on first use (see support/FirstUse.h).

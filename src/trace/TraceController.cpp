@@ -67,6 +67,7 @@ void TTraceController::StartTrace(const QString &address)
     engine->TraceTimeout = TraceTimeout;
     engine->ProbeTimeout = ProbeTimeout;
     engine->OpenEcho = OpenEcho;
+    engine->Fast = FastTrace;
     connect(engine, &QThread::finished, this, [this, engine] {
         m_engines.removeOne(engine);
         delete engine;

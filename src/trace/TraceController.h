@@ -51,6 +51,8 @@ public:
     // (empty: the first way of sending that works).
     quint32 ProbeTimeout = 5000;
     std::function<std::unique_ptr<Platform::IcmpEcho>()> OpenEcho;
+    // Traces started from now on send all their probes at once (TraceRoot::Fast).
+    bool FastTrace = false;
 
     TResultTable *TraceData() const { return m_table; }
     // The most recently started trace while its thread runs, else null.

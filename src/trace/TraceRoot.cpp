@@ -1,5 +1,7 @@
 #include "trace/TraceRoot.h"
 
+#include "trace/RouteMonitor.h"
+
 #include "inet/Classification.h"
 #include "ping/StandardPing.h"
 #include "platform/IcmpEcho.h"
@@ -214,10 +216,44 @@ void TraceRoot::Execute()
     Closing();
 }
 
+std::vector<TraceRoot::TProbeAnswer> TraceRoot::ProbeAllHops()
+{
+    // Three cycles of the route monitor, all at once: cycle c holds probe c
+    // of every hop. Its handles are its own; the trace's stays unused.
+    TRouteOptions options;
+    options.Cycles = 3;
+    options.IntervalMs = 0;
+    options.TimeoutMs = int(ProbeTimeout);
+    options.MaxHops = IterationCount;
+    options.Size = 0;
+    options.MaxInFlight = 3 * IterationCount;
+    options.SpacingMs = 0;
+    // Every probe goes, as one at a time would send them all up to the
+    // hop whose last probe the destination answers.
+    options.LearnDistance = false;
+    TRouteMonitor monitor(Destination, options, OpenEcho);
+    std::vector<TProbeAnswer> answers(size_t(3 * IterationCount));
+    std::vector<TRouteProbe> probes;
+    while (!monitor.Done()) {
+        checkStopped();
+        monitor.TakeProbes(&probes, 50);
+        for (const TRouteProbe &p : probes) {
+            TProbeAnswer &a = answers[size_t((p.Ttl - 1) * 3 + p.Cycle - 1)];
+            if (p.Answered())
+                a.node = qFromBigEndian(p.Result.address);
+            a.elapsed = qint32(p.ElapsedMs);
+        }
+    }
+    return answers;
+}
+
 void TraceRoot::TraceHops()
 {
     std::optional<quint32> latest = 0u; // the latest probe's answer
     quint32 lastAnswer = 0;             // the latest answer of this trace
+    std::vector<TProbeAnswer> fast;
+    if (Fast)
+        fast = ProbeAllHops();
     for (int h = 1; latest != Destination && h <= IterationCount; ++h) {
         TraceReport.clear();
         bool answered = false;
@@ -225,7 +261,9 @@ void TraceRoot::TraceHops()
         for (int j = 0; j < 3; ++j) {
             QElapsedTimer clock;
             clock.start();
-            latest = SimplePingAddress(quint8(h));
+            if (Fast)
+                checkStopped();
+            latest = Fast ? fast[size_t((h - 1) * 3 + j)].node : SimplePingAddress(quint8(h));
             if (latest) {
                 answered = true;
                 lastAnswer = *latest;
@@ -234,7 +272,7 @@ void TraceRoot::TraceHops()
                 TraceReport = QString::asprintf("Router %3u", unsigned(h));
                 ResultHopNo = h;
             }
-            const qint32 elapsed = qint32(clock.elapsed());
+            const qint32 elapsed = Fast ? fast[size_t((h - 1) * 3 + j)].elapsed : qint32(clock.elapsed());
             handOver([j, elapsed](ITraceTarget *t) { t->SetPingBar(j, elapsed); });
             ResultPing[j] = elapsed;
             sum += elapsed;

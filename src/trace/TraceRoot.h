@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Platform {
 class IcmpEcho;
@@ -63,6 +64,10 @@ public:
     quint32 ProbeTimeout = 5000; // how long one probe waits for its answer, ms
     // Opens the ICMP echo handle; empty: the first way of sending that works.
     std::function<std::unique_ptr<Platform::IcmpEcho>()> OpenEcho;
+    // Fast: every probe of every hop is sent at once before the hops are
+    // written; the lines, records and bars that follow are the same as one
+    // probe at a time would give, a probe without answer with its whole wait.
+    bool Fast = false;
 
     // Ends the trace (see above). Context's thread.
     void Stop();
@@ -76,6 +81,13 @@ private:
 
     void Execute();
     std::optional<quint32> SimplePingAddress(quint8 ttl);
+    struct TProbeAnswer {
+        std::optional<quint32> node; // host byte order
+        qint32 elapsed = 0;          // ms
+    };
+    // Every probe of hops 1 to IterationCount sent at once; index
+    // (hop - 1) * 3 + probe. Hops beyond the destination may be missing.
+    std::vector<TProbeAnswer> ProbeAllHops();
     void TraceHops();
     void WriteResults();
     void WriteDebugInfo();

@@ -109,6 +109,21 @@ public:
     virtual void ApplyPalette(const QPalette & /*palette*/) {}
 };
 
+// The route monitor's charts: every hop's average time as a bar with its
+// loss as a line, and the times of the selected hop cycle by cycle, a lost
+// probe marked on the bottom axis.
+class TRouteCharts {
+public:
+    virtual ~TRouteCharts() = default;
+    virtual QWidget *HopView() { return ChartUnavailableView(); }
+    virtual QWidget *TimelineView() { return ChartUnavailableView(); }
+    // Hop i + 1's average time in ms and loss in %.
+    virtual void SetHops(const QList<double> & /*averages*/, const QList<double> & /*losses*/) {}
+    // x the cycle, y the time in ms or below 0 for a lost probe.
+    virtual void SetTimeline(int /*hop*/, const QList<QPointF> & /*points*/) {}
+    virtual void Clear() {}
+};
+
 // What the module makes; the entry "orvik_chart_factories" returns it.
 struct TChartFactories {
     TRoundTripChart *(*RoundTrip)();
@@ -117,6 +132,7 @@ struct TChartFactories {
     TCalculatorCharts *(*Calculator)();
     TTrafficCharts *(*Traffic)(int labelEvery);
     TSettingsChart *(*Settings)();
+    TRouteCharts *(*Route)();
 };
 
 // The module's factories, loaded on the first call; nullptr when the module

@@ -96,6 +96,7 @@ private slots:
     void loadWithMaskedFirstRow();
     void pacedLabScanStopped();
     void labPingRun();
+    void fastSweep();
     void stopQuickScan_data();
     void stopQuickScan();
     void processLampDarkUntilRun();
@@ -346,6 +347,53 @@ void TestAddressCheck::pacedLabScanStopped()
         // Nothing answers below .10: each of these timed out.
         QCOMPARE(field(s.IPDataSet, row, "ErrorCode"), QStringLiteral("11010"));
     }
+}
+
+// The fast sweep, chosen in the window's Tools menu beside quick
+// agregation: 120 lab addresses whose silent ones each wait 500 ms, done in
+// far less than one at a time would take (60 s), every row in address order
+// with its own answer; a second sweep stopped at once leaves the rows done.
+void TestAddressCheck::fastSweep()
+{
+    ORVIK_REQUIRE_LAB();
+    TPingSettings settings = PingSettingsStore().Value();
+    settings.TimeOut = 500;
+    PingSettingsStore().SetValue(settings);
+    TAddressCheckForm form;
+    form.show();
+    TAddressCheckController &s = *form.Controller();
+    auto *fast = FindControl<QAction>(&form, "FastSweep");
+    QVERIFY(!fast->isChecked());
+    FindControl<QAction>(&form, "QuickAgregation")->trigger();
+    fast->trigger();
+    QVERIFY(s.Options.FastSweep && !s.Options.QuickAgregation);
+
+    QElapsedTimer clock;
+    clock.start();
+    startScan(form, QStringLiteral("203.0.113.1"), QStringLiteral("120"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.IPDataSet->RecordCount() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!s.Busy(), 10000);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(s.IPDataSet->RecordCount(), 120);
+    for (int row = 0; row < 120; ++row)
+        QCOMPARE(field(s.IPDataSet, row, "IPv4"), QStringLiteral("203.0.113.%1").arg(row + 1));
+    for (int answered : {10, 30, 40, 100, 110, 120})
+        QCOMPARE(field(s.IPDataSet, answered - 1, "ErrorCode"), QStringLiteral("0"));
+    for (int silent : {1, 9, 11, 20, 60, 119})
+        QCOMPARE(field(s.IPDataSet, silent - 1, "ErrorCode"), QStringLiteral("11010"));
+
+    settings.TimeOut = 3000;
+    PingSettingsStore().SetValue(settings);
+    startScan(form, QStringLiteral("203.0.113.1"), QStringLiteral("250"));
+    QTRY_VERIFY_WITH_TIMEOUT(s.IPDataSet->RecordCount() > 0 || s.Busy(), 5000);
+    clock.restart();
+    FindControl<QAction>(&form, "StopProcessAction")->trigger();
+    QVERIFY(!s.Busy());
+    QVERIFY(clock.elapsed() < 500);
+    const int rows = s.IPDataSet->RecordCount();
+    QVERIFY(rows < 250);
+    QTest::qWait(1000);
+    QCOMPARE(s.IPDataSet->RecordCount(), rows);
 }
 
 // Quick scan, then the ping run over the grid and a three-ping check, in

@@ -157,6 +157,9 @@ private slots:
         QTest::newRow("no host") << QStringList{"--json"} << "--ping HOST";
         QTest::newRow("both runs") << QStringList{"--ping", "a", "--trace", "b"} << "--ping HOST";
         QTest::newRow("second trace host") << QStringList{"--trace", "a", "b"} << "Unexpected argument: b";
+        QTest::newRow("cycles without trace") << QStringList{"--ping", "a", "--cycles", "3"} << "--cycles goes with --trace";
+        QTest::newRow("samples without json") << QStringList{"--trace", "a", "--cycles", "3", "--samples"} << "--samples goes with";
+        QTest::newRow("no cycles") << QStringList{"--trace", "a", "--cycles", "0"} << "--cycles takes";
         QTest::newRow("IPv6") << QStringList{"-6", "--ping", "dest.orvik.test"} << "only IPv4";
         QTest::newRow("missing targets file") << QStringList{"--targets", "/nonexistent/targets"} << "--targets /nonexistent/targets";
     }
@@ -387,6 +390,51 @@ private slots:
                  lastLine);
         if (host == QLatin1String("silent.orvik.test"))
             QCOMPARE(lines.at(2), QStringLiteral(" 2  * * *"));
+    }
+
+    // The route monitor: one row per hop, both next hops of a balanced
+    // path at hop 2, every probe in the samples and counted once; the text
+    // gives the same rows. Exit 1 when the host never answered.
+    void routeMonitor()
+    {
+        ORVIK_REQUIRE_LAB();
+        const TRun json = runHeadless({"--trace", "ecmp.orvik.test", "--cycles", "10", "-i", "0.02", "-W", "0.5", "--json",
+                                       "--samples"},
+                                      m_config.path());
+        QCOMPARE(json.exitCode, 0);
+        const QJsonObject doc = QJsonDocument::fromJson(json.out).object();
+        QVERIFY(doc.value("reached").toBool());
+        const QJsonArray hops = doc.value("hops").toArray();
+        QCOMPARE(hops.size(), 3);
+        QStringList hop2;
+        for (const QJsonValue &a : hops.at(1).toObject().value("addresses").toArray())
+            hop2 << a.toObject().value("address").toString();
+        hop2.sort();
+        QCOMPARE(hop2, QStringList({"198.51.100.10", "198.51.100.18"}));
+        QCOMPARE(hops.at(0).toObject().value("addresses").toArray().at(0).toObject().value("name").toString(),
+                 QStringLiteral("r1.orvik.test"));
+        int sent = 0;
+        for (const QJsonValue &h : hops) {
+            const QJsonObject hop = h.toObject();
+            QCOMPARE(hop.value("received").toInt(), hop.value("sent").toInt());
+            QVERIFY(hop.value("best_ms").toDouble() <= hop.value("avg_ms").toDouble());
+            QVERIFY(hop.value("avg_ms").toDouble() <= hop.value("worst_ms").toDouble());
+            sent += hop.value("sent").toInt();
+        }
+        QVERIFY(sent >= 30);
+        QCOMPARE(doc.value("samples").toArray().size(), sent);
+
+        const TRun text = runHeadless({"--trace", "dest.orvik.test", "--cycles", "3", "-i", "0.05"}, m_config.path());
+        QCOMPARE(text.exitCode, 0);
+        const QStringList lines = QString::fromUtf8(text.out).trimmed().split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines.at(1).contains(QRegularExpression("^Hop  Address +Name +Loss% +Sent +Recv +Last +Avg +Best +Worst +StDev +Jitter$")),
+                 qPrintable(lines.at(1)));
+        QVERIFY2(lines.at(4).contains(QRegularExpression("^ 3\\. 203\\.0\\.113\\.10 +dest\\.orvik\\.test +0\\.0% +3 +3( +\\d+\\.\\d{3}){6}$")),
+                 qPrintable(lines.at(4)));
+
+        const TRun dark = runHeadless({"--trace", "dark.orvik.test", "--cycles", "2", "-W", "0.2", "-m", "3"}, m_config.path());
+        QCOMPARE(dark.exitCode, 1);
     }
 
     // Several hosts at once: one document per host in the order given, each

@@ -14,13 +14,18 @@
 #include "widgets/IndicatorLamp.h"
 #include "support/Orvik_Net.h"
 #include "widgets/RichTextPane.h"
+#include "trace/RouteMonitorPane.h"
 #include "trace/TraceAddressUnit.h"
+#include "trace/RouteMonitorController.h"
 
 #include <QAction>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
@@ -574,6 +579,101 @@ private slots:
         const QByteArray dir = qgetenv("ORVIK_PICTURE_DIR");
         if (!dir.isEmpty())
             QVERIFY(F()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/trace.png")));
+    }
+
+    // Fast trace, ticked in the window, through a silent hop: the same hop
+    // lines and records as one probe at a time, the silent hop's probes each
+    // with their whole wait, but the trace over in about one wait instead
+    // of three.
+    void fastTrace()
+    {
+        ORVIK_REQUIRE_LAB();
+        F()->Controller()->ProbeTimeout = 1000;
+        QApplication::setActiveWindow(F());
+        const auto trace = [] {
+            act("ClearAllAction")->trigger();
+            F()->SetAddress(QStringLiteral("silent.orvik.test"));
+            QElapsedTimer t;
+            t.start();
+            QTest::keyClick(F(), Qt::Key_F9);
+            waitComplete(20000);
+            return t.elapsed();
+        };
+        QVERIFY(!control<QCheckBox>("FastTraceCheck")->isChecked());
+        const qint64 slow = trace();
+        const QStringList slowLines = hopLines(results().split(QLatin1Char('\n')));
+        QCOMPARE(slowLines.size(), 3);
+        QTest::mouseClick(control<QCheckBox>("FastTraceCheck"), Qt::LeftButton);
+        QVERIFY(control<QCheckBox>("FastTraceCheck")->isChecked());
+        const qint64 fast = trace();
+        QCOMPARE(hopLines(results().split(QLatin1Char('\n'))), slowLines);
+        QCOMPARE(table()->RecordCount(), 3);
+        for (const char *ping : {"Ping01", "Ping02", "Ping03"})
+            QVERIFY2(number(*table(), 1, ping) >= 1000, ping);
+        QCOMPARE(field(*table(), 2, "ResultIPv4"), QStringLiteral("203.0.113.30"));
+        QVERIFY2(slow >= 3000 && fast < 2000, qPrintable(QStringLiteral("%1 ms one at a time, %2 ms fast").arg(slow).arg(fast)));
+        QTest::mouseClick(control<QCheckBox>("FastTraceCheck"), Qt::LeftButton);
+    }
+
+    // The route monitor mode, driven as an operator does: Ctrl+M swaps the
+    // trace's panes for the monitor's, F9 starts it toward a path with loss
+    // behind hop 1, the loss cell of the lossy hops is coloured and that of
+    // hop 1 is not, the chart has a bar per hop, and Escape stops the run
+    // at once. Ctrl+M again brings the trace's panes back.
+    void routeMonitorMode()
+    {
+        ORVIK_REQUIRE_LAB();
+        auto *pane = control<TRouteMonitorPane>("RouteMonitorPane");
+        pane->Controller()->Options.IntervalMs = 20;
+        pane->Controller()->Options.TimeoutMs = 300;
+        QApplication::setActiveWindow(F());
+        QVERIFY(pane->isHidden());
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(act("RouteMonitorAction")->isChecked());
+        QVERIFY(!pane->isHidden());
+        QVERIFY(control("WorkSplitter")->isHidden());
+
+        F()->SetAddress(QStringLiteral("routeloss.orvik.test"));
+        QTest::keyClick(F(), Qt::Key_F9);
+        auto *hops = control<QTableWidget>("RouteHopTable");
+        const auto cell = [hops](int row, int column) {
+            QTableWidgetItem *item = hops->item(row, column);
+            return item ? item->text() : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(hops->rowCount() == 3 && cell(1, 4).toInt() >= 100, 20000);
+        QVERIFY(!act("RouteMonitorAction")->isEnabled());
+        QVERIFY(control("StartTraceBtn")->isHidden());
+        QCOMPARE(cell(0, 1), QStringLiteral("198.51.100.2"));
+        QTRY_COMPARE(cell(0, 2), QStringLiteral("r1.orvik.test"));
+        QCOMPARE(cell(2, 1), QStringLiteral("203.0.113.80"));
+        for (int row : {1, 2}) {
+            QVERIFY2(cell(row, 3).toDouble() > 5, qPrintable(cell(row, 3)));
+            QCOMPARE(hops->item(row, 3)->background().color(), TRouteMonitorPane::LossColor(cell(row, 3).toDouble()));
+            QVERIFY(TRouteMonitorPane::LossColor(cell(row, 3).toDouble()).isValid());
+        }
+        if (cell(0, 3).toDouble() == 0)
+            QCOMPARE(hops->item(0, 3)->background().style(), Qt::NoBrush);
+        auto *bars = qobject_cast<QBarSeries *>(control<QChartView>("RouteHopChart")->chart()->series().value(0));
+        QCOMPARE(bars->barSets().value(0)->count(), 3);
+        QVERIFY(!qobject_cast<QLineSeries *>(control<QChartView>("RouteTimelineChart")->chart()->series().value(0))->points().isEmpty());
+
+        QElapsedTimer stop;
+        stop.start();
+        QTest::keyClick(F(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!control("StartTraceBtn")->isHidden(), 500);
+        QVERIFY(stop.elapsed() < 500);
+        QTest::qWait(400);
+        const int sent = cell(1, 4).toInt();
+        QTest::qWait(200);
+        QCOMPARE(cell(1, 4).toInt(), sent);
+        QVERIFY(act("RouteMonitorAction")->isEnabled());
+        const QByteArray dir = qgetenv("ORVIK_PICTURE_DIR");
+        if (!dir.isEmpty())
+            QVERIFY(F()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/route.png")));
+
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(pane->isHidden());
+        QVERIFY(!control("WorkSplitter")->isHidden());
     }
 };
 

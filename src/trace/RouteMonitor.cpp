@@ -1,0 +1,233 @@
+#include "trace/RouteMonitor.h"
+
+#include "ping/Orvik_Ping.h"
+#include "platform/NameService.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+namespace {
+
+constexpr uint8_t IcmpEchoReply = 0;
+constexpr uint8_t IcmpDestUnreach = 3;
+constexpr uint8_t IcmpTimeExceeded = 11;
+
+// Each helper process spaces its requests, so more of them buy throughput;
+// but every one is a process of its own.
+constexpr int MaxHelpers = 16;
+
+} // namespace
+
+bool TRouteProbe::FromDestination() const
+{
+    return Answered() && (Result.type == IcmpEchoReply || Result.type == IcmpDestUnreach);
+}
+
+// ---- Sending ---------------------------------------------------------------
+
+TRouteMonitor::TRouteMonitor(quint32 destination, const TRouteOptions &options, const TOpenEcho &openEcho)
+    : m_destination(destination), m_options(options), m_start(Clock::now())
+{
+    m_options.MaxHops = std::clamp(m_options.MaxHops, 1, 255);
+    m_data.resize(std::max(0, options.Size));
+    for (int i = 0; i < m_data.size(); ++i)
+        m_data[i] = char(0x20 + i % 0x5f);
+
+    const TOpenEcho open = openEcho ? openEcho : [] { return Platform::IcmpEcho::open(); };
+    errno = 0;
+    std::vector<std::unique_ptr<Platform::IcmpEcho>> handles;
+    handles.push_back(open());
+    if (!handles.front()) {
+        m_failure = QString::fromLatin1(Orvik_Ping::PingHandleError) + QLatin1Char(' ')
+            + qt_error_string(errno ? errno : EPERM);
+        m_scheduled = true;
+        return;
+    }
+    int workers = std::clamp(m_options.MaxInFlight, 1, 255);
+    if (handles.front()->method() == Platform::IcmpMethod::Helper)
+        workers = std::min(workers, MaxHelpers);
+    while (int(handles.size()) < workers) {
+        auto echo = open();
+        if (!echo)
+            break;
+        handles.push_back(std::move(echo));
+    }
+    for (auto &echo : handles)
+        m_workers.emplace_back(&TRouteMonitor::work, this, std::move(echo));
+    m_scheduler = std::thread(&TRouteMonitor::schedule, this);
+}
+
+TRouteMonitor::~TRouteMonitor()
+{
+    Stop();
+    if (m_scheduler.joinable())
+        m_scheduler.join();
+    {
+        // The workers end once the jobs are out of the queue.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_jobs.clear();
+        m_scheduled = true;
+    }
+    m_changed.notify_all();
+    for (std::thread &t : m_workers)
+        t.join();
+}
+
+void TRouteMonitor::Stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+        m_outstanding -= int(m_jobs.size());
+        m_jobs.clear();
+    }
+    m_changed.notify_all();
+}
+
+bool TRouteMonitor::Done()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_scheduled && m_outstanding == 0 && m_probes.empty();
+}
+
+void TRouteMonitor::TakeProbes(std::vector<TRouteProbe> *probes, int waitMs)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(waitMs),
+                       [this] { return (m_scheduled || m_stopped) && m_outstanding == 0; });
+    probes->assign(std::make_move_iterator(m_probes.begin()), std::make_move_iterator(m_probes.end()));
+    m_probes.clear();
+}
+
+void TRouteMonitor::schedule()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (int cycle = 1; !m_stopped && (m_options.Cycles <= 0 || cycle <= m_options.Cycles); ++cycle) {
+        const auto cycleStart = m_start + std::chrono::milliseconds(qint64(m_options.IntervalMs) * (cycle - 1));
+        if (m_changed.wait_until(lock, cycleStart, [this] { return m_stopped; }))
+            break;
+        const int last = m_distance ? m_distance : m_options.MaxHops;
+        for (int ttl = 1; ttl <= last && !m_stopped; ++ttl) {
+            // A probe goes when a worker is free to send it, so the probes
+            // in flight stay bounded and keep their spacing.
+            m_changed.wait(lock, [this] { return m_stopped || (m_idle > 0 && m_jobs.empty()); });
+            if (m_stopped)
+                break;
+            m_jobs.push_back({cycle, ttl});
+            ++m_outstanding;
+            m_changed.notify_all();
+            if (ttl < last)
+                m_changed.wait_for(lock, std::chrono::milliseconds(m_options.SpacingMs), [this] { return m_stopped; });
+        }
+    }
+    m_scheduled = true;
+    m_changed.notify_all();
+}
+
+void TRouteMonitor::work(std::unique_ptr<Platform::IcmpEcho> echo)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        ++m_idle;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return !m_jobs.empty() || m_scheduled; });
+        --m_idle;
+        if (m_jobs.empty())
+            return;
+        const TJob job = m_jobs.front();
+        m_jobs.pop_front();
+        lock.unlock();
+
+        TRouteProbe probe;
+        probe.Cycle = job.Cycle;
+        probe.Ttl = job.Ttl;
+        Platform::IcmpRequest request;
+        request.destination = qToBigEndian(m_destination);
+        request.data = reinterpret_cast<const uint8_t *>(m_data.constData());
+        request.size = size_t(m_data.size());
+        request.ttl = uint8_t(job.Ttl);
+        request.timeoutMs = uint32_t(std::max(1, m_options.TimeoutMs));
+        const auto sent = Clock::now();
+        probe.SentMs = std::chrono::duration_cast<std::chrono::milliseconds>(sent - m_start).count();
+        probe.Result = echo->sendEcho(request);
+        probe.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
+
+        lock.lock();
+        learn(probe);
+        probe.Distance = m_distance;
+        m_probes.push_back(probe);
+        --m_outstanding;
+    }
+}
+
+void TRouteMonitor::learn(const TRouteProbe &probe)
+{
+    if (!m_options.LearnDistance)
+        return;
+    if (probe.FromDestination()) {
+        if (m_distance == 0 || probe.Ttl < m_distance)
+            m_distance = probe.Ttl;
+    } else if (probe.Answered() && probe.Result.type == IcmpTimeExceeded && probe.Ttl == m_distance) {
+        m_distance = 0;
+    }
+}
+
+// ---- Counting --------------------------------------------------------------
+
+double THopStats::StDev() const
+{
+    if (Received < 2)
+        return 0.0;
+    const double mean = Sum / Received;
+    return std::sqrt(std::max(0.0, (SumSquares - Received * mean * mean) / (Received - 1)));
+}
+
+bool TRouteStats::Add(const TRouteProbe &probe)
+{
+    if (probe.Ttl < 1 || (probe.Distance && probe.Ttl > probe.Distance))
+        return false;
+    if (probe.Distance && probe.Distance < int(m_hops.size()))
+        m_hops.resize(size_t(probe.Distance)); // the path shrank: hops beyond it are gone
+    m_distance = probe.Distance;
+    if (int(m_hops.size()) < probe.Ttl) {
+        const int from = int(m_hops.size());
+        m_hops.resize(size_t(probe.Ttl));
+        for (int i = from; i < probe.Ttl; ++i)
+            m_hops[size_t(i)].Hop = i + 1;
+    }
+    THopStats &hop = m_hops[size_t(probe.Ttl - 1)];
+    ++hop.Sent;
+    if (!probe.Answered())
+        return true;
+    if (probe.FromDestination())
+        m_reached = true;
+    const QString address = Platform::ipv4ToText(qFromBigEndian(probe.Result.address));
+    if (!hop.Addresses.contains(address))
+        hop.Addresses << address;
+    const double rtt = probe.RttMs();
+    if (hop.Received > 0) {
+        hop.JitterSum += std::abs(rtt - hop.Last);
+        ++hop.JitterCount;
+    }
+    hop.Best = hop.Received ? std::min(hop.Best, rtt) : rtt;
+    hop.Worst = hop.Received ? std::max(hop.Worst, rtt) : rtt;
+    hop.Last = rtt;
+    hop.Sum += rtt;
+    hop.SumSquares += rtt * rtt;
+    ++hop.Received;
+    return true;
+}
+
+QList<THopStats> TRouteStats::Hops() const
+{
+    int shown = int(m_hops.size());
+    if (m_distance)
+        shown = std::min(shown, m_distance);
+    else
+        while (shown > 0 && m_hops[size_t(shown - 1)].Received == 0)
+            --shown;
+    return QList<THopStats>(m_hops.begin(), m_hops.begin() + shown);
+}

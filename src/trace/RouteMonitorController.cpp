@@ -1,0 +1,138 @@
+#include "trace/RouteMonitorController.h"
+
+#include "ping/EchoExchange.h"
+#include "platform/NameService.h"
+#include "support/BackgroundWorker.h"
+
+#include <QtEndian>
+
+namespace {
+
+struct TStarted {
+    std::shared_ptr<TRouteMonitor> Monitor;
+    QString Failure;
+};
+
+} // namespace
+
+TRouteMonitorController::TRouteMonitorController(QObject *parent)
+    : QObject(parent), m_worker(new TBackgroundWorker(this))
+{
+    m_timer.setInterval(100);
+    connect(&m_timer, &QTimer::timeout, this, &TRouteMonitorController::take);
+}
+
+TRouteMonitorController::~TRouteMonitorController()
+{
+    m_timer.stop();
+    release();
+}
+
+void TRouteMonitorController::Start(const QString &address)
+{
+    if (m_running)
+        return;
+    release();
+    m_stats = TRouteStats();
+    m_timelines.clear();
+    m_names.clear();
+    m_cycles = 0;
+    emit Updated();
+    setRunning(true);
+    emit StatusChanged(QStringLiteral("Route monitor ") + address);
+    const TRouteOptions options = Options;
+    const TRouteMonitor::TOpenEcho openEcho = OpenEcho;
+    m_worker->Run<TStarted>(
+        [address, options, openEcho]() -> TStarted {
+            const Platform::HostEntry host = Platform::lookupHost(address.trimmed());
+            if (!host.found || host.addresses.isEmpty())
+                return {nullptr, QStringLiteral("Can not resolve %1: %2").arg(address, host.errorText())};
+            auto monitor = std::make_shared<TRouteMonitor>(host.addresses.first(), options, openEcho);
+            if (!monitor->Failure().isEmpty())
+                return {nullptr, monitor->Failure()};
+            return {monitor, QString()};
+        },
+        [this](TStarted started) {
+            if (!started.Monitor) {
+                setRunning(false);
+                emit StatusChanged(started.Failure);
+                emit Failure(started.Failure);
+                return;
+            }
+            m_monitor = started.Monitor;
+            if (!m_running) // stopped while starting
+                m_monitor->Stop();
+            m_timer.start();
+        });
+}
+
+void TRouteMonitorController::Stop()
+{
+    if (!m_running)
+        return;
+    if (m_monitor)
+        m_monitor->Stop();
+    else
+        m_worker->Cancel(); // still looking up: nothing was sent
+    setRunning(false);
+    emit StatusChanged(QStringLiteral("Interruption by the operator"));
+}
+
+void TRouteMonitorController::take()
+{
+    if (!m_monitor)
+        return;
+    std::vector<TRouteProbe> probes;
+    m_monitor->TakeProbes(&probes, 0);
+    for (const TRouteProbe &p : probes) {
+        if (!m_stats.Add(p))
+            continue;
+        if (int(m_timelines.size()) < p.Ttl)
+            m_timelines.resize(size_t(p.Ttl));
+        m_timelines[size_t(p.Ttl - 1)].append(QPointF(p.Cycle, p.Answered() ? p.RttMs() : -1.0));
+        m_cycles = std::max(m_cycles, p.Cycle);
+        if (!p.Answered())
+            continue;
+        const QString address = Platform::ipv4ToText(qFromBigEndian(p.Result.address));
+        if (m_names.contains(address))
+            continue;
+        m_names.insert(address, QString());
+        m_worker->Run<QString>([address] { return IPAddrToName(address); },
+                               [this, address](QString name) {
+                                   m_names.insert(address, name);
+                                   emit Updated();
+                               });
+    }
+    if (!probes.empty())
+        emit Updated();
+    if (m_monitor->Done()) {
+        m_timer.stop();
+        release();
+        if (m_running) {
+            setRunning(false);
+            emit StatusChanged(QStringLiteral("Complete"));
+        }
+    }
+}
+
+QList<QPointF> TRouteMonitorController::Timeline(int hop) const
+{
+    return hop >= 1 && hop <= int(m_timelines.size()) ? m_timelines[size_t(hop - 1)] : QList<QPointF>();
+}
+
+void TRouteMonitorController::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit RunningChanged(running);
+}
+
+void TRouteMonitorController::release()
+{
+    if (!m_monitor)
+        return;
+    // Its destructor waits for the probes still out: never on this thread.
+    m_monitor->Stop();
+    m_worker->RunDetached([monitor = std::move(m_monitor)]() mutable { monitor.reset(); });
+}

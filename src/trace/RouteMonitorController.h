@@ -1,0 +1,62 @@
+#pragma once
+// The trace window's route monitor without a window: starts a TRouteMonitor
+// toward the address typed (the name looked up and the ICMP handles opened
+// on the background worker), takes its answers ten times a second on this
+// object's thread, counts them per hop, keeps every hop's times for its
+// timeline and looks up the names of the hops' addresses. Stop ends the run at once; the monitor is released once its
+// last probes are back.
+#include "trace/RouteMonitor.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointF>
+#include <QTimer>
+
+class TBackgroundWorker;
+
+class TRouteMonitorController : public QObject {
+    Q_OBJECT
+public:
+    explicit TRouteMonitorController(QObject *parent = nullptr);
+    ~TRouteMonitorController() override;
+
+    // Set before Start: the cycle, the probes' wait, the hops.
+    TRouteOptions Options;
+    // Opens the ICMP handles; empty: the first way of sending that works.
+    TRouteMonitor::TOpenEcho OpenEcho;
+
+    // A new run toward the address text; the last run's counts are dropped.
+    void Start(const QString &address);
+    void Stop();
+    bool Running() const { return m_running; }
+
+    const TRouteStats &Stats() const { return m_stats; }
+    // The cycles whose probes have come back, the highest cycle seen.
+    int Cycles() const { return m_cycles; }
+    // The hop's probes in the order they came back: x the cycle, y the time
+    // in ms, -1 for a probe that was lost.
+    QList<QPointF> Timeline(int hop) const;
+    // The reverse name of a hop's address, looked up on the worker when it
+    // first answers; empty until known or when it has none.
+    QString Name(const QString &address) const { return m_names.value(address); }
+
+signals:
+    void Updated();
+    void RunningChanged(bool running);
+    void StatusChanged(const QString &text);
+    void Failure(const QString &message);
+
+private:
+    void take();
+    void setRunning(bool running);
+    void release();
+
+    TBackgroundWorker *m_worker;
+    QTimer m_timer;
+    std::shared_ptr<TRouteMonitor> m_monitor;
+    TRouteStats m_stats;
+    std::vector<QList<QPointF>> m_timelines; // index hop - 1
+    QHash<QString, QString> m_names;
+    int m_cycles = 0;
+    bool m_running = false;
+};

@@ -1,0 +1,212 @@
+// The route monitor without a window: its statistics from made-up probes,
+// and whole runs in the routed lab (loss behind a hop, delay on the way back
+// from one, a route swapped mid-run, balanced next hops, Stop).
+#include "MultiTest.h"
+#include "LabGuard.h"
+
+#include "platform/NameService.h"
+#include "trace/RouteMonitor.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+constexpr uint8_t EchoReply = 0, TimeExceeded = 11;
+
+TRouteProbe probe(int ttl, int distance, std::optional<double> rttMs, const char *from = "198.51.100.2",
+                  uint8_t type = TimeExceeded)
+{
+    TRouteProbe p;
+    p.Ttl = ttl;
+    p.Distance = distance;
+    if (rttMs) {
+        p.Result.count = 1;
+        p.Result.rttUs = uint32_t(*rttMs * 1000);
+        p.Result.address = Platform::parseDotted(from).value_or(0);
+        p.Result.type = type;
+    } else {
+        p.Result.status = 11010;
+    }
+    return p;
+}
+
+// Runs the monitor to the end and counts everything that came back.
+TRouteStats run(const QString &host, TRouteOptions options, const std::function<void(int cycle)> &onCycle = {})
+{
+    const Platform::HostEntry entry = Platform::lookupHost(host);
+    if (!entry.found)
+        qFatal("lab name not found");
+    TRouteMonitor monitor(entry.addresses.first(), options);
+    if (!monitor.Failure().isEmpty())
+        qFatal("%s", qPrintable(monitor.Failure()));
+    TRouteStats stats;
+    std::vector<TRouteProbe> probes;
+    int lastCycle = 0;
+    for (int guard = 0; !monitor.Done() && guard < 100000; ++guard) {
+        monitor.TakeProbes(&probes, 50);
+        for (const TRouteProbe &p : probes) {
+            stats.Add(p);
+            if (onCycle && p.Cycle > lastCycle)
+                onCycle(lastCycle = p.Cycle);
+        }
+    }
+    return stats;
+}
+
+double pingAverage(const QStringList &arguments)
+{
+    QProcess ping;
+    ping.start(QStringLiteral("ping"), arguments);
+    if (!ping.waitForFinished(30000))
+        return -1;
+    const auto m = QRegularExpression(QStringLiteral("= [\\d.]+/([\\d.]+)/")).match(QString::fromLatin1(ping.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toDouble() : -1;
+}
+
+} // namespace
+
+class TestRouteMonitor : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Loss, times, jitter and the standard deviation of one hop, counted
+    // from probes as they come back.
+    void hopStatistics()
+    {
+        TRouteStats stats;
+        for (const auto &rtt : {std::optional<double>(2.0), std::optional<double>(), std::optional<double>(4.0),
+                                std::optional<double>(3.0)})
+            stats.Add(probe(1, 2, rtt));
+        const QList<THopStats> hops = stats.Hops();
+        QCOMPARE(hops.size(), 1); // hop 2 has not come back yet
+        const THopStats &h = hops.first();
+        QCOMPARE(h.Hop, 1);
+        QCOMPARE(h.Sent, 4);
+        QCOMPARE(h.Received, 3);
+        QCOMPARE(h.LossPercent(), 25.0);
+        QCOMPARE(h.Last, 3.0);
+        QCOMPARE(h.Best, 2.0);
+        QCOMPARE(h.Worst, 4.0);
+        QCOMPARE(h.Avg(), 3.0);
+        QCOMPARE(h.StDev(), 1.0);
+        QCOMPARE(h.Jitter(), 1.5); // |4-2| and |3-4|
+        QCOMPARE(h.Addresses, QStringList{"198.51.100.2"});
+        QVERIFY(!stats.Reached());
+    }
+
+    // Probes beyond the destination's distance are left out; a shorter
+    // distance drops the hops beyond it; while the distance is unknown the
+    // hops shown end at the last one that answered.
+    void distance()
+    {
+        TRouteStats stats;
+        QVERIFY(stats.Add(probe(5, 0, 1.0, "203.0.113.10", EchoReply)));
+        QVERIFY(stats.Add(probe(4, 0, {})));
+        QCOMPARE(stats.Hops().size(), 5);
+        QVERIFY(stats.Add(probe(3, 3, 1.0, "203.0.113.10", EchoReply)));
+        QCOMPARE(stats.Hops().size(), 3);
+        QVERIFY(!stats.Add(probe(4, 3, 1.0, "203.0.113.10", EchoReply)));
+        QCOMPARE(stats.Hops().size(), 3);
+        QCOMPARE(stats.Hops().at(2).Addresses, QStringList{"203.0.113.10"});
+        QVERIFY(stats.Reached());
+        // The path grew: unknown again, only hops that answered are shown.
+        QVERIFY(stats.Add(probe(3, 0, 1.0, "198.51.100.18")));
+        QVERIFY(stats.Add(probe(6, 0, {})));
+        QCOMPARE(stats.Hops().size(), 3);
+    }
+
+    void labLoss()
+    {
+        ORVIK_REQUIRE_LAB();
+        TRouteOptions o;
+        o.IntervalMs = 20;
+        o.TimeoutMs = 300;
+        o.Cycles = 100;
+        const QList<THopStats> hops = run(QStringLiteral("routeloss.orvik.test"), o).Hops();
+        QCOMPARE(hops.size(), 3);
+        QCOMPARE(hops.at(0).Addresses, QStringList{"198.51.100.2"});
+        QVERIFY2(hops.at(0).LossPercent() < 2, qPrintable(QString::number(hops.at(0).LossPercent())));
+        for (int i : {1, 2}) {
+            QVERIFY2(hops.at(i).Sent >= 99, qPrintable(QString::number(hops.at(i).Sent)));
+            QVERIFY2(std::abs(hops.at(i).LossPercent() - 20) <= 7, qPrintable(QString::number(hops.at(i).LossPercent())));
+        }
+    }
+
+    void labDelay()
+    {
+        ORVIK_REQUIRE_LAB();
+        TRouteOptions o;
+        o.IntervalMs = 50;
+        o.Cycles = 20;
+        const QList<THopStats> hops = run(QStringLiteral("routedelay.orvik.test"), o).Hops();
+        QCOMPARE(hops.size(), 3);
+        const double ping = pingAverage({"-n", "-q", "-c", "20", "-i", "0.05", "-I", "198.51.100.5", "198.51.100.10"});
+        QVERIFY(ping >= 10);
+        QCOMPARE(hops.at(1).Addresses, QStringList{"198.51.100.10"});
+        QVERIFY2(std::abs(hops.at(1).Avg() - ping) <= 1,
+                 qPrintable(QStringLiteral("hop 2 %1 ms, ping %2 ms").arg(hops.at(1).Avg()).arg(ping)));
+        QVERIFY(hops.at(0).Avg() < 5);
+    }
+
+    // The route is swapped from r2 to r3 after cycle 5: hop 2 shows both.
+    void labRouteSwap()
+    {
+        ORVIK_REQUIRE_LAB();
+        const QString r1 = qEnvironmentVariable("ORVIK_LAB_R1_NS");
+        auto setRoute = [&](const char *via) {
+            return QProcess::execute(QStringLiteral("ip"), {"-n", r1, "route", "replace", "203.0.113.100/32", "via", via});
+        };
+        TRouteOptions o;
+        o.IntervalMs = 50;
+        o.Cycles = 12;
+        const TRouteStats stats = run(QStringLiteral("swap.orvik.test"), o, [&](int cycle) {
+            if (cycle == 5)
+                QCOMPARE(setRoute("198.51.100.18"), 0);
+        });
+        setRoute("198.51.100.10");
+        const QList<THopStats> hops = stats.Hops();
+        QCOMPARE(hops.size(), 3);
+        QCOMPARE(hops.at(1).Addresses, QStringList({"198.51.100.10", "198.51.100.18"}));
+        QCOMPARE(hops.at(2).Addresses, QStringList{"203.0.113.100"});
+    }
+
+    void labBalancedPaths()
+    {
+        ORVIK_REQUIRE_LAB();
+        TRouteOptions o;
+        o.IntervalMs = 20;
+        o.Cycles = 10;
+        const QList<THopStats> hops = run(QStringLiteral("ecmp.orvik.test"), o).Hops();
+        QCOMPARE(hops.size(), 3);
+        QStringList both = hops.at(1).Addresses;
+        both.sort();
+        QCOMPARE(both, QStringList({"198.51.100.10", "198.51.100.18"}));
+    }
+
+    // Stop ends a run of silent probes at once, once those out are back.
+    void labStop()
+    {
+        ORVIK_REQUIRE_LAB();
+        const Platform::HostEntry entry = Platform::lookupHost(QStringLiteral("dark.orvik.test"));
+        QVERIFY(entry.found);
+        TRouteOptions o;
+        o.TimeoutMs = 300;
+        o.MaxInFlight = 4;
+        TRouteMonitor monitor(entry.addresses.first(), o);
+        QTest::qWait(100);
+        QElapsedTimer t;
+        t.start();
+        monitor.Stop();
+        std::vector<TRouteProbe> probes;
+        while (!monitor.Done() && t.elapsed() < 5000)
+            monitor.TakeProbes(&probes, 50);
+        QVERIFY(monitor.Done());
+        QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    }
+};
+
+ORVIK_REGISTER_TEST(TestRouteMonitor)
+#include "tst_routemonitor.moc"
