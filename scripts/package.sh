@@ -25,10 +25,12 @@ need fakeroot fakeroot
 launcher=()
 command -v ccache >/dev/null &&
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+# Only what the package holds is built: the install does not build every
+# target first (tests and benchmarks included).
 cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_INSTALL_PREFIX=/usr "${launcher[@]}"
+  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${launcher[@]}"
 cmake --build "$BUILD_DIR" -j"$(nproc)" \
-  --target OrvikPing orvik-icmp orvik-run orvik-webengine orvik_changelog
+  --target OrvikPing orvik-icmp orvik-run orvik-webengine orvik_changelog orvik_man_page
 # fakeroot: the files in the package belong to root whoever builds it.
 (cd "$BUILD_DIR" && fakeroot cpack -G DEB -B "$BUILD_DIR/_package")
 deb=$(ls -t "$BUILD_DIR"/_package/orvik-ping_*_amd64.deb | head -n 1)
@@ -60,24 +62,35 @@ appstreamcli validate --no-net "$ROOT/resources/org.telmar.OrvikPing.metainfo.xm
 echo "== install into a fresh Debian 12 root"
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/orvik-ping
 mkdir -p "$cache"
-base="$cache/bookworm.tar"
-if [ ! -s "$base" ]; then
+base="$cache/bookworm"
+if [ ! -d "$base" ]; then
   "${SUDO[@]}" mmdebstrap --variant=apt --include=libcap2-bin,passwd \
     bookworm "$base.part" http://deb.debian.org/debian
   mv "$base.part" "$base"
 fi
 root=$(mktemp -d)
-cleanup() { "${SUDO[@]}" umount -R "$root/proc" 2>/dev/null || true; "${SUDO[@]}" rm -rf "$root"; }
+cleanup() {
+  "${SUDO[@]}" umount "$root/proc" "$root/var/cache/apt/archives" 2>/dev/null || true
+  "${SUDO[@]}" rm -rf "$root"
+}
 trap cleanup EXIT
-"${SUDO[@]}" tar -C "$root" --xattrs --xattrs-include='*' -xf "$base"
+"${SUDO[@]}" cp -a "$base/." "$root/"
 "${SUDO[@]}" mount -t proc proc "$root/proc"
+# The downloaded dependencies are kept for the next run too.
+mkdir -p "$cache/archives/partial"
+"${SUDO[@]}" mount --bind "$cache/archives" "$root/var/cache/apt/archives"
 cp "$deb" "$root/tmp/"
 in_root() { "${SUDO[@]}" chroot "$root" "$@"; }
 in_root apt-get update
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y "/tmp/$(basename "$deb")"
-in_root useradd --create-home operator
-in_root su operator -c 'OrvikPing --version'
-in_root su operator -c 'OrvikPing --ping 127.0.0.1 --count 1 --json'
+in_root useradd --create-home orvik-user
+in_root su orvik-user -c 'OrvikPing --version'
+# In a network namespace of its own, with the kernel's default
+# ping_group_range ("1 0": no group may open datagram ICMP sockets), so the
+# ping goes through the helper and its capability.
+"${SUDO[@]}" unshare --net sh -c "ip link set lo up &&
+  echo \"ping_group_range: \$(cat /proc/sys/net/ipv4/ping_group_range)\" &&
+  chroot '$root' su orvik-user -c 'OrvikPing --ping 127.0.0.1 --count 1 --json'"
 in_root getcap /usr/bin/orvik-icmp
 in_root getcap /usr/bin/orvik-icmp | grep -q cap_net_raw
 echo "== purge"
