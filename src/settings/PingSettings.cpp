@@ -126,6 +126,8 @@ TPingSettings PingSettingsFromIni(const TIniFile &ini)
         const QString text = ini.ReadString(QLatin1String(c.section), QLatin1String(c.key), QLatin1String(c.def));
         s.*c.field = StringToColor(text, def);
     }
+    s.AlertLosses = qMax(1, ini.ReadInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey),
+                                           TPingSettings().AlertLosses));
     return s;
 }
 
@@ -135,6 +137,7 @@ void PingSettingsToIni(const TPingSettings &settings, TIniFile &ini)
         ini.WriteInteger(QLatin1String(PingIni::SystemSection), QLatin1String(v.key), settings.*v.field);
     for (const ColorInfo &c : colorTable)
         ini.WriteString(QLatin1String(c.section), QLatin1String(c.key), ColorToString(settings.*c.field));
+    ini.WriteInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey), settings.AlertLosses);
 }
 
 bool LoadPingSettings(const QString &fileName, TPingSettings &settings)

@@ -39,6 +39,8 @@ struct TPingSettings {
     int NBSaut = 30;      // maximum hop count
     int Interval = 300;   // ms
     int PingNo = 100;
+    // Unanswered pings in a row before the host-down alert.
+    int AlertLosses = 3;
 
     TColor GraphColor = TColor::fromBGR(0x00FFD680);
     TColor ResultsColor = TColor(128, 128, 128);
@@ -57,6 +59,8 @@ namespace PingIni {
 inline const char SystemSection[] = "PING SYSTEM SETTINGS";
 inline const char GraphSection[] = "PING GRAPH SETTINGS";
 inline const char FontSection[] = "PING FONT SETTINGS";
+inline const char AlertSection[] = "PING ALERT SETTINGS";
+inline const char AlertLossesKey[] = "ConsecutiveLosses";
 } // namespace PingIni
 
 // "<config folder>/Telmar/OrvikPing/System/" and the settings file in it;
