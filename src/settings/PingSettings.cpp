@@ -137,7 +137,10 @@ void PingSettingsToIni(const TPingSettings &settings, TIniFile &ini)
         ini.WriteInteger(QLatin1String(PingIni::SystemSection), QLatin1String(v.key), settings.*v.field);
     for (const ColorInfo &c : colorTable)
         ini.WriteString(QLatin1String(c.section), QLatin1String(c.key), ColorToString(settings.*c.field));
-    ini.WriteInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey), settings.AlertLosses);
+    // Only when changed, so that the standard file keeps its usual contents.
+    if (settings.AlertLosses != TPingSettings().AlertLosses)
+        ini.WriteInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey),
+                         settings.AlertLosses);
 }
 
 bool LoadPingSettings(const QString &fileName, TPingSettings &settings)

@@ -155,6 +155,9 @@ private slots:
         act("AlertView")->trigger();
         QVERIFY(act("AlertView")->isChecked());
         const QDateTime start = QDateTime::currentDateTime();
+        QObject context;
+        TPaneLines written;
+        connect(S(), &TPingController::PaneLines, &context, [&](const TPaneLines &l) { written << l; });
         monitorOutage();
         QVERIFY2(m_service.Notes.size() == 2, qPrintable(paneLines().join(QLatin1Char('\n'))));
         const QRegularExpression down(QStringLiteral("^203\\.0\\.113\\.10 stopped answering at (\\d\\d:\\d\\d:\\d\\d)$"));
@@ -180,10 +183,27 @@ private slots:
             picture.adjustSize();
             QVERIFY(picture.grab().save(folder + QStringLiteral("/recorded-notifications.png")));
         }
-        const QStringList lines = paneLines();
-        QVERIFY(lines.contains(m_service.Notes[0].Body));
-        QVERIFY(lines.contains(m_service.Notes[1].Body));
+        // The same lines in the pane, in the error and the info colour.
+        QVERIFY(written.contains(TPaneLine{m_service.Notes[0].Body, S()->Colors.Error}));
+        QVERIFY(written.contains(TPaneLine{m_service.Notes[1].Body, S()->Colors.Info}));
+        QVERIFY(paneLines().contains(m_service.Notes[1].Body));
         act("AlertView")->trigger();
+    }
+
+    // No notification service: the pane's lines only, and once a note
+    // that notifications are unavailable.
+    void noServicePaneOnly()
+    {
+        S()->Notifier = std::make_unique<TDesktopNotifier>(QDBusConnection(QStringLiteral("none")));
+        act("AlertView")->trigger();
+        monitorOutage();
+        act("AlertView")->trigger();
+        S()->Notifier = std::make_unique<TDesktopNotifier>(QDBusConnection(QStringLiteral("app")));
+        const QStringList lines = paneLines();
+        QCOMPARE(lines.filter(QStringLiteral("203.0.113.10 stopped answering at ")).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral("203.0.113.10 answers again after ")).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral("Desktop notifications are unavailable")).size(), 1);
+        QCOMPARE(m_service.Notes.size(), 0);
     }
 };
 
