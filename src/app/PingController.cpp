@@ -178,8 +178,9 @@ void TPingController::alert(bool answered)
         if (shown || !self || self->m_notifierMissingShown)
             return;
         self->m_notifierMissingShown = true;
-        self->lines({{QStringLiteral("Desktop notifications are unavailable: alerts appear here only"), self->Colors.Info}},
-              true);
+        self->lines({{QStringLiteral("Desktop notifications are unavailable: alerts appear here only"),
+                      self->Colors.Info}},
+                    true);
     });
 }
 

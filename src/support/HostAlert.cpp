@@ -25,12 +25,6 @@ std::optional<THostAlertEvent> THostAlert::Take(const QString &host, bool answer
                            host + QStringLiteral(" stopped answering at ") + m_since.toString(QStringLiteral("HH:mm:ss"))};
 }
 
-void THostAlert::Reset()
-{
-    m_failures = 0;
-    m_down = false;
-}
-
 QString THostAlert::DurationText(qint64 seconds)
 {
     seconds = qMax<qint64>(0, seconds);

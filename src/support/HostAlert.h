@@ -23,8 +23,6 @@ public:
     // A probe of host at time at: answered or not. An event when the
     // host's state changes.
     std::optional<THostAlertEvent> Take(const QString &host, bool answered, const QDateTime &at);
-    // A new run: the count starts over and the host counts as answering.
-    void Reset();
     bool Down() const { return m_down; }
 
     // "1 h 2 min 3 s", "4 min 5 s", "6 s".
