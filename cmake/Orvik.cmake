@@ -56,6 +56,9 @@ function(orvik_module name)
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/${ORVIK_MODULE_SUBDIR})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
+  # libc stays a dependency even of a module that calls none of it itself,
+  # as a shared library must have it (Debian's package check).
+  target_link_options(${name} PRIVATE LINKER:--push-state,--no-as-needed,-lc,--pop-state)
   if(NOT ORVIK_FUZZ)
     target_link_options(${name} PRIVATE LINKER:--no-undefined)
   endif()

@@ -229,6 +229,8 @@ void TMainMenuForm::buildMenus()
     QAction *controlPanel = check(view, "ControlPanelView", QStringLiteral("Control panel"), true);
     QAction *statusBar = check(view, "StatusBarView", QStringLiteral("Status bar"), true);
     view->addSeparator();
+    AlertView = check(view, "AlertView", QStringLiteral("Alert when the host stops answering"), false);
+    view->addSeparator();
     OrvikStandardInformationView = check(view, "OrvikStandardInformationView", QStringLiteral("Orvik Standard Information [ORVIKSI]"), false);
     connect(controlPanel, &QAction::toggled, this, [this](bool on) { RzPanel16->setVisible(on); });
     connect(statusBar, &QAction::toggled, this, [this](bool on) { BottomPanel->setVisible(on); });

@@ -97,6 +97,7 @@ void TMainMenuForm::viewOptionsChanged()
     o.ViewIPAddress = ViewIPAddress->isChecked();
     o.Graph = GraphView->isChecked();
     o.ClearGraph = ClearGraph->isChecked();
+    o.Alert = AlertView->isChecked();
 }
 
 void TMainMenuForm::ConnectTimerTimer()

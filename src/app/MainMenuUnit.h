@@ -157,6 +157,7 @@ private:
     // View items.
     QAction *GraphView = nullptr;
     QAction *ClearGraph = nullptr;
+    QAction *AlertView = nullptr;
     QAction *CurrentDateView = nullptr;
     QAction *CurrentTimeView = nullptr;
     QAction *SystemInformationView = nullptr;

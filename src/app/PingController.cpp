@@ -7,6 +7,7 @@
 #include "support/Orvik_Net.h"
 #include "support/TextFile.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -115,6 +116,8 @@ bool TPingController::applyPing(const TPingAnswer &answer, const QDateTime &star
         return false;
     }
     Fields.TakeAnswer(answer);
+    if (m_state == TRunState::Monitoring && Options.Alert)
+        alert(answer.Count == 1);
     if (answer.HasName) {
         m_nameIp = answer.NameIP;
         m_name = answer.Name;
@@ -159,6 +162,25 @@ void TPingController::Ping()
     singlePing();
 }
 
+void TPingController::alert(bool answered)
+{
+    const QString host = StripScheme(AddressText ? AddressText() : QString());
+    const auto event = m_alert.Take(host, answered, QDateTime::currentDateTime());
+    if (!event)
+        return;
+    const bool down = event->Kind == THostAlertEvent::TKind::Down;
+    lines({{event->Text, down ? Colors.Error : Colors.Info}}, true);
+    Notifier->Notify(QStringLiteral("Orvik Ping"), event->Text, [self = QPointer(this)](bool shown) {
+        // Once per program run: without a service every alert would say it.
+        if (shown || !self || self->m_notifierMissingShown)
+            return;
+        self->m_notifierMissingShown = true;
+        self->lines({{QStringLiteral("Desktop notifications are unavailable: alerts appear here only"),
+                      self->Colors.Info}},
+                    true);
+    });
+}
+
 void TPingController::chartPoint(int rtt)
 {
     const QPointF point = PingProcessGraph(Fields.PositionX, rtt, m_axis);
@@ -191,6 +213,7 @@ void TPingController::startMonitoring()
     Fields.ResetCounters();
     Fields.StartTime = PingTimeText(QDateTime::currentDateTime());
     m_failureShown = false;
+    m_alert = THostAlert(PingSettingsStore().Value().AlertLosses);
     setState(TRunState::Monitoring);
     m_pingTimer->start();
 }

@@ -18,6 +18,7 @@
 #include "data/PingDataUnit.h"
 #include "ping/StandardPing.h"
 #include "settings/PingSettings.h"
+#include "support/HostAlert.h"
 
 #include <QObject>
 #include <QPointF>
@@ -62,6 +63,8 @@ public:
     std::function<TPingAnswer(const TPingRequest &)> Pinger = ExchangeEcho;
     std::function<QString(const QString &)> NameLookup = IPAddrToName;
     std::function<std::optional<TGeoAnswer>(const QString &)> GeolocationRequest = TPingDataModule::RequestGeolocation;
+    // Where host-down alerts go besides the pane; tests replace it.
+    std::unique_ptr<TAlertNotifier> Notifier = std::make_unique<TDesktopNotifier>();
     // The requests of the status-record ping (empty: the ICMP layer).
     TPingStatusQuery StatusQuery;
 
@@ -149,6 +152,7 @@ private:
     void finishStatusPing(const QString &error);
     void finishFiles(const QString &error);
     void applyReplay(const TChartReplay &replay);
+    void alert(bool answered);
 
     class TStatusSink;
 
@@ -158,6 +162,8 @@ private:
     TRunState m_state = TRunState::Idle;
     bool m_pingOut = false;
     bool m_failureShown = false;
+    THostAlert m_alert;
+    bool m_notifierMissingShown = false;
     QStringList m_list;
     int m_listIndex = 0;
     TScrollingAxis m_axis;

@@ -37,6 +37,7 @@ struct TPingViewOptions {
     bool ViewIPAddress = true;     // off: addresses masked
     bool Graph = true;             // "Graph ": chart points
     bool ClearGraph = false;       // monitoring start clears the chart
+    bool Alert = false;            // "Alert when the host stops answering"
 };
 
 // Masked forms used when "View IP address" is off.

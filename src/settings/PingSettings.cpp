@@ -129,6 +129,8 @@ TPingSettings PingSettingsFromIni(const TIniFile &ini)
     const int paneLines = ini.ReadInteger(QLatin1String(PingIni::PaneSection), QLatin1String(PingIni::PaneLinesKey), s.PaneLines);
     if (paneLines > 0)
         s.PaneLines = paneLines;
+    s.AlertLosses = qMax(1, ini.ReadInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey),
+                                           TPingSettings().AlertLosses));
     return s;
 }
 
@@ -138,8 +140,12 @@ void PingSettingsToIni(const TPingSettings &settings, TIniFile &ini)
         ini.WriteInteger(QLatin1String(PingIni::SystemSection), QLatin1String(v.key), settings.*v.field);
     for (const ColorInfo &c : colorTable)
         ini.WriteString(QLatin1String(c.section), QLatin1String(c.key), ColorToString(settings.*c.field));
+    // Only when changed, so that the standard file keeps its usual contents.
     if (settings.PaneLines != TPingSettings().PaneLines)
         ini.WriteInteger(QLatin1String(PingIni::PaneSection), QLatin1String(PingIni::PaneLinesKey), settings.PaneLines);
+    if (settings.AlertLosses != TPingSettings().AlertLosses)
+        ini.WriteInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey),
+                         settings.AlertLosses);
 }
 
 bool LoadPingSettings(const QString &fileName, TPingSettings &settings)

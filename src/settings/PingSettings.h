@@ -39,6 +39,8 @@ struct TPingSettings {
     int NBSaut = 30;      // maximum hop count
     int Interval = 300;   // ms
     int PingNo = 100;
+    // Unanswered pings in a row before the host-down alert.
+    int AlertLosses = 3;
 
     TColor GraphColor = TColor::fromBGR(0x00FFD680);
     TColor ResultsColor = TColor(128, 128, 128);
@@ -61,10 +63,12 @@ namespace PingIni {
 inline const char SystemSection[] = "PING SYSTEM SETTINGS";
 inline const char GraphSection[] = "PING GRAPH SETTINGS";
 inline const char FontSection[] = "PING FONT SETTINGS";
-// Written only when it differs from the standard value, so a standard file
-// keeps its three sections.
+// Written only when they differ from the standard values, so a standard
+// file keeps its three sections.
 inline const char PaneSection[] = "PING PANE SETTINGS";
 inline const char PaneLinesKey[] = "Pane Lines";
+inline const char AlertSection[] = "PING ALERT SETTINGS";
+inline const char AlertLossesKey[] = "ConsecutiveLosses";
 } // namespace PingIni
 
 // "<config folder>/Telmar/OrvikPing/System/" and the settings file in it;

@@ -414,6 +414,10 @@ void TestSettings::loadSettingsFile_data()
     QTest::newRow("invalid UTF-8")
         << sys("Buffer Size=\xff\xfe\nTime Out=250\nRetries No=\xc3\x28 5\nTTL=7\n")
         << standardWith([](auto &s) { s.TimeOut = 250; s.TTL = 7; });
+    QTest::newRow("alert losses")
+        << QByteArray("[PING ALERT SETTINGS]\nConsecutiveLosses=5\n") << standardWith([](auto &s) { s.AlertLosses = 5; });
+    QTest::newRow("alert losses at least one")
+        << QByteArray("[PING ALERT SETTINGS]\nConsecutiveLosses=0\n") << standardWith([](auto &s) { s.AlertLosses = 1; });
     QTest::newRow("unreadable section keeps its keys")
         << sys("TTL=7\n") + "[\xff\xfe]\nTime Out=1\n" << standardWith([](auto &s) { s.TTL = 7; });
     QTest::newRow("first of a repeated key") << sys("TTL=7\nTTL=9\n") << standardWith([](auto &s) { s.TTL = 7; });
