@@ -208,7 +208,7 @@ private slots:
         const quint32 senderAddress = addr(sender.toLatin1().constData());
         const auto answer = errorType < 0
             ? matchDatagramReply(bytes, size_t(message.size()), senderAddress, 60, ours())
-            : matchDatagramError(uint8_t(errorType), 0, senderAddress, addr(quotedTo.toLatin1().constData()),
+            : matchDatagramError(uint8_t(errorType), 0, 0, senderAddress, addr(quotedTo.toLatin1().constData()),
                                  bytes, size_t(message.size()), ours());
         QCOMPARE(answer ? int(answer->status) : -1, status);
         if (answer)
