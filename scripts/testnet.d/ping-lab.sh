@@ -123,7 +123,8 @@ lab_addr6 "$LAB_DEST" 2001:db8:3::2/64 up0
 for lab_addr in 10 20 30 40 50 60 70; do
   lab_addr6 "$LAB_DEST" "2001:db8:113::$lab_addr/128" lo
 done
-"${SUDO[@]}" ip -n "$NS" -6 route add 2001:db8::/32 via 2001:db8:1::2
+# The source address is given: the kernel would pick ::4 (dark6's source).
+"${SUDO[@]}" ip -n "$NS" -6 route add 2001:db8::/32 via 2001:db8:1::2 src 2001:db8:1::1
 "${SUDO[@]}" ip -n "$NS" -6 route add 2001:db8:113::30/128 via 2001:db8:1::2 src 2001:db8:1::3
 "${SUDO[@]}" ip -n "$NS" -6 route add 2001:db8:113::60/128 via 2001:db8:1::2 src 2001:db8:1::4
 "${SUDO[@]}" ip -n "$LAB_R1" -6 route add 2001:db8:3::/64 via 2001:db8:2::2

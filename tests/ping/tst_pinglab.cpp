@@ -167,6 +167,88 @@ private slots:
         QCOMPARE(r.rttMs, r.rttUs / 1000);
     }
 
+    // The IPv6 lab through the platform layer, on all three ways of sending:
+    // who answered, the ICMPv6 type and code, the reply's hop limit (dest's
+    // 64 less two routers), the MTU of "packet too big" and the IP status.
+    void answerDetails6_data()
+    {
+        QTest::addColumn<IcmpMethod>("method");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QString>("expected"); // count status from type code hops mtu
+        QTest::addColumn<int>("minRttUs");
+        for (IcmpMethod m : AllMethods) {
+            const auto row = [m](const char *what) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(PingTest::methodName(m), what)));
+            };
+            const int delayUs = 2000 * labDelayMs();
+            *row("reply") << m << "2001:db8:113::10" << 64 << 32 << 2000 << "1 0 2001:db8:113::10 129 0 62 0" << 1;
+            *row("hop limit 1") << m << "2001:db8:113::10" << 1 << 32 << 2000 << "1 11013 2001:db8:1::2 3 0 0 0" << 1;
+            *row("hop limit 2") << m << "2001:db8:113::10" << 2 << 0 << 2000 << "1 11013 2001:db8:2::2 3 0 0 0" << 1;
+            *row("no route (code 0)") << m << "2001:db8:113::201" << 64 << 32 << 2000
+                                      << "1 11002 2001:db8:2::2 1 0 0 0" << 1;
+            *row("prohibited (code 1)") << m << "2001:db8:113::202" << 64 << 32 << 2000
+                                        << "1 11003 2001:db8:2::2 1 1 0 0" << 1;
+            *row("address unreachable (code 3)") << m << "2001:db8:113::200" << 64 << 32 << 2000
+                                                 << "1 11003 2001:db8:2::2 1 3 0 0" << 1;
+            *row("port unreachable (code 4)") << m << "2001:db8:113::204" << 64 << 32 << 2000
+                                              << "1 11005 2001:db8:2::2 1 4 0 0" << 1;
+            *row("policy (code 5)") << m << "2001:db8:113::205" << 64 << 32 << 2000
+                                    << "1 11012 2001:db8:2::2 1 5 0 0" << 1;
+            *row("reject route (code 6)") << m << "2001:db8:113::206" << 64 << 32 << 2000
+                                          << "1 11002 2001:db8:2::2 1 6 0 0" << 1;
+            *row("packet too big") << m << "2001:db8:113::10" << 64 << 1450 << 2000
+                                   << "1 11009 2001:db8:1::2 2 0 0 1400" << 1;
+            *row("black hole") << m << "2001:db8:113::20" << 64 << 32 << 300 << "0 11010 :: 0 0 0 0" << 0;
+            *row("silent hop") << m << "2001:db8:113::30" << 2 << 32 << 300 << "0 11010 :: 0 0 0 0" << 0;
+            *row("past the silent hop") << m << "2001:db8:113::30" << 3 << 32 << 2000
+                                        << "1 0 2001:db8:113::30 129 0 62 0" << 1;
+            *row("delayed link") << m << "2001:db8:113::40" << 64 << 32 << 2000
+                                 << "1 0 2001:db8:113::40 129 0 62 0" << delayUs;
+        }
+    }
+    void answerDetails6()
+    {
+        QFETCH(IcmpMethod, method);
+        QFETCH(QString, address);
+        QFETCH(int, hops);
+        QFETCH(int, size);
+        QFETCH(int, timeout);
+        QFETCH(QString, expected);
+        QFETCH(int, minRttUs);
+        const std::unique_ptr<Platform::IcmpEcho> echo = Platform::IcmpEcho::open(method);
+        ORVIK_REQUIRE(echo != nullptr, "this way of sending ICMP is not available here");
+        const QByteArray data(size, 'x');
+        Platform::IcmpRequest request;
+        request.ipv6 = true;
+        request.destination6 = *Platform::parseIp6(address.toStdString());
+        request.ttl = uint8_t(hops);
+        request.data = reinterpret_cast<const uint8_t *>(data.constData());
+        request.size = size_t(size);
+        request.dontFragment = true;
+        request.timeoutMs = uint32_t(timeout);
+        const Platform::IcmpResult r = echo->sendEcho(request);
+        QVERIFY(r.ipv6);
+        // A path MTU learnt from an earlier row makes the system refuse at
+        // once, without an answering router.
+        if (r.count == 0 && r.status == Platform::IpPacketTooBig)
+            QVERIFY(expected.startsWith("1 11009 "));
+        else
+            QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                         .arg(r.count)
+                         .arg(r.status)
+                         .arg(QString::fromStdString(Platform::ip6Text(r.address6)))
+                         .arg(r.type)
+                         .arg(r.code)
+                         .arg(r.type == 129 ? r.ttl : 0)
+                         .arg(r.mtu),
+                     expected);
+        if (r.count)
+            QVERIFY2(r.rttUs >= uint32_t(minRttUs), qPrintable(QString::number(r.rttUs)));
+    }
+
     // 1450 bytes do not fit the 1400-byte link between r1 and r2: with the
     // don't-fragment flag r1 answers (or, once the path's MTU is known, the
     // system refuses at once) "Packet Too Big"; without it dest replies. The
