@@ -126,6 +126,7 @@ TPingSettings PingSettingsFromIni(const TIniFile &ini)
         const QString text = ini.ReadString(QLatin1String(c.section), QLatin1String(c.key), QLatin1String(c.def));
         s.*c.field = StringToColor(text, def);
     }
+    s.PreferIPv6 = ini.ReadInteger(QLatin1String(PingIni::SystemSection), QLatin1String(PingIni::PreferIPv6Key), 0) == 1;
     return s;
 }
 
@@ -135,6 +136,12 @@ void PingSettingsToIni(const TPingSettings &settings, TIniFile &ini)
         ini.WriteInteger(QLatin1String(PingIni::SystemSection), QLatin1String(v.key), settings.*v.field);
     for (const ColorInfo &c : colorTable)
         ini.WriteString(QLatin1String(c.section), QLatin1String(c.key), ColorToString(settings.*c.field));
+    // Written only when set, so that a file of an operator who never chose
+    // it stays as it always was.
+    if (settings.PreferIPv6)
+        ini.WriteInteger(QLatin1String(PingIni::SystemSection), QLatin1String(PingIni::PreferIPv6Key), 1);
+    else
+        ini.DeleteKey(QLatin1String(PingIni::SystemSection), QLatin1String(PingIni::PreferIPv6Key));
 }
 
 bool LoadPingSettings(const QString &fileName, TPingSettings &settings)

@@ -39,6 +39,8 @@ struct TPingSettings {
     int NBSaut = 30;      // maximum hop count
     int Interval = 300;   // ms
     int PingNo = 100;
+    // A host name with both A and AAAA records is pinged over IPv6.
+    bool PreferIPv6 = false;
 
     TColor GraphColor = TColor::fromBGR(0x00FFD680);
     TColor ResultsColor = TColor(128, 128, 128);
@@ -57,6 +59,7 @@ namespace PingIni {
 inline const char SystemSection[] = "PING SYSTEM SETTINGS";
 inline const char GraphSection[] = "PING GRAPH SETTINGS";
 inline const char FontSection[] = "PING FONT SETTINGS";
+inline const char PreferIPv6Key[] = "Prefer IPv6"; // in SystemSection, 1 when set
 } // namespace PingIni
 
 // "<config folder>/Telmar/OrvikPing/System/" and the settings file in it;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QLineEdit>
 
 
@@ -39,6 +40,8 @@ public:
     TColorComboBox *PingInfoColor = nullptr;
     TColorComboBox *PingTimeoutColor = nullptr;
     TColorComboBox *PingErrorColor = nullptr;
+    // A name with A and AAAA records is pinged over IPv6 when checked.
+    QCheckBox *PreferIPv6Check = nullptr;
 
     TRichTextPane *TextColorMemo = nullptr; // sample lines in the five text colours
     std::unique_ptr<TSettingsChart> m_chart; // preview in the graph colour
