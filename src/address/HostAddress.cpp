@@ -145,10 +145,12 @@ Resolved resolveHost(const QString &text, bool preferIPv6)
     if (parsed.kind == Parsed::Literal) {
         r.ok = true;
         r.address = parsed.address;
+        r.officialName = text;
         return r;
     }
-    const auto useIPv6 = [&r](const Platform::Ip6Address &a) {
+    const auto useIPv6 = [&r, &text](const Platform::Ip6Address &a) {
         r.ok = true;
+        r.officialName = text;
         r.address.family = Family::IPv6;
         r.address.ipv6 = a;
         return r;
@@ -161,6 +163,7 @@ Resolved resolveHost(const QString &text, bool preferIPv6)
     const Platform::HostEntry v4 = Platform::lookupHost(text);
     if (v4.found) {
         r.ok = true;
+        r.officialName = v4.officialName;
         r.address.ipv4 = v4.addresses.first();
         return r;
     }

@@ -38,6 +38,8 @@ Parsed parseHost(const QString &text);
 struct Resolved {
     bool ok = false;
     Address address;
+    QString officialName; // the name service's name for a name (the text itself
+                          // for a literal or an IPv6-only name)
     QString error;       // why not, when not ok
     int socketError = 0; // 11001 not found ... (Platform::HostEntry), 0 for a malformed literal
 };

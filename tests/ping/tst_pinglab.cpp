@@ -85,6 +85,16 @@ private slots:
             *row("silent hop") << m << "silent.orvik.test" << 2 << 300 << "0 11010 Request Timed Out" << -1;
             *row("past the silent hop") << m << "silent.orvik.test" << 3 << 2000 << "1 0 203.0.113.30" << 0;
             *row("delayed link") << m << "slow.orvik.test" << 64 << 2000 << "1 0 203.0.113.40" << 2 * labDelayMs();
+            *row("IPv6: reply from dest6") << m << "dest6.orvik.test" << 64 << 2000 << "1 0 2001:db8:113::10" << 0;
+            *row("IPv6: hop limit 1 answered by r1")
+                << m << "2001:db8:113::10" << 1 << 2000 << "1 11013 2001:db8:1::2" << 0;
+            *row("IPv6: unreachable") << m << "unreachable6.orvik.test" << 64 << 2000
+                                      << "1 11003 Destination Host Unreachable" << -1;
+            *row("IPv6: black hole") << m << "blackhole6.orvik.test" << 64 << 300 << "0 11010 Request Timed Out" << -1;
+            *row("IPv6: silent hop") << m << "silent6.orvik.test" << 2 << 300 << "0 11010 Request Timed Out" << -1;
+            *row("IPv6: delayed link") << m << "[2001:db8:113::40]" << 64 << 2000 << "1 0 2001:db8:113::40"
+                                       << 2 * labDelayMs();
+            *row("name with A and AAAA: IPv4") << m << "dual.orvik.test" << 64 << 2000 << "1 0 203.0.113.10" << 0;
         }
     }
     void exchange()
@@ -119,6 +129,46 @@ private slots:
             QVERIFY2(ping->RTT() >= minRtt, qPrintable(QString::number(ping->RTT())));
         if (count == 0) // a time-out is reported only once the time is up
             QVERIFY(elapsed >= timeout);
+    }
+
+    // The family a host text leads to, and a malformed IPv6 literal
+    // refused with its reason and nothing sent.
+    void hostTexts_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("preferIPv6");
+        QTest::addColumn<QString>("expected"); // count, status, HostIP
+        QTest::addColumn<QString>("addressError");
+        QTest::newRow("both records, IPv6 preferred") << "dual.orvik.test" << true << "1 0 2001:db8:113::10" << "";
+        QTest::newRow("A only, IPv6 preferred") << "dest.orvik.test" << true << "1 0 203.0.113.10" << "";
+        QTest::newRow("IPv4-mapped literal") << "::ffff:203.0.113.10" << false << "1 0 203.0.113.10" << "";
+        QTest::newRow("two gaps") << "2001:db8::1::2" << false << "0 11018 "
+                                  << "\"2001:db8::1::2\" is not a valid IPv6 address: \"::\" may stand only once.";
+        QTest::newRow("unclosed bracket") << "[::1" << false << "0 11018 "
+                                          << "\"[::1\" is not a valid IPv6 address: the \"[\" has no closing \"]\".";
+        QTest::newRow("unknown zone")
+            << "fe80::1%nosuchif" << false << "0 11018 "
+            << "\"fe80::1%nosuchif\" is not a valid IPv6 address: this computer has no network interface \"nosuchif\".";
+        QTest::newRow("bad mapped IPv4") << "::ffff:999.1.1.1" << false << "0 11018 "
+                                         << "\"::ffff:999.1.1.1\" is not a valid IPv6 address: its IPv4 part "
+                                            "\"999.1.1.1\" is not an IPv4 address.";
+    }
+    void hostTexts()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, preferIPv6);
+        QFETCH(QString, expected);
+        QFETCH(QString, addressError);
+        MAKE_PINGER(ping, IcmpMethod::Datagram);
+        int requests = 0;
+        ping->SetOnEchoRequest([&](TOrvikPing *) { ++requests; });
+        ping->SetAddress(address);
+        ping->SetPreferIPv6(preferIPv6);
+        ping->SetTimeOut(2000);
+        const int count = ping->Ping();
+        QCOMPARE(QStringLiteral("%1 %2 %3").arg(count).arg(ping->ErrorCode()).arg(ping->HostIP()), expected);
+        QCOMPARE(ping->AddressError(), addressError);
+        QCOMPARE(requests, addressError.isEmpty() ? 1 : 0);
     }
 
     // What the platform layer tells of each answer, the same on all three
