@@ -1,4 +1,5 @@
 #include "address/Classification.h"
+#include "address/HostAddress.h"
 
 TNetworkClassTexts NetworkClassTexts(const QString &networkClass)
 {
@@ -14,8 +15,31 @@ TNetworkClassTexts NetworkClassTexts(const QString &networkClass)
     return {nd, nd, "240.0.0.0", "255.255.255.255", nd, nd};
 }
 
+// An IPv6 target: ResultIPv6 holds its address and ResultIPv4 is empty. Its
+// kind stands in the address type; the IPv4 class table does not apply.
+static bool classifyIPv6(TClassificationResult &r, const TReverseLookup *lookup)
+{
+    if (!r.ResultIPv4.isEmpty())
+        return false;
+    const HostAddress::Parsed parsed = HostAddress::parseHost(r.ResultIPv6);
+    if (parsed.kind != HostAddress::Parsed::Literal || !parsed.address.isIPv6())
+        return false;
+    r.ResultAddressType = HostAddress::ipv6TypeText(parsed.address.ipv6);
+    if (lookup)
+        r.ResultDomain = r.ResultAddressType == QLatin1String("Global Unicast") ? (*lookup)(r.ResultIPv6)
+                                                                               : QStringLiteral("N/A");
+    const QString na = QStringLiteral("N/A");
+    r.ResultNetworkClass = r.SizeOfNetwork = r.SizeOfRest = r.StartAddress = r.EndAddress = r.SubnetMask =
+        r.CIDRNotation = na;
+    return true;
+}
+
 static void classify(TClassificationResult &r, TIPv4Address &value, const TReverseLookup *lookup)
 {
+    if (classifyIPv6(r, lookup)) {
+        value.SetAsDoubleWord(0);
+        return;
+    }
     if (!value.SetAsString(r.ResultIPv4))
         value.SetAsDoubleWord(0);
 

@@ -34,6 +34,10 @@ TNetworkClassTexts NetworkClassTexts(const QString &networkClass);
 // "Local or wrong IP" (the windows pass Orvik_Net::GetHost).
 using TReverseLookup = std::function<QString(const QString &)>;
 
+// For an IPv6 target (ResultIPv4 empty, ResultIPv6 an IPv6 address) the
+// address type is the IPv6 kind (HostAddress::ipv6TypeText), the class
+// fields read "N/A", value is 0.0.0.0 and the lookup is made for a global
+// unicast address.
 // Full classification with the reverse name: reads result.ResultIPv4 into
 // value (0.0.0.0 when the text is not a dotted address; ResultIPv4 itself
 // stays as it is) and writes every other field. ResultDomain is the lookup's

@@ -177,6 +177,30 @@ Resolved resolveHost(const QString &text, bool preferIPv6)
     return r;
 }
 
+QString ipv6TypeText(const Platform::Ip6Address &a)
+{
+    static constexpr Platform::Ip6Address Unspecified{};
+    static constexpr Platform::Ip6Address Loopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    static constexpr uint8_t MappedPrefix[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (a == Unspecified)
+        return QStringLiteral("Unspecified");
+    if (a == Loopback)
+        return QStringLiteral("Loopback");
+    if (std::equal(std::begin(MappedPrefix), std::end(MappedPrefix), a.begin()))
+        return QStringLiteral("IPv4-Mapped");
+    if (a[0] == 0xff)
+        return QStringLiteral("Multicast");
+    if (a[0] == 0xfe && (a[1] & 0xc0) == 0x80)
+        return QStringLiteral("Link-Local");
+    if ((a[0] & 0xfe) == 0xfc)
+        return QStringLiteral("Unique Local");
+    if (a[0] == 0x20 && a[1] == 0x01 && a[2] == 0x0d && a[3] == 0xb8)
+        return QStringLiteral("Documentation");
+    if ((a[0] & 0xe0) == 0x20)
+        return QStringLiteral("Global Unicast");
+    return QStringLiteral("Reserved");
+}
+
 QString reverseName(const Address &address)
 {
     return address.isIPv6() ? Platform::reverseLookup6(address.ipv6) : Platform::reverseLookup(address.ipv4);

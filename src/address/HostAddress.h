@@ -49,6 +49,11 @@ struct Resolved {
 // unless preferIPv6; one with AAAA records only gives its first IPv6 one.
 Resolved resolveHost(const QString &text, bool preferIPv6);
 
+// The kind of an IPv6 address as the classification block shows it:
+// "Global Unicast", "Unique Local", "Link-Local", "Loopback", "Multicast",
+// "Documentation", "IPv4-Mapped", "Unspecified" or "Reserved".
+QString ipv6TypeText(const Platform::Ip6Address &address);
+
 // The name service's name for the address (in-addr.arpa or ip6.arpa);
 // empty when it has none.
 QString reverseName(const Address &address);
