@@ -17,13 +17,19 @@ TNetworkClassTexts NetworkClassTexts(const QString &networkClass)
 
 // An IPv6 target: ResultIPv6 holds its address and ResultIPv4 is empty. Its
 // kind stands in the address type; the IPv4 class table does not apply.
+bool TClassificationResult::IsIPv6Target() const
+{
+    if (!ResultIPv4.isEmpty())
+        return false;
+    const HostAddress::Parsed parsed = HostAddress::parseHost(ResultIPv6);
+    return parsed.kind == HostAddress::Parsed::Literal && parsed.address.isIPv6();
+}
+
 static bool classifyIPv6(TClassificationResult &r, const TReverseLookup *lookup)
 {
-    if (!r.ResultIPv4.isEmpty())
+    if (!r.IsIPv6Target())
         return false;
     const HostAddress::Parsed parsed = HostAddress::parseHost(r.ResultIPv6);
-    if (parsed.kind != HostAddress::Parsed::Literal || !parsed.address.isIPv6())
-        return false;
     r.ResultAddressType = HostAddress::ipv6TypeText(parsed.address.ipv6);
     if (lookup)
         r.ResultDomain = r.ResultAddressType == QLatin1String("Global Unicast") ? (*lookup)(r.ResultIPv6)

@@ -17,6 +17,12 @@ struct TClassificationResult {
     QString SubnetMask;
     QString CIDRNotation;
     QString ResultIPv6;
+
+    // An IPv6 target: ResultIPv4 empty and ResultIPv6 an IPv6 address (not
+    // the IPv4-mapped form the classification writes for IPv4 targets).
+    bool IsIPv6Target() const;
+    // The target's address text: ResultIPv6 for an IPv6 target, else ResultIPv4.
+    QString TargetIP() const { return IsIPv6Target() ? ResultIPv6 : ResultIPv4; }
 };
 
 // The fixed texts of a classful network class ("A" to "E").
