@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const uint8_t type = in.Byte(), code = in.Byte();
         const uint32_t offender = word32(in), quotedTo = word32(in);
         const QByteArray quoted = in.Rest();
-        answer = matchDatagramError(type, code, offender, quotedTo, reinterpret_cast<const uint8_t *>(quoted.constData()),
+        answer = matchDatagramError(type, code, 0, offender, quotedTo, reinterpret_cast<const uint8_t *>(quoted.constData()),
                                     size_t(quoted.size()), expect);
         if (answer)
             FUZZ_CHECK(answer->from == offender && quotedTo == expect.destination && answer->status != IpSuccess,

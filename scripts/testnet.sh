@@ -72,7 +72,7 @@ start_bg "$NS" dnsmasq --keep-in-foreground --conf-file=/dev/null --no-resolv --
   --no-poll --listen-address=127.0.0.1 --bind-interfaces --port=53 \
   --pid-file="$RIG_DIR/dnsmasq.pid" --user=root --domain-needed --bogus-priv \
   --local=/orvik.test/ --local=/2.0.192.in-addr.arpa/ \
-  --local=/100.51.198.in-addr.arpa/ --local=/113.0.203.in-addr.arpa/ --log-facility="$RIG_DIR/dnsmasq.log" "${DNSMASQ_ARGS[@]}"
+  --local=/100.51.198.in-addr.arpa/ --local=/113.0.203.in-addr.arpa/ --local=/8.b.d.0.1.0.0.2.ip6.arpa/ --log-facility="$RIG_DIR/dnsmasq.log" "${DNSMASQ_ARGS[@]}"
 for _ in $(seq 100); do
   ns_exec getent hosts lab-host.orvik.test >/dev/null 2>&1 && break
   sleep 0.1

@@ -34,6 +34,18 @@
 # r1-r2 has an MTU of 1400, so r1 answers "fragmentation needed" to larger
 # packets that may not be fragmented.
 #
+# The same lab in IPv6 (2001:db8::/32, inside the rig only), on the same
+# links:
+#   $NS 2001:db8:1::1 (::3, ::4 as above) -- r1 2001:db8:1::2, 2001:db8:2::1
+#   -- r2 2001:db8:2::2, 2001:db8:3::1 -- dest 2001:db8:3::2
+# with the cases at 2001:db8:113::10 (dest6), ::20 (blackhole6), ::30
+# (silent6), ::40 (slow6), ::50 (flaky6), ::60 (dark6), ::70 (lossy6), and
+# r2 answering "destination unreachable" with code 3 (address unreachable)
+# for ::200 (unreachable6), code 0 for ::201, code 1 for ::202, code 4 for
+# ::204, code 5 for ::205 and code 6 for ::206. The "6" names have only
+# AAAA records; dual.orvik.test has both 203.0.113.10 and 2001:db8:113::10.
+# The routers' addresses on the path have PTR records r1/r2.orvik.test.
+#
 # $NS-closed is a namespace with only lo, where net.ipv4.ping_group_range is
 # closed ("1 0"), for sending through the orvik-icmp helper.
 #
@@ -98,6 +110,35 @@ for lab_ns in "$LAB_R1" "$LAB_R2" "$LAB_DEST"; do
 done
 lab_in "$LAB_CLOSED" sysctl -q -w net.ipv4.ping_group_range="1 0"
 
+# IPv6 on the same links (nodad: usable at once, without duplicate detection).
+lab_addr6() { "${SUDO[@]}" ip -n "$1" -6 addr add "$2" dev "$3" nodad; }
+lab_addr6 "$NS" 2001:db8:1::1/64 lab0
+lab_addr6 "$NS" 2001:db8:1::3/64 lab0
+lab_addr6 "$NS" 2001:db8:1::4/64 lab0
+lab_addr6 "$LAB_R1" 2001:db8:1::2/64 up0
+lab_addr6 "$LAB_R1" 2001:db8:2::1/64 down0
+lab_addr6 "$LAB_R2" 2001:db8:2::2/64 up0
+lab_addr6 "$LAB_R2" 2001:db8:3::1/64 down0
+lab_addr6 "$LAB_DEST" 2001:db8:3::2/64 up0
+for lab_addr in 10 20 30 40 50 60 70; do
+  lab_addr6 "$LAB_DEST" "2001:db8:113::$lab_addr/128" lo
+done
+# The source address is given: the kernel would pick ::4 (dark6's source).
+"${SUDO[@]}" ip -n "$NS" -6 route add 2001:db8::/32 via 2001:db8:1::2 src 2001:db8:1::1
+"${SUDO[@]}" ip -n "$NS" -6 route add 2001:db8:113::30/128 via 2001:db8:1::2 src 2001:db8:1::3
+"${SUDO[@]}" ip -n "$NS" -6 route add 2001:db8:113::60/128 via 2001:db8:1::2 src 2001:db8:1::4
+"${SUDO[@]}" ip -n "$LAB_R1" -6 route add 2001:db8:3::/64 via 2001:db8:2::2
+"${SUDO[@]}" ip -n "$LAB_R1" -6 route add 2001:db8:113::/64 via 2001:db8:2::2
+"${SUDO[@]}" ip -n "$LAB_R2" -6 route add 2001:db8:1::/64 via 2001:db8:2::1
+"${SUDO[@]}" ip -n "$LAB_R2" -6 route add 2001:db8:113::/64 via 2001:db8:3::2
+"${SUDO[@]}" ip -n "$LAB_DEST" -6 route add 2001:db8::/32 via 2001:db8:3::1
+for lab_ns in "$LAB_R1" "$LAB_R2"; do
+  lab_in "$lab_ns" sysctl -q -w net.ipv6.conf.all.forwarding=1
+done
+for lab_ns in "$LAB_R1" "$LAB_R2" "$LAB_DEST"; do
+  lab_in "$lab_ns" sysctl -q -w net.ipv6.icmp.ratelimit=0
+done
+
 # The cases.
 lab_in "$LAB_R2" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.100.3 -j DROP
 lab_in "$LAB_DEST" iptables -A INPUT -p icmp -d 203.0.113.20 -j DROP
@@ -110,6 +151,21 @@ ns_exec iptables -A INPUT -p icmp --icmp-type time-exceeded -d 198.51.100.4 -j D
 lab_in "$LAB_R2" iptables -A FORWARD -d 203.0.113.200 -j REJECT --reject-with icmp-host-unreachable
 lab_in "$LAB_R1" iptables -A FORWARD -d 203.0.113.40 -j NFQUEUE --queue-num 0 --queue-bypass
 lab_in "$LAB_R1" iptables -A FORWARD -s 203.0.113.40 -j NFQUEUE --queue-num 0 --queue-bypass
+lab_in "$LAB_R2" ip6tables -A OUTPUT -p icmpv6 --icmpv6-type time-exceeded -d 2001:db8:1::3 -j DROP
+lab_in "$LAB_DEST" ip6tables -A INPUT -p icmpv6 --icmpv6-type echo-request -d 2001:db8:113::20 -j DROP
+lab_in "$LAB_DEST" ip6tables -A INPUT -p icmpv6 --icmpv6-type echo-request -d 2001:db8:113::50 \
+  -m statistic --mode nth --every 6 --packet 2 -j DROP
+lab_in "$LAB_DEST" ip6tables -A INPUT -p icmpv6 --icmpv6-type echo-request -d 2001:db8:113::60 -j DROP
+lab_in "$LAB_DEST" ip6tables -A INPUT -p icmpv6 --icmpv6-type echo-request -d 2001:db8:113::70 \
+  -m statistic --mode random --probability 0.2 -j DROP
+ns_exec ip6tables -A INPUT -p icmpv6 --icmpv6-type time-exceeded -d 2001:db8:1::4 -j DROP
+# ip6tables REJECT knows codes 0, 1, 3, 4, 5 and 6 (no "beyond scope", 2).
+for lab_case in "200 icmp6-addr-unreachable" "201 icmp6-no-route" "202 icmp6-adm-prohibited" \
+                "204 icmp6-port-unreachable" "205 icmp6-policy-fail" "206 icmp6-reject-route"; do
+  lab_in "$LAB_R2" ip6tables -A FORWARD -d "2001:db8:113::${lab_case% *}" -j REJECT --reject-with "${lab_case#* }"
+done
+lab_in "$LAB_R1" ip6tables -A FORWARD -d 2001:db8:113::40 -j NFQUEUE --queue-num 0 --queue-bypass
+lab_in "$LAB_R1" ip6tables -A FORWARD -s 2001:db8:113::40 -j NFQUEUE --queue-num 0 --queue-bypass
 lab_delay="$BUILD_DIR/tests/lab/orvik-nfdelay"
 if [ -x "$lab_delay" ]; then
   start_bg "$LAB_R1" "$lab_delay" 0 "$LAB_DELAY_MS"
@@ -129,8 +185,23 @@ DNSMASQ_ARGS+=(
   --host-record=dark.orvik.test,203.0.113.60
   --host-record=lossy.orvik.test,203.0.113.70
   --host-record=unreachable.orvik.test,203.0.113.200
+  --host-record=dest6.orvik.test,2001:db8:113::10
+  --host-record=blackhole6.orvik.test,2001:db8:113::20
+  --host-record=silent6.orvik.test,2001:db8:113::30
+  --host-record=slow6.orvik.test,2001:db8:113::40
+  --host-record=flaky6.orvik.test,2001:db8:113::50
+  --host-record=dark6.orvik.test,2001:db8:113::60
+  --host-record=lossy6.orvik.test,2001:db8:113::70
+  --host-record=unreachable6.orvik.test,2001:db8:113::200
+  --ptr-record=2.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.1.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa,r1.orvik.test
+  --ptr-record=2.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.2.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa,r2.orvik.test
+  --ptr-record=1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.3.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa,r2.orvik.test
+  --ptr-record=1.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.0.2.0.0.0.8.b.d.0.1.0.0.2.ip6.arpa,r1.orvik.test
 )
+# A name with both records; its IPv4 address is dest's.
+DNSMASQ_ARGS+=(--host-record=dual.orvik.test,203.0.113.10,2001:db8:113::10)
 
 export ORVIK_LAB=1 ORVIK_LAB_R1_NS="$LAB_R1" ORVIK_LAB_R2_NS="$LAB_R2" \
   ORVIK_LAB_DEST_NS="$LAB_DEST" ORVIK_LAB_CLOSED_NS="$LAB_CLOSED" ORVIK_LAB_DELAY_MS="$LAB_DELAY_MS"
-unset lab_ns lab_addr lab_delay
+unset lab_ns lab_addr lab_delay lab_case
+unset -f lab_addr6

@@ -93,7 +93,7 @@ void TPingController::request(const QString &address, std::function<void(bool)> 
     const QDateTime started = QDateTime::currentDateTime();
     TPingRequest request = EchoRequest(address, PingSettingsStore().Value());
     request.WantName = Options.Detailed && Options.DNSInformation;
-    request.CurrentIPv4 = Fields.ResultIPv4;
+    request.CurrentIPv4 = Fields.TargetIP();
     request.KnownIP = m_nameIp;
     request.KnownName = m_name;
 
@@ -122,7 +122,7 @@ bool TPingController::applyPing(const TPingAnswer &answer, const QDateTime &star
         m_nameIp = answer.NameIP;
         m_name = answer.Name;
     }
-    const QString dns = m_nameIp == Fields.ResultIPv4 ? m_name : QString();
+    const QString dns = m_nameIp == Fields.TargetIP() ? m_name : QString();
     lines(PingReport(Fields, Options, Colors, PingDataModule->PingDataSet->RecordCount() + 1, dns),
           true);
     if (Options.Graph)
@@ -245,7 +245,7 @@ void TPingController::stopMonitoring()
 void TPingController::writeSummary(std::function<void()> next)
 {
     ClassifyResult(Fields);
-    lookupName(Fields.ResultIPv4, [this, next = std::move(next)](const QString &dns) {
+    lookupName(Fields.TargetIP(), [this, next = std::move(next)](const QString &dns) {
         lines(MonitoringSummaryHead(Fields, Options, Colors, QDate::currentDate(), dns), true);
         locate([this, next, dns] {
             Fields.ComputeAverage();
@@ -340,7 +340,7 @@ void TPingController::listAddressDone(int i)
     Fields.EndTime = PingTimeText(QDateTime::currentDateTime());
     ClassifyResult(Fields);
     Fields.ComputeAverage();
-    lookupName(Fields.ResultIPv4, [this, i](const QString &dns) {
+    lookupName(Fields.TargetIP(), [this, i](const QString &dns) {
         AddAddressToDatabase(*PingDataModule->AddressDataSet, Fields, Options, dns, geoFields(),
                              QDateTime::currentDateTime());
         emit Progress(ListPercent(i, int(m_list.size())), QStringLiteral("%1 of %2").arg(i + 1).arg(m_list.size()));

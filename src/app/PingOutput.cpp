@@ -48,7 +48,7 @@ TPaneLines OrvikPingReport(const TPingRunFields &f, const TPingViewOptions &o, c
     l.add(QStringLiteral("Status\t\t") + f.ResultStatus, c.Debug);
     l.add(QStringLiteral("Address\t\t") + f.ResultAddress, c.Debug);
     if (o.ViewIPAddress)
-        l.add(QStringLiteral("Address IP\t") + f.ResultIPv4, c.Debug);
+        l.add(QStringLiteral("Address IP\t") + f.TargetIP(), c.Debug);
     else
         l.add(QStringLiteral("Address IP\t\t") + QLatin1String(MaskedIPv4), c.Debug);
     if (o.DNSInformation)
@@ -83,10 +83,10 @@ TPaneLines StandardPingReport(const TPingRunFields &f, const TPingViewOptions &o
               c.Error);
     } else {
         // The request line shows the address whatever "View IP address" says.
-        l.add(QStringLiteral("Pinging ") + f.ResultAddress + QStringLiteral(" [ ") + f.ResultIPv4
+        l.add(QStringLiteral("Pinging ") + f.ResultAddress + QStringLiteral(" [ ") + f.TargetIP()
                   + QStringLiteral(" ] width ") + num(f.PingPacketSize) + QStringLiteral(" Bytes of data"),
               c.Debug);
-        const QString from = o.ViewIPAddress ? f.ResultIPv4 : QString::fromLatin1(MaskedIPv4);
+        const QString from = o.ViewIPAddress ? f.TargetIP() : QString::fromLatin1(MaskedIPv4);
         l.add(QStringLiteral("Replay from ") + from + QStringLiteral("  TTL = ") + num(f.ResultTTL)
                   + QStringLiteral("  Replay time ") + num(f.ResultRTT) + QStringLiteral(" ms"),
               c.Debug);

@@ -50,7 +50,11 @@ void TPingRunFields::TakeAnswer(const TPingAnswer &a)
 {
     if (a.Count == 1) {
         ResultAddress = a.Address.isEmpty() ? QStringLiteral("local") : a.Address;
-        ResultIPv4 = a.HostIP;
+        // An IPv6 target's address goes to the IPv6 field; the IPv4 one stays empty.
+        const bool ipv6 = a.HostIP.contains(u':');
+        ResultIPv4 = ipv6 ? QString() : a.HostIP;
+        if (ipv6)
+            ResultIPv6 = a.HostIP;
         ResultStatus = a.ErrorString;
         ResultTTL = a.TTL;
         ResultRTT = a.RTT < 0 ? 0 : a.RTT;

@@ -1,4 +1,5 @@
 #include "inet/Classification.h"
+#include "inet/HostAddress.h"
 
 TNetworkClassTexts NetworkClassTexts(const QString &networkClass)
 {
@@ -14,8 +15,37 @@ TNetworkClassTexts NetworkClassTexts(const QString &networkClass)
     return {nd, nd, "240.0.0.0", "255.255.255.255", nd, nd};
 }
 
+// An IPv6 target: ResultIPv6 holds its address and ResultIPv4 is empty. Its
+// kind stands in the address type; the IPv4 class table does not apply.
+bool TClassificationResult::IsIPv6Target() const
+{
+    if (!ResultIPv4.isEmpty())
+        return false;
+    const HostAddress::Parsed parsed = HostAddress::parseHost(ResultIPv6);
+    return parsed.kind == HostAddress::Parsed::Literal && parsed.address.isIPv6();
+}
+
+static bool classifyIPv6(TClassificationResult &r, const TReverseLookup *lookup)
+{
+    if (!r.IsIPv6Target())
+        return false;
+    const HostAddress::Parsed parsed = HostAddress::parseHost(r.ResultIPv6);
+    r.ResultAddressType = HostAddress::ipv6TypeText(parsed.address.ipv6);
+    if (lookup)
+        r.ResultDomain = r.ResultAddressType == QLatin1String("Global Unicast") ? (*lookup)(r.ResultIPv6)
+                                                                               : QStringLiteral("N/A");
+    const QString na = QStringLiteral("N/A");
+    r.ResultNetworkClass = r.SizeOfNetwork = r.SizeOfRest = r.StartAddress = r.EndAddress = r.SubnetMask =
+        r.CIDRNotation = na;
+    return true;
+}
+
 static void classify(TClassificationResult &r, TIPv4Address &value, const TReverseLookup *lookup)
 {
+    if (classifyIPv6(r, lookup)) {
+        value.SetAsDoubleWord(0);
+        return;
+    }
     if (!value.SetAsString(r.ResultIPv4))
         value.SetAsDoubleWord(0);
 

@@ -17,6 +17,12 @@ struct TClassificationResult {
     QString SubnetMask;
     QString CIDRNotation;
     QString ResultIPv6;
+
+    // An IPv6 target: ResultIPv4 empty and ResultIPv6 an IPv6 address (not
+    // the IPv4-mapped form the classification writes for IPv4 targets).
+    bool IsIPv6Target() const;
+    // The target's address text: ResultIPv6 for an IPv6 target, else ResultIPv4.
+    QString TargetIP() const { return IsIPv6Target() ? ResultIPv6 : ResultIPv4; }
 };
 
 // The fixed texts of a classful network class ("A" to "E").
@@ -34,6 +40,10 @@ TNetworkClassTexts NetworkClassTexts(const QString &networkClass);
 // "Local or wrong IP" (the windows pass Orvik_Net::GetHost).
 using TReverseLookup = std::function<QString(const QString &)>;
 
+// For an IPv6 target (ResultIPv4 empty, ResultIPv6 an IPv6 address) the
+// address type is the IPv6 kind (HostAddress::ipv6TypeText), the class
+// fields read "N/A", value is 0.0.0.0 and the lookup is made for a global
+// unicast address.
 // Full classification with the reverse name: reads result.ResultIPv4 into
 // value (0.0.0.0 when the text is not a dotted address; ResultIPv4 itself
 // stays as it is) and writes every other field. ResultDomain is the lookup's

@@ -1,5 +1,6 @@
 #include "ping/EchoExchange.h"
 
+#include "inet/HostAddress.h"
 #include "ping/Orvik_Ping.h"
 #include "platform/NameService.h"
 
@@ -13,6 +14,7 @@ TPingRequest EchoRequest(const QString &address, const TPingSettings &settings)
     request.TTL = quint32(settings.TTL);
     request.NBSaut = settings.NBSaut;
     request.Size = quint32(settings.BufferSize);
+    request.PreferIPv6 = settings.PreferIPv6;
     return request;
 }
 
@@ -22,6 +24,7 @@ TPingAnswer ExchangeEcho(const TPingRequest &request)
     try {
         TOrvikPing pinger(request.TimeOut, request.TTL, request.NBSaut, request.Size);
         pinger.SetAddress(request.Address);
+        pinger.SetPreferIPv6(request.PreferIPv6);
         a.Count = pinger.Ping();
         a.Address = pinger.Address();
         a.HostIP = pinger.HostIP();
@@ -48,6 +51,6 @@ TPingAnswer ExchangeEcho(const TPingRequest &request)
 
 QString IPAddrToName(const QString &Address)
 {
-    const std::optional<quint32> ip = Platform::parseIPv4(Address);
-    return ip ? Platform::reverseLookup(*ip) : QString();
+    const HostAddress::Parsed parsed = HostAddress::parseHost(Address);
+    return parsed.kind == HostAddress::Parsed::Literal ? HostAddress::reverseName(parsed.address) : QString();
 }

@@ -33,6 +33,7 @@ struct TPingRequest {
     quint32 TTL = 128;
     int NBSaut = 30;
     quint32 Size = 32;
+    bool PreferIPv6 = false;
     // Look up the reverse name of the address that ResultIPv4 will hold
     // after this ping: the answer's address, or CurrentIPv4 without one.
     bool WantName = false;
@@ -50,7 +51,7 @@ TPingRequest EchoRequest(const QString &address, const TPingSettings &settings);
 // to the time-out; safe on any thread.
 TPingAnswer ExchangeEcho(const TPingRequest &request);
 
-// Host name of a dotted IPv4 address by reverse lookup; empty when there is
-// none, the lookup fails or the text is not an address. Blocks.
+// Host name of an IPv4 or IPv6 address text by reverse lookup; empty when
+// there is none, the lookup fails or the text is not an address. Blocks.
 QString IPAddrToName(const QString &Address);
 

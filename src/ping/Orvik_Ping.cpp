@@ -116,6 +116,14 @@ void TOrvikPing::SetAddress(const QString &StrAddress)
     fBooAddressResolved = false;
 }
 
+void TOrvikPing::SetPreferIPv6(bool Value)
+{
+    if (Value == fPreferIPv6)
+        return;
+    fPreferIPv6 = Value;
+    fBooAddressResolved = false;
+}
+
 void TOrvikPing::SetSize(quint32 Value)
 {
     if (Value == fDwSize && fReplyBufSize != 0)
@@ -144,26 +152,30 @@ void TOrvikPing::ResolveAddress()
     fDwTotalRTT = 0;
     fDwNbRepply = 0;
     fIcmpIPAddress = NoValue;
+    fTarget = HostAddress::Address();
+    fStrAddressError.clear();
 
-    if (const auto address = Platform::parseIPv4(fStrAddress)) {
-        fIcmpIPAddress = qToBigEndian(*address);
-        fStrHostName = fStrAddress;
-    } else if (fStrAddress.isEmpty()) {
+    if (fStrAddress.isEmpty()) {
         // No text stands for this computer.
-        fIcmpIPAddress = qToBigEndian(quint32(0x7F000001));
+        fTarget.ipv4 = 0x7F000001;
         fStrHostName = QSysInfo::machineHostName();
     } else {
-        const Platform::HostEntry entry = Platform::lookupHost(fStrAddress);
-        if (!entry.found) {
-            fDwLastError = quint32(entry.socketError());
+        const HostAddress::Resolved resolved = HostAddress::resolveHost(fStrAddress, fPreferIPv6);
+        if (!resolved.ok) {
+            // A malformed literal has no resolver error: Ping answers it
+            // "Bad Destination" with nothing sent.
+            fDwLastError = quint32(resolved.socketError);
+            fStrAddressError = resolved.socketError ? QString() : resolved.error;
             fStrHostName.clear();
             fStrHostIP.clear();
             return;
         }
-        fIcmpIPAddress = qToBigEndian(entry.addresses.first());
-        fStrHostName = entry.officialName;
+        fTarget = resolved.address;
+        fStrHostName = resolved.officialName;
     }
-    fStrHostIP = Platform::ipv4ToText(qFromBigEndian(fIcmpIPAddress));
+    if (!fTarget.isIPv6())
+        fIcmpIPAddress = qToBigEndian(fTarget.ipv4);
+    fStrHostIP = fTarget.text();
     fBooAddressResolved = true;
 }
 
@@ -172,7 +184,7 @@ int TOrvikPing::Ping()
     fDwLastError = 0;
     if (!fBooAddressResolved)
         ResolveAddress();
-    if (fIcmpIPAddress == NoValue) {
+    if (!fTarget.isIPv6() && fIcmpIPAddress == NoValue) {
         // An unknown name or the broadcast address: nothing is sent.
         fDwLastError = Platform::IpBadDestination;
         fDwLastRTT = NoValue;
@@ -194,6 +206,9 @@ int TOrvikPing::EnvoyerEcho()
 
     Platform::IcmpRequest request;
     request.destination = fIcmpIPAddress;
+    request.ipv6 = fTarget.isIPv6();
+    request.destination6 = fTarget.ipv6;
+    request.scopeId = fTarget.scopeId;
     request.data = reinterpret_cast<const uint8_t *>(fDataBuf.constData());
     request.size = fDwSize & 0xFFFF;
     request.ttl = fIPOptionInformation.Ttl;
@@ -224,7 +239,8 @@ int TOrvikPing::EnvoyerEcho()
             fDwLastRTT = fIcmpEchoReply.RoundTripTime;
             fDwTotalRTT += fDwLastRTT;
             fFltRTT = double(fDwTotalRTT) / double(fDwNbRepply);
-            fStrAddressReply = Platform::ipv4ToText(qFromBigEndian(fIcmpEchoReply.Address));
+            fStrAddressReply = result.ipv6 ? QString::fromStdString(Platform::ip6Text(result.address6))
+                                           : Platform::ipv4ToText(qFromBigEndian(fIcmpEchoReply.Address));
         } else {
             fDwLastRTT = NoValue;
             fStrAddressReply = GetErrorString();
@@ -244,7 +260,7 @@ void TOrvikPing::Trace()
     fDwLastError = 0;
     if (!fBooAddressResolved)
         ResolveAddress();
-    if (fIcmpIPAddress == NoValue) {
+    if (!fTarget.isIPv6() && fIcmpIPAddress == NoValue) {
         fDwLastError = Platform::IpBadDestination;
         return;
     }

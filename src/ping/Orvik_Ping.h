@@ -1,4 +1,5 @@
 #pragma once
+#include "inet/HostAddress.h"
 // The ICMP echo pinger: one object sends echo requests to one IPv4
 // destination and reports status, round-trip time and answering address.
 // Calls block (up to the time-out per request); the object is used by one
@@ -93,6 +94,13 @@ public:
     // Properties.
     QString Address() const { return fStrAddress; }
     void SetAddress(const QString &StrAddress);
+    // A name with both A and AAAA records is pinged over IPv6 when set.
+    bool PreferIPv6() const { return fPreferIPv6; }
+    void SetPreferIPv6(bool Value);
+    // Why the address text is not a valid IPv6 literal; empty otherwise.
+    QString AddressError() const { return fStrAddressError; }
+    // The destination is an IPv6 address (HostIP holds its text).
+    bool IsIPv6() const { return fTarget.isIPv6(); }
     quint32 Size() const { return fDwSize; }
     void SetSize(quint32 Value);
     quint32 TimeOut() const { return fDwTimeOut; }
@@ -140,6 +148,9 @@ private:
     QString fStrHostName;
     QString fStrHostIP;
     quint32 fIcmpIPAddress = Orvik_Ping::NoValue; // network byte order
+    HostAddress::Address fTarget; // the destination as resolved; IPv6 ones are sent from here
+    bool fPreferIPv6 = false;
+    QString fStrAddressError;
     quint32 fDwSize = 0;
     quint32 fDwTimeOut = 0;
     quint32 fDwTTL = 0;

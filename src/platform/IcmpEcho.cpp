@@ -205,7 +205,7 @@ bool IcmpHelperProcess::exchange(const IcmpRequest &request, IcmpResult *result)
     std::string line;
     if (!writeAll(Protocol::formatEcho(request), deadline) || !readLine(&line, deadline))
         return false;
-    if (!Protocol::parseResult(line, result))
+    if (!Protocol::parseResult(line, result) || result->ipv6 != request.ipv6)
         return fail();
     return true;
 }
@@ -267,12 +267,24 @@ std::unique_ptr<IcmpEcho> IcmpEcho::open(IcmpMethod method)
 IcmpResult IcmpEcho::sendEcho(const IcmpRequest &request)
 {
     IcmpResult result;
+    result.ipv6 = request.ipv6;
     if (!icmpRequestIsValid(request) || (m_method == IcmpMethod::Helper && request.size > Protocol::MaxData)) {
         result.status = IpBadReq;
         return result;
     }
-    if (m_socket)
+    if (m_socket && !request.ipv6)
         return m_socket->exchange(request);
+    if (m_socket) {
+        if (!m_socket6) {
+            int error = 0;
+            m_socket6 = IcmpSocket::open(m_socket->kind(), IcmpSocket::IPv6, &error);
+            if (!m_socket6) {
+                result.status = icmpLocalErrorStatus(error);
+                return result;
+            }
+        }
+        return m_socket6->exchange(request);
+    }
 
     // A helper that went away (e.g. while it was idle) is replaced once.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -286,6 +298,7 @@ IcmpResult IcmpEcho::sendEcho(const IcmpRequest &request)
             break;
     }
     result = IcmpResult();
+    result.ipv6 = request.ipv6;
     result.status = IpGeneralFailure;
     return result;
 }

@@ -40,6 +40,7 @@ public:
 
     // One exchange; blocks up to the request's time-out (a little longer
     // through the helper, which also spaces requests, IcmpHelperProtocol.h).
+    // IPv4 or IPv6 by the request's family; the result says which.
     // A request that cannot be sent (icmpRequestIsValid, and through the
     // helper more data than it serves) gives count 0 and IpBadReq; a failure
     // of the helper gives count 0 and IpGeneralFailure.
@@ -53,6 +54,7 @@ private:
 
     IcmpMethod m_method;
     std::unique_ptr<IcmpSocket> m_socket;
+    std::unique_ptr<IcmpSocket> m_socket6; // opened at the first IPv6 request
     std::unique_ptr<IcmpHelperProcess> m_helper;
 };
 

@@ -8,10 +8,18 @@
 //                             ttl 1-255, df 0|1, timeout 0-IcmpMaxTimeout ms,
 //                             size 0-MaxData, data 2*size lower-case hex digits
 //                             (absent when size is 0)
+//                           "ECHO6 <ipv6>[%<scope>] <hops> <df> <timeout> <size>[ <hex data>]"
+//                             the same for ICMPv6: the address in RFC 5952
+//                             text, scope the interface index of a zone
+//                             (1-2147483647, absent when none), hops the hop
+//                             limit 1-255
 //   helper, per exchange:   "RESULT <count> <status> <rtt> <a.b.c.d> <ttl> <type> <code>"
 //                             count 0|1, status an IP status code, rtt in
 //                             microseconds, answering address (0.0.0.0 when
 //                             none), reply TTL, ICMP type and code of the answer
+//                           "RESULT6 <count> <status> <rtt> <ipv6> <hops> <type> <code> <mtu>"
+//                             the answer to an ECHO6 (address :: when none),
+//                             mtu that of a packet-too-big answer, else 0
 //                           "REJECT" (malformed request; the helper then exits)
 //
 // Numbers are decimal without sign or leading zeros. Plain C++ (no Qt).
@@ -47,6 +55,8 @@ constexpr std::string_view Reject = "REJECT\n";
 //   for the path is answered IpPacketTooBig.
 // - Only unicast destinations (servedDestination): a multicast or broadcast
 //   address is answered IpBadDestination with nothing sent.
+// - Both families share the one spacing: IPv4 and IPv6 requests together
+//   come no faster than either alone.
 constexpr std::chrono::milliseconds MinRequestSpacing{10};
 constexpr size_t MaxData = 1472;
 
@@ -55,9 +65,14 @@ constexpr size_t MaxData = 1472;
 // network byte order. (A subnet's broadcast address is refused by the
 // system, which the helper never lets send to broadcasts.)
 bool servedDestination(uint32_t destination);
+// False for ::, a multicast address (ff00::/8) and an IPv4-mapped one
+// (::ffff:0:0/96, which is sent as IPv4 or not at all).
+bool servedDestination6(const Ip6Address &destination);
+// Whether the request may be sent: its family's servedDestination.
+bool servedRequest(const IcmpRequest &request);
 
 // Longest line either side sends, "\n" included.
-constexpr size_t MaxLineLength = 64 + 2 * MaxData;
+constexpr size_t MaxLineLength = 96 + 2 * MaxData;
 
 // Request line for a valid request (icmpRequestIsValid) of at most MaxData
 // bytes, time-out clamped.

@@ -1,6 +1,7 @@
 #pragma once
 // ICMP echo packets: building requests, checking answers and mapping them to
 // IP status codes. Plain C++ (no Qt): also compiled into the orvik-icmp helper.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,9 +38,15 @@ enum IpStatus : uint32_t {
 // Largest echo data that fits one IPv4 datagram (65535 - 20 - 8).
 constexpr size_t IcmpMaxData = 65507;
 
+// An IPv6 address, bytes as they stand in a packet.
+using Ip6Address = std::array<uint8_t, 16>;
+
 // Status of an ICMP error message by type and code; nullopt for a type
 // that is not an answer to an echo request.
 std::optional<uint32_t> icmpErrorStatus(uint8_t type, uint8_t code);
+// The same for ICMPv6: destination unreachable, packet too big, time
+// exceeded, parameter problem.
+std::optional<uint32_t> icmp6ErrorStatus(uint8_t type, uint8_t code);
 
 // Internet checksum (RFC 1071) of the bytes.
 uint16_t icmpChecksum(const uint8_t *data, size_t len);
@@ -47,11 +54,15 @@ uint16_t icmpChecksum(const uint8_t *data, size_t len);
 // An echo request: 8-byte header (type 8, code 0, checksum, id, sequence,
 // id and sequence in network byte order) followed by the data.
 std::vector<uint8_t> buildEchoRequest(uint16_t id, uint16_t seq, const uint8_t *data, size_t size);
+// The ICMPv6 echo request (type 128); its checksum covers a pseudo-header
+// and is left 0 for the kernel, which fills it in on every ICMPv6 socket.
+std::vector<uint8_t> buildEcho6Request(uint16_t id, uint16_t seq, const uint8_t *data, size_t size);
 
 // What a genuine answer to one request must match. Addresses are in network
-// byte order.
+// byte order; destination6 is used by the ICMPv6 matchers.
 struct EchoExpect {
     uint32_t destination = 0;
+    Ip6Address destination6{};
     uint16_t id = 0;
     uint16_t seq = 0;
     const uint8_t *data = nullptr;
@@ -61,9 +72,11 @@ struct EchoExpect {
 struct EchoAnswer {
     uint32_t status = IpSuccess;
     uint32_t from = 0; // network byte order
-    uint8_t ttl = 0;   // TTL of the answer's IP header, 0 when unknown
+    uint8_t ttl = 0;   // TTL (hop limit) of the answer's IP header, 0 when unknown
     uint8_t type = 0;  // ICMP type and code of the answer
     uint8_t code = 0;
+    Ip6Address from6{}; // sender of an ICMPv6 answer
+    uint32_t mtu = 0;   // next-hop MTU of a packet-too-big answer, else 0
 };
 
 // A whole IPv4 packet as read from a raw ICMP socket. Accepts an echo reply
@@ -78,11 +91,33 @@ std::optional<EchoAnswer> matchDatagramReply(const uint8_t *msg, size_t len, uin
                                              const EchoExpect &expect);
 
 // An ICMP error from the datagram socket's error queue: its type and code,
-// the node that sent it, the destination of the quoted request, and the
-// quoted ICMP header (and whatever data was quoted after it).
-std::optional<EchoAnswer> matchDatagramError(uint8_t type, uint8_t code, uint32_t offender,
+// its extra field (the next-hop MTU of "fragmentation needed"), the node
+// that sent it, the destination of the quoted request, and the quoted ICMP
+// header (and whatever data was quoted after it).
+std::optional<EchoAnswer> matchDatagramError(uint8_t type, uint8_t code, uint32_t info, uint32_t offender,
                                              uint32_t quotedDestination, const uint8_t *quoted,
                                              size_t quotedLen, const EchoExpect &expect);
+
+// An ICMPv6 message as read from a raw or datagram ICMPv6 socket (the
+// kernel strips the IPv6 header and checks the checksum on both), sent by
+// `from` with hop limit `hops`. Accepts the echo reply from the destination
+// with our id, sequence and data, or an ICMPv6 error quoting our request
+// (IPv6 header to the destination, next header ICMPv6, our echo header).
+// A datagram socket hands errors over through its error queue only, so it
+// sees replies here alone.
+std::optional<EchoAnswer> matchIcmp6Answer(const uint8_t *msg, size_t len, const Ip6Address &from, uint8_t hops,
+                                           const EchoExpect &expect);
+// An ICMPv6 error from the datagram socket's error queue, as
+// matchDatagramError; info is the error's extra field (the MTU of a
+// packet-too-big answer).
+std::optional<EchoAnswer> matchDatagram6Error(uint8_t type, uint8_t code, uint32_t info, const Ip6Address &offender,
+                                              const Ip6Address &quotedDestination, const uint8_t *quoted,
+                                              size_t quotedLen, const EchoExpect &expect);
+
+// RFC 5952 text of an IPv6 address; strict parse of IPv6 text (no zone,
+// no brackets) to its bytes.
+std::string ip6Text(const Ip6Address &address);
+std::optional<Ip6Address> parseIp6(std::string_view text);
 
 // Dotted text of an address in network byte order.
 std::string dottedText(uint32_t address);

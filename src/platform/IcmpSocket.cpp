@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -26,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int SolRaw = 255;     // SOL_RAW
 constexpr int IcmpFilterOpt = 1; // ICMP_FILTER
 constexpr uint32_t RawTypesWanted = (1u << 0) | (1u << 3) | (1u << 4) | (1u << 11) | (1u << 12);
+// And for ICMPv6: echo reply and the four error types.
+constexpr uint8_t Raw6TypesWanted[] = {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED,
+                                       ICMP6_PARAM_PROB};
 
 constexpr size_t ReceiveBufferSize = 65536 + 64;
 
@@ -82,13 +86,16 @@ uint32_t elapsedUs(const SendTime &sent, Clock::time_point received, const std::
     return steadyUs < 0 ? 0 : uint32_t(std::min<int64_t>(steadyUs, UINT32_MAX));
 }
 
-IcmpResult answered(const EchoAnswer &answer, const SendTime &sent, Clock::time_point received,
+IcmpResult answered(const EchoAnswer &answer, bool ipv6, const SendTime &sent, Clock::time_point received,
                     const std::optional<timespec> &stamp)
 {
     IcmpResult result;
     result.count = 1;
     result.status = answer.status;
+    result.ipv6 = ipv6;
     result.address = answer.from;
+    result.address6 = answer.from6;
+    result.mtu = answer.mtu;
     result.ttl = answer.ttl;
     result.type = answer.type;
     result.code = answer.code;
@@ -99,7 +106,7 @@ IcmpResult answered(const EchoAnswer &answer, const SendTime &sent, Clock::time_
 
 // One non-blocking read of a datagram into buffer, with its sender and
 // ancillary data; msg describes what was read.
-ssize_t receive(int fd, std::vector<uint8_t> &buffer, sockaddr_in &from, void *control, size_t controlSize,
+ssize_t receive(int fd, std::vector<uint8_t> &buffer, sockaddr_storage &from, void *control, size_t controlSize,
                 int flags, msghdr &msg, iovec &iov)
 {
     iov = iovec{buffer.data(), buffer.size()};
@@ -111,6 +118,26 @@ ssize_t receive(int fd, std::vector<uint8_t> &buffer, sockaddr_in &from, void *c
     msg.msg_control = control;
     msg.msg_controllen = controlSize;
     return recvmsg(fd, &msg, flags | MSG_DONTWAIT);
+}
+
+Ip6Address address6(const sockaddr_in6 &a)
+{
+    Ip6Address bytes;
+    std::memcpy(bytes.data(), &a.sin6_addr, bytes.size());
+    return bytes;
+}
+
+// The integer of an ancillary item (reply TTL or hop limit); 0 when absent.
+uint8_t controlInt(msghdr &msg, int level, int type)
+{
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level == level && c->cmsg_type == type) {
+            int value;
+            std::memcpy(&value, CMSG_DATA(c), sizeof value);
+            return uint8_t(value);
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -141,10 +168,10 @@ uint32_t icmpLocalErrorStatus(int error)
     }
 }
 
-std::unique_ptr<IcmpSocket> IcmpSocket::open(Kind kind, int *error)
+std::unique_ptr<IcmpSocket> IcmpSocket::open(Kind kind, Family family, int *error)
 {
     const int type = (kind == Datagram ? SOCK_DGRAM : SOCK_RAW) | SOCK_CLOEXEC | SOCK_NONBLOCK;
-    const int fd = ::socket(AF_INET, type, IPPROTO_ICMP);
+    const int fd = family == IPv6 ? ::socket(AF_INET6, type, IPPROTO_ICMPV6) : ::socket(AF_INET, type, IPPROTO_ICMP);
     if (fd < 0) {
         if (error)
             *error = errno;
@@ -154,7 +181,20 @@ std::unique_ptr<IcmpSocket> IcmpSocket::open(Kind kind, int *error)
     // Receive time stamps are a refinement: a system without them still pings.
     setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     bool ok = true;
-    if (kind == Datagram) {
+    if (family == IPv6) {
+        // Reply hop limits for both kinds; errors through the error queue
+        // for the datagram socket, in the normal stream for the raw one.
+        ok = setsockopt(fd, IPPROTO_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on) == 0;
+        if (ok && kind == Datagram)
+            ok = setsockopt(fd, IPPROTO_IPV6, IPV6_RECVERR, &on, sizeof on) == 0;
+        if (ok && kind == Raw) {
+            icmp6_filter filter;
+            ICMP6_FILTER_SETBLOCKALL(&filter);
+            for (uint8_t wanted : Raw6TypesWanted)
+                ICMP6_FILTER_SETPASS(wanted, &filter);
+            ok = setsockopt(fd, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter) == 0;
+        }
+    } else if (kind == Datagram) {
         // ICMP errors about our requests come through the error queue.
         ok = setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on) == 0
             && setsockopt(fd, IPPROTO_IP, IP_RECVTTL, &on, sizeof on) == 0;
@@ -168,10 +208,13 @@ std::unique_ptr<IcmpSocket> IcmpSocket::open(Kind kind, int *error)
         ::close(fd);
         return nullptr;
     }
-    return std::unique_ptr<IcmpSocket>(new IcmpSocket(fd, kind));
+    return std::unique_ptr<IcmpSocket>(new IcmpSocket(fd, kind, family));
 }
 
-IcmpSocket::IcmpSocket(int fd, Kind kind) : m_fd(fd), m_kind(kind), m_buffer(ReceiveBufferSize) {}
+IcmpSocket::IcmpSocket(int fd, Kind kind, Family family)
+    : m_fd(fd), m_kind(kind), m_family(family), m_buffer(ReceiveBufferSize)
+{
+}
 
 IcmpSocket::~IcmpSocket() { ::close(m_fd); }
 
@@ -191,17 +234,23 @@ void IcmpSocket::drain()
 
 bool IcmpSocket::setOptions(const IcmpRequest &request, IcmpResult &result)
 {
+    const bool v6 = m_family == IPv6;
     const int ttl = request.ttl;
-    const int pmtu = request.dontFragment ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT;
+    const int pmtu = v6 ? (request.dontFragment ? IPV6_PMTUDISC_DO : IPV6_PMTUDISC_DONT)
+                        : (request.dontFragment ? IP_PMTUDISC_DO : IP_PMTUDISC_DONT);
     if (ttl != m_ttl) {
-        if (setsockopt(m_fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl) != 0) {
+        if ((v6 ? setsockopt(m_fd, IPPROTO_IPV6, IPV6_UNICAST_HOPS, &ttl, sizeof ttl)
+                : setsockopt(m_fd, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl))
+            != 0) {
             result.status = icmpLocalErrorStatus(errno);
             return false;
         }
         m_ttl = ttl;
     }
     if (pmtu != m_pmtu) {
-        if (setsockopt(m_fd, IPPROTO_IP, IP_MTU_DISCOVER, &pmtu, sizeof pmtu) != 0) {
+        if ((v6 ? setsockopt(m_fd, IPPROTO_IPV6, IPV6_MTU_DISCOVER, &pmtu, sizeof pmtu)
+                : setsockopt(m_fd, IPPROTO_IP, IP_MTU_DISCOVER, &pmtu, sizeof pmtu))
+            != 0) {
             result.status = icmpLocalErrorStatus(errno);
             return false;
         }
@@ -210,10 +259,58 @@ bool IcmpSocket::setOptions(const IcmpRequest &request, IcmpResult &result)
     return true;
 }
 
+std::optional<EchoAnswer> IcmpSocket::readError(const EchoExpect &expect, msghdr &msg, size_t length) const
+{
+    const bool v6 = m_family == IPv6;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (v6 ? (c->cmsg_level != IPPROTO_IPV6 || c->cmsg_type != IPV6_RECVERR)
+               : (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR))
+            continue;
+        sock_extended_err ee;
+        std::memcpy(&ee, CMSG_DATA(c), sizeof ee);
+        if (ee.ee_origin != (v6 ? SO_EE_ORIGIN_ICMP6 : SO_EE_ORIGIN_ICMP))
+            continue;
+        const uint8_t *offender = CMSG_DATA(c) + sizeof ee;
+        if (v6) {
+            sockaddr_in6 from, quotedTo;
+            std::memcpy(&from, offender, sizeof from);
+            std::memcpy(&quotedTo, msg.msg_name, sizeof quotedTo);
+            if (auto answer = matchDatagram6Error(ee.ee_type, ee.ee_code, ee.ee_info, address6(from),
+                                                  address6(quotedTo), m_buffer.data(), length, expect))
+                return answer;
+        } else {
+            sockaddr_in from, quotedTo;
+            std::memcpy(&from, offender, sizeof from);
+            std::memcpy(&quotedTo, msg.msg_name, sizeof quotedTo);
+            if (auto answer = matchDatagramError(ee.ee_type, ee.ee_code, ee.ee_info, from.sin_addr.s_addr,
+                                                 quotedTo.sin_addr.s_addr, m_buffer.data(), length, expect))
+                return answer;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<EchoAnswer> IcmpSocket::readAnswer(const EchoExpect &expect, msghdr &msg, size_t length) const
+{
+    if (m_family == IPv6) {
+        sockaddr_in6 from;
+        std::memcpy(&from, msg.msg_name, sizeof from);
+        return matchIcmp6Answer(m_buffer.data(), length, address6(from),
+                                controlInt(msg, IPPROTO_IPV6, IPV6_HOPLIMIT), expect);
+    }
+    if (m_kind == Raw)
+        return matchRawAnswer(m_buffer.data(), length, expect);
+    sockaddr_in from;
+    std::memcpy(&from, msg.msg_name, sizeof from);
+    return matchDatagramReply(m_buffer.data(), length, from.sin_addr.s_addr, controlInt(msg, IPPROTO_IP, IP_TTL),
+                              expect);
+}
+
 IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
 {
     IcmpResult result;
-    if (!icmpRequestIsValid(request)) {
+    result.ipv6 = m_family == IPv6;
+    if (!icmpRequestIsValid(request) || request.ipv6 != result.ipv6) {
         result.status = IpBadReq;
         return result;
     }
@@ -224,30 +321,44 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
     const uint32_t bits = randomBits();
     EchoExpect expect;
     expect.destination = request.destination;
+    expect.destination6 = request.destination6;
     expect.id = uint16_t(bits >> 16);
     expect.seq = uint16_t(bits);
     expect.data = request.data;
     expect.size = request.size;
-    const std::vector<uint8_t> packet = buildEchoRequest(expect.id, expect.seq, request.data, request.size);
+    const std::vector<uint8_t> packet = result.ipv6 ? buildEcho6Request(expect.id, expect.seq, request.data, request.size)
+                                                    : buildEchoRequest(expect.id, expect.seq, request.data, request.size);
 
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = request.destination;
+    sockaddr_storage to{};
+    socklen_t toLen;
+    if (result.ipv6) {
+        auto *to6 = reinterpret_cast<sockaddr_in6 *>(&to);
+        to6->sin6_family = AF_INET6;
+        std::memcpy(&to6->sin6_addr, request.destination6.data(), 16);
+        to6->sin6_scope_id = request.scopeId;
+        toLen = sizeof *to6;
+    } else {
+        auto *to4 = reinterpret_cast<sockaddr_in *>(&to);
+        to4->sin_family = AF_INET;
+        to4->sin_addr.s_addr = request.destination;
+        toLen = sizeof *to4;
+    }
 
     const SendTime sent = sendTimeNow();
-    if (sendto(m_fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) < 0) {
+    if (sendto(m_fd, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr *>(&to), toLen) < 0) {
         result.status = icmpLocalErrorStatus(errno);
         return result;
     }
     if (m_kind == Datagram) {
         // The kernel puts the socket's own identifier into the request.
-        sockaddr_in self{};
+        sockaddr_storage self{};
         socklen_t selfLen = sizeof self;
         if (getsockname(m_fd, reinterpret_cast<sockaddr *>(&self), &selfLen) != 0) {
             result.status = IpGeneralFailure;
             return result;
         }
-        expect.id = ntohs(self.sin_port);
+        expect.id = ntohs(result.ipv6 ? reinterpret_cast<sockaddr_in6 *>(&self)->sin6_port
+                                      : reinterpret_cast<sockaddr_in *>(&self)->sin_port);
     }
 
     const auto deadline = sent.steady + std::chrono::milliseconds(std::min(request.timeoutMs, IcmpMaxTimeout));
@@ -265,7 +376,7 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
         if (ready > 0 && m_kind == Datagram) {
             // Errors first: reading them also clears the socket's pending error.
             for (int i = 0; i < 64; ++i) {
-                sockaddr_in quotedTo{};
+                sockaddr_storage quotedTo{};
                 alignas(cmsghdr) uint8_t control[512];
                 iovec iov;
                 msghdr msg;
@@ -273,27 +384,14 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
                 if (n < 0)
                     break;
                 const auto when = Clock::now();
-                for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-                    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
-                        continue;
-                    sock_extended_err ee;
-                    std::memcpy(&ee, CMSG_DATA(c), sizeof ee);
-                    if (ee.ee_origin != SO_EE_ORIGIN_ICMP)
-                        continue;
-                    sockaddr_in offender;
-                    std::memcpy(&offender, CMSG_DATA(c) + sizeof ee, sizeof offender);
-                    const auto answer = matchDatagramError(ee.ee_type, ee.ee_code, offender.sin_addr.s_addr,
-                                                           quotedTo.sin_addr.s_addr, m_buffer.data(),
-                                                           size_t(n), expect);
-                    if (answer)
-                        return answered(*answer, sent, when, receiveStamp(msg));
-                }
+                if (const auto answer = readError(expect, msg, size_t(n)))
+                    return answered(*answer, result.ipv6, sent, when, receiveStamp(msg));
             }
         }
 
         if (ready > 0) {
             for (int i = 0; i < 256; ++i) {
-                sockaddr_in from{};
+                sockaddr_storage from{};
                 alignas(cmsghdr) uint8_t control[128];
                 iovec iov;
                 msghdr msg;
@@ -303,22 +401,8 @@ IcmpResult IcmpSocket::exchange(const IcmpRequest &request)
                 const auto when = Clock::now();
                 if (msg.msg_flags & MSG_TRUNC)
                     continue;
-                std::optional<EchoAnswer> answer;
-                if (m_kind == Raw) {
-                    answer = matchRawAnswer(m_buffer.data(), size_t(n), expect);
-                } else {
-                    uint8_t ttl = 0;
-                    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-                        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TTL) {
-                            int value;
-                            std::memcpy(&value, CMSG_DATA(c), sizeof value);
-                            ttl = uint8_t(value);
-                        }
-                    }
-                    answer = matchDatagramReply(m_buffer.data(), size_t(n), from.sin_addr.s_addr, ttl, expect);
-                }
-                if (answer)
-                    return answered(*answer, sent, when, receiveStamp(msg));
+                if (const auto answer = readAnswer(expect, msg, size_t(n)))
+                    return answered(*answer, result.ipv6, sent, when, receiveStamp(msg));
             }
         }
 

@@ -2,10 +2,15 @@
 // One ICMP socket and the echo exchange over it: a datagram ICMP socket
 // (allowed by net.ipv4.ping_group_range) or a raw one (needs CAP_NET_RAW).
 // Plain C++ (no Qt): also compiled into the orvik-icmp helper.
+#include "platform/IcmpPacket.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
+
+struct msghdr;
 
 namespace Platform {
 
@@ -17,9 +22,12 @@ constexpr uint32_t IcmpMaxTimeout = 600000;
 
 struct IcmpRequest {
     uint32_t destination = 0; // network byte order
+    bool ipv6 = false;         // ICMPv6 to destination6 (scope: interface index
+    Ip6Address destination6{}; // of a link-local destination's zone, else 0)
+    uint32_t scopeId = 0;
     const uint8_t *data = nullptr;
     size_t size = 0;
-    uint8_t ttl = 128;
+    uint8_t ttl = 128; // hop limit for IPv6
     bool dontFragment = false;
     uint32_t timeoutMs = 4000;
 };
@@ -32,9 +40,12 @@ struct IcmpResult {
                           // receive time stamp where there is one, else the
                           // monotonic clock
     uint32_t address = 0; // answering node, network byte order; 0 when none
-    uint8_t ttl = 0;      // TTL of the answer's IP header, 0 when unknown
-    uint8_t type = 0;     // ICMP type and code of the answer (0 0 an echo reply)
-    uint8_t code = 0;
+    uint8_t ttl = 0;      // TTL (hop limit) of the answer's IP header, 0 when unknown
+    uint8_t type = 0;     // ICMP type and code of the answer (0 0 an IPv4 echo
+    uint8_t code = 0;     // reply, 129 0 an ICMPv6 one)
+    bool ipv6 = false;    // the answer to an IPv6 request: the node is in address6
+    Ip6Address address6{};
+    uint32_t mtu = 0;     // next-hop MTU of a packet-too-big answer, else 0
 };
 
 // True when the request can be sent: TTL 1 to 255 (IP has no TTL 0) and data
@@ -45,27 +56,33 @@ bool icmpRequestIsValid(const IcmpRequest &request);
 class IcmpSocket {
 public:
     enum Kind { Datagram, Raw };
+    enum Family { IPv4, IPv6 };
 
-    // Opens a socket of that kind; nullptr when the system refuses it, with
-    // errno's value in *error when given.
-    static std::unique_ptr<IcmpSocket> open(Kind kind, int *error = nullptr);
+    // Opens a socket of that kind and family; nullptr when the system
+    // refuses it, with errno's value in *error when given.
+    static std::unique_ptr<IcmpSocket> open(Kind kind, Family family = IPv4, int *error = nullptr);
     ~IcmpSocket();
     IcmpSocket(const IcmpSocket &) = delete;
     IcmpSocket &operator=(const IcmpSocket &) = delete;
 
     Kind kind() const { return m_kind; }
+    Family family() const { return m_family; }
 
-    // Sends one echo request and waits up to its time-out for the answer to
-    // it; everything else that arrives meanwhile is ignored.
+    // Sends one echo request (of the socket's family) and waits up to its
+    // time-out for the answer to it; everything else that arrives meanwhile
+    // is ignored.
     IcmpResult exchange(const IcmpRequest &request);
 
 private:
-    IcmpSocket(int fd, Kind kind);
+    IcmpSocket(int fd, Kind kind, Family family);
     void drain();
     bool setOptions(const IcmpRequest &request, IcmpResult &result);
+    std::optional<EchoAnswer> readError(const EchoExpect &expect, msghdr &msg, size_t length) const;
+    std::optional<EchoAnswer> readAnswer(const EchoExpect &expect, msghdr &msg, size_t length) const;
 
     int m_fd;
     Kind m_kind;
+    Family m_family;
     int m_ttl = -1;
     int m_pmtu = -1;
     std::vector<uint8_t> m_buffer;

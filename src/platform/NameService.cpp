@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -113,6 +114,67 @@ QString reverseLookup(quint32 address)
                     NI_NAMEREQD) != 0)
         return {};
     return QString::fromUtf8(host);
+}
+
+QList<Ip6Address> resolveIPv6(const QString &name)
+{
+    const QByteArray text = name.toUtf8();
+    if (text.isEmpty() || text.contains('\0'))
+        return {};
+    std::vector<char> buffer(2048);
+    hostent host {};
+    hostent *result = nullptr;
+    int herr = 0;
+    for (;;) {
+        const int rc =
+            gethostbyname2_r(text.constData(), AF_INET6, &host, buffer.data(), buffer.size(), &result, &herr);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        break;
+    }
+    QList<Ip6Address> addresses;
+    if (!result || result->h_addrtype != AF_INET6 || result->h_length != 16)
+        return addresses;
+    for (char **p = result->h_addr_list; *p; ++p) {
+        Ip6Address a;
+        std::memcpy(a.data(), *p, a.size());
+        addresses.append(a);
+    }
+    return addresses;
+}
+
+QString reverseLookup6(const Ip6Address &address)
+{
+    sockaddr_in6 sa {};
+    sa.sin6_family = AF_INET6;
+    std::memcpy(&sa.sin6_addr, address.data(), address.size());
+    char host[NI_MAXHOST];
+    if (getnameinfo(reinterpret_cast<const sockaddr *>(&sa), sizeof sa, host, sizeof host, nullptr, 0,
+                    NI_NAMEREQD) != 0)
+        return {};
+    return QString::fromUtf8(host);
+}
+
+quint32 interfaceIndex(const QString &name)
+{
+    bool numeric = false;
+    const uint index = name.toUInt(&numeric);
+    if (numeric)
+        return interfaceName(index).isEmpty() ? 0 : index;
+    const QByteArray text = name.toLocal8Bit();
+    if (text.isEmpty() || text.size() >= IF_NAMESIZE || text.contains('\0'))
+        return 0;
+    return if_nametoindex(text.constData());
+}
+
+QString interfaceName(quint32 index)
+{
+    char name[IF_NAMESIZE];
+    if (index == 0 || !if_indextoname(index, name))
+        return {};
+    return QString::fromLocal8Bit(name);
 }
 
 } // namespace Platform

@@ -1,9 +1,11 @@
 #pragma once
+#include "platform/IcmpPacket.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
 
-// The system resolver's IPv4 name service. Every call blocks while the
+// The system resolver's name service (IPv4, and IPv6 where asked). Every call blocks while the
 // resolver works and is safe to make from any thread. Addresses are 32-bit
 // values in host byte order (127.0.0.1 is 0x7F000001).
 namespace Platform {
@@ -42,5 +44,19 @@ QString ipv4ToText(quint32 address);
 // The name the name service gives the address; empty when it has none or
 // the lookup fails.
 QString reverseLookup(quint32 address);
+
+// The IPv6 addresses (AAAA) of a name, in the name service's order; empty
+// when it has none.
+QList<Ip6Address> resolveIPv6(const QString &name);
+
+// The name the name service gives an IPv6 address (through ip6.arpa);
+// empty when it has none.
+QString reverseLookup6(const Ip6Address &address);
+
+// Index of the network interface of that name or number; 0 when there is
+// none.
+quint32 interfaceIndex(const QString &name);
+// Name of the interface of that index; empty when there is none.
+QString interfaceName(quint32 index);
 
 } // namespace Platform

@@ -131,6 +131,7 @@ TPingSettings PingSettingsFromIni(const TIniFile &ini)
         s.PaneLines = paneLines;
     s.AlertLosses = qMax(1, ini.ReadInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey),
                                            TPingSettings().AlertLosses));
+    s.PreferIPv6 = ini.ReadInteger(QLatin1String(PingIni::SystemSection), QLatin1String(PingIni::PreferIPv6Key), 0) == 1;
     return s;
 }
 
@@ -146,6 +147,12 @@ void PingSettingsToIni(const TPingSettings &settings, TIniFile &ini)
     if (settings.AlertLosses != TPingSettings().AlertLosses)
         ini.WriteInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey),
                          settings.AlertLosses);
+    // Written only when set, so that a file of an operator who never chose
+    // it stays as it always was.
+    if (settings.PreferIPv6)
+        ini.WriteInteger(QLatin1String(PingIni::SystemSection), QLatin1String(PingIni::PreferIPv6Key), 1);
+    else
+        ini.DeleteKey(QLatin1String(PingIni::SystemSection), QLatin1String(PingIni::PreferIPv6Key));
 }
 
 bool LoadPingSettings(const QString &fileName, TPingSettings &settings)

@@ -41,6 +41,8 @@ struct TPingSettings {
     int PingNo = 100;
     // Unanswered pings in a row before the host-down alert.
     int AlertLosses = 3;
+    // A host name with both A and AAAA records is pinged over IPv6.
+    bool PreferIPv6 = false;
 
     TColor GraphColor = TColor::fromBGR(0x00FFD680);
     TColor ResultsColor = TColor(128, 128, 128);
@@ -63,6 +65,7 @@ namespace PingIni {
 inline const char SystemSection[] = "PING SYSTEM SETTINGS";
 inline const char GraphSection[] = "PING GRAPH SETTINGS";
 inline const char FontSection[] = "PING FONT SETTINGS";
+inline const char PreferIPv6Key[] = "Prefer IPv6"; // in SystemSection, 1 when set
 // Written only when they differ from the standard values, so a standard
 // file keeps its three sections.
 inline const char PaneSection[] = "PING PANE SETTINGS";

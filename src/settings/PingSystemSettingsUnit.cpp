@@ -189,6 +189,15 @@ QLayout *TSystemSettings::buildValueGrid(QWidget *panel)
     PingRetries = panel->findChild<QLineEdit *>(QStringLiteral("PingRetries"));
     PingInterval = panel->findChild<QLineEdit *>(QStringLiteral("PingInterval"));
     PingNo = panel->findChild<QLineEdit *>(QStringLiteral("PingNo"));
+    PreferIPv6Check = new QCheckBox(QStringLiteral("Prefer IPv6"), panel);
+    PreferIPv6Check->setObjectName(QStringLiteral("PreferIPv6Check"));
+    PreferIPv6Check->setToolTip(QStringLiteral("Ping a name that has both an IPv4 and an IPv6 address over IPv6"));
+    connect(PreferIPv6Check, &QCheckBox::toggled, this, [this](bool on) {
+        TPingSettings s = m_store->Value();
+        s.PreferIPv6 = on;
+        m_store->SetValue(s);
+    });
+    valueGrid->addWidget(PreferIPv6Check, row, 0, 1, 4);
     return valueGrid;
 }
 
@@ -281,6 +290,7 @@ void TSystemSettings::showSettings()
     PingInfoColor->SetSelectedColor(settings.InfoColor);
     PingTimeoutColor->SetSelectedColor(settings.TimeoutColor);
     PingErrorColor->SetSelectedColor(settings.ErrorColor);
+    PreferIPv6Check->setChecked(settings.PreferIPv6);
     ColoredText();
     setGraphColor(settings.GraphColor);
 }

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QLayout>
+#include <QCheckBox>
 #include <QLineEdit>
 
 
@@ -77,6 +78,8 @@ private:
     TColorComboBox *PingInfoColor = nullptr;
     TColorComboBox *PingTimeoutColor = nullptr;
     TColorComboBox *PingErrorColor = nullptr;
+    // A name with A and AAAA records is pinged over IPv6 when checked.
+    QCheckBox *PreferIPv6Check = nullptr;
 
     TRichTextPane *TextColorMemo = nullptr; // sample lines in the five text colours
     std::unique_ptr<TSettingsChart> m_chart; // preview in the graph colour

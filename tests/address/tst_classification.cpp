@@ -8,6 +8,8 @@ class TestClassification : public QObject {
 private slots:
     void classify_data();
     void classify();
+    void classifyIPv6_data();
+    void classifyIPv6();
     void classTexts_data();
     void classTexts();
     void forms();
@@ -100,6 +102,47 @@ void TestClassification::classify_data()
     row("long digits", "10.0.0.00000000000000000000001", "10.0.0.1", "Private Network", "A", false, "0:0:0:0:0:ffff:0a00:0001");
     row("huge number", "10.0.0.99999999999999999999", "0.0.0.0", "Local Host", "A", true, zero6);
     row("arabic digits", "١٠.0.0.1", "0.0.0.0", "Local Host", "A", true, zero6);
+}
+
+// An IPv6 target: the address stays in the IPv6 field, the IPv4 one empty,
+// its kind in the address type, no IPv4 class table, the reverse name asked
+// for a global unicast address only.
+void TestClassification::classifyIPv6_data()
+{
+    QTest::addColumn<QString>("ipv6");
+    QTest::addColumn<QString>("type");
+    QTest::newRow("global unicast") << "2a00:1450::1" << "Global Unicast";
+    QTest::newRow("documentation") << "2001:db8:113::10" << "Documentation";
+    QTest::newRow("unique local") << "fd12:3456::1" << "Unique Local";
+    QTest::newRow("link-local") << "fe80::1" << "Link-Local";
+    QTest::newRow("loopback") << "::1" << "Loopback";
+    QTest::newRow("multicast") << "ff02::1" << "Multicast";
+    QTest::newRow("unspecified") << "::" << "Unspecified";
+    QTest::newRow("reserved") << "100::1" << "Reserved";
+}
+
+void TestClassification::classifyIPv6()
+{
+    QFETCH(QString, ipv6);
+    QFETCH(QString, type);
+    TClassificationResult r;
+    r.ResultIPv6 = ipv6;
+    TIPv4Address value(0x01020304);
+    QStringList asked;
+    GetIPV6(r, value, [&asked](const QString &address) {
+        asked << address;
+        return QStringLiteral("host.example");
+    });
+    QCOMPARE(r.ResultIPv4, QString());
+    QCOMPARE(r.ResultIPv6, ipv6);
+    QCOMPARE(r.ResultAddressType, type);
+    QCOMPARE(value.AsDoubleWord(), 0u);
+    for (const QString &field : {r.ResultNetworkClass, r.SizeOfNetwork, r.SizeOfRest, r.StartAddress, r.EndAddress,
+                                 r.SubnetMask, r.CIDRNotation})
+        QCOMPARE(field, QStringLiteral("N/A"));
+    const bool global = type == QLatin1String("Global Unicast");
+    QCOMPARE(asked, global ? QStringList{ipv6} : QStringList());
+    QCOMPARE(r.ResultDomain, global ? QStringLiteral("host.example") : QStringLiteral("N/A"));
 }
 
 void TestClassification::classify()

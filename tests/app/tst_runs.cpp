@@ -843,6 +843,13 @@ private slots:
                                         << "Ping error 11018 [ Bad Destination ]";
         QTest::newRow("empty box") << "" << "local" << "127.0.0.1" << 0
                                    << "Pinging local [ 127.0.0.1 ] width 32 Bytes of data";
+        // An IPv6 host: its address is no IPv4 address.
+        QTest::newRow("IPv6 literal") << "2001:db8:113::10" << "2001:db8:113::10" << "" << 0
+                                      << "Pinging 2001:db8:113::10 [ 2001:db8:113::10 ] width 32 Bytes of data";
+        QTest::newRow("AAAA-only name") << "dest6.orvik.test" << "dest6.orvik.test" << "" << 0
+                                        << "Pinging dest6.orvik.test [ 2001:db8:113::10 ] width 32 Bytes of data";
+        QTest::newRow("malformed IPv6 literal") << "2001:db8::1::2" << "" << "" << 11018
+                                                << "Ping error 11018 [ Bad Destination ]";
     }
 
     void labSinglePing()
@@ -877,6 +884,9 @@ private slots:
         QTest::newRow("time-out") << "blackhole.orvik.test" << 0 << 1 << "Request Timed Out" << "";
         QTest::newRow("error answer") << "unreachable.orvik.test" << 1 << 0 << "Destination Host Unreachable"
                                       << "203.0.113.200";
+        QTest::newRow("IPv6 reply") << "dest6.orvik.test" << 1 << 0 << "Success" << "";
+        QTest::newRow("IPv6 time-out") << "blackhole6.orvik.test" << 0 << 1 << "Request Timed Out" << "";
+        QTest::newRow("IPv6 error answer") << "unreachable6.orvik.test" << 1 << 0 << "Destination Host Unreachable" << "";
     }
 
     void labMonitoring()
@@ -897,6 +907,9 @@ private slots:
         QTEST(F().ResultStatus, "status");
         if (received) {
             QTEST(F().ResultIPv4, "ipv4");
+            if (host.contains(u'6'))
+                QCOMPARE(F().ResultIPv6, host.startsWith(QLatin1String("dest")) ? QStringLiteral("2001:db8:113::10")
+                                                                                : QStringLiteral("2001:db8:113::200"));
             if (host.startsWith(QLatin1String("unreachable"))) {
                 QCOMPARE(F().ResultRTT, 0);
                 QCOMPARE(pingValue(0, "ReplayTime").toInt(), 0);
@@ -912,6 +925,12 @@ private slots:
             QCOMPARE(addressValue(0, "URL").toString(), host);
         if (host == QLatin1String("dest.orvik.test"))
             QVERIFY(paneLines().contains(QStringLiteral("DNS:\t\tdest.orvik.test")));
+        // The summary of an IPv6 host: its kind, no IPv4 address.
+        if (received && host.contains(u'6')) {
+            QCOMPARE(F().ResultAddressType, QStringLiteral("Documentation"));
+            QVERIFY(paneLines().contains(QStringLiteral("IPv4 Address:\t")));
+            QVERIFY(paneLines().contains(QStringLiteral("IPv6 Address:\t") + F().ResultIPv6));
+        }
     }
 
     // The picture: a monitoring in the lab whose address box changes on the

@@ -85,6 +85,16 @@ private slots:
             *row("silent hop") << m << "silent.orvik.test" << 2 << 300 << "0 11010 Request Timed Out" << -1;
             *row("past the silent hop") << m << "silent.orvik.test" << 3 << 2000 << "1 0 203.0.113.30" << 0;
             *row("delayed link") << m << "slow.orvik.test" << 64 << 2000 << "1 0 203.0.113.40" << 2 * labDelayMs();
+            *row("IPv6: reply from dest6") << m << "dest6.orvik.test" << 64 << 2000 << "1 0 2001:db8:113::10" << 0;
+            *row("IPv6: hop limit 1 answered by r1")
+                << m << "2001:db8:113::10" << 1 << 2000 << "1 11013 2001:db8:1::2" << 0;
+            *row("IPv6: unreachable") << m << "unreachable6.orvik.test" << 64 << 2000
+                                      << "1 11003 Destination Host Unreachable" << -1;
+            *row("IPv6: black hole") << m << "blackhole6.orvik.test" << 64 << 300 << "0 11010 Request Timed Out" << -1;
+            *row("IPv6: silent hop") << m << "silent6.orvik.test" << 2 << 300 << "0 11010 Request Timed Out" << -1;
+            *row("IPv6: delayed link") << m << "[2001:db8:113::40]" << 64 << 2000 << "1 0 2001:db8:113::40"
+                                       << 2 * labDelayMs();
+            *row("name with A and AAAA: IPv4") << m << "dual.orvik.test" << 64 << 2000 << "1 0 203.0.113.10" << 0;
         }
     }
     void exchange()
@@ -119,6 +129,46 @@ private slots:
             QVERIFY2(ping->RTT() >= minRtt, qPrintable(QString::number(ping->RTT())));
         if (count == 0) // a time-out is reported only once the time is up
             QVERIFY(elapsed >= timeout);
+    }
+
+    // The family a host text leads to, and a malformed IPv6 literal
+    // refused with its reason and nothing sent.
+    void hostTexts_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("preferIPv6");
+        QTest::addColumn<QString>("expected"); // count, status, HostIP
+        QTest::addColumn<QString>("addressError");
+        QTest::newRow("both records, IPv6 preferred") << "dual.orvik.test" << true << "1 0 2001:db8:113::10" << "";
+        QTest::newRow("A only, IPv6 preferred") << "dest.orvik.test" << true << "1 0 203.0.113.10" << "";
+        QTest::newRow("IPv4-mapped literal") << "::ffff:203.0.113.10" << false << "1 0 203.0.113.10" << "";
+        QTest::newRow("two gaps") << "2001:db8::1::2" << false << "0 11018 "
+                                  << "\"2001:db8::1::2\" is not a valid IPv6 address: \"::\" may stand only once.";
+        QTest::newRow("unclosed bracket") << "[::1" << false << "0 11018 "
+                                          << "\"[::1\" is not a valid IPv6 address: the \"[\" has no closing \"]\".";
+        QTest::newRow("unknown zone")
+            << "fe80::1%nosuchif" << false << "0 11018 "
+            << "\"fe80::1%nosuchif\" is not a valid IPv6 address: this computer has no network interface \"nosuchif\".";
+        QTest::newRow("bad mapped IPv4") << "::ffff:999.1.1.1" << false << "0 11018 "
+                                         << "\"::ffff:999.1.1.1\" is not a valid IPv6 address: its IPv4 part "
+                                            "\"999.1.1.1\" is not an IPv4 address.";
+    }
+    void hostTexts()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, preferIPv6);
+        QFETCH(QString, expected);
+        QFETCH(QString, addressError);
+        MAKE_PINGER(ping, IcmpMethod::Datagram);
+        int requests = 0;
+        ping->SetOnEchoRequest([&](TOrvikPing *) { ++requests; });
+        ping->SetAddress(address);
+        ping->SetPreferIPv6(preferIPv6);
+        ping->SetTimeOut(2000);
+        const int count = ping->Ping();
+        QCOMPARE(QStringLiteral("%1 %2 %3").arg(count).arg(ping->ErrorCode()).arg(ping->HostIP()), expected);
+        QCOMPARE(ping->AddressError(), addressError);
+        QCOMPARE(requests, addressError.isEmpty() ? 1 : 0);
     }
 
     // What the platform layer tells of each answer, the same on all three
@@ -165,6 +215,88 @@ private slots:
                  expected);
         QVERIFY2(r.rttUs >= uint32_t(minRttUs), qPrintable(QString::number(r.rttUs)));
         QCOMPARE(r.rttMs, r.rttUs / 1000);
+    }
+
+    // The IPv6 lab through the platform layer, on all three ways of sending:
+    // who answered, the ICMPv6 type and code, the reply's hop limit (dest's
+    // 64 less two routers), the MTU of "packet too big" and the IP status.
+    void answerDetails6_data()
+    {
+        QTest::addColumn<IcmpMethod>("method");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("hops");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<QString>("expected"); // count status from type code hops mtu
+        QTest::addColumn<int>("minRttUs");
+        for (IcmpMethod m : AllMethods) {
+            const auto row = [m](const char *what) {
+                return &QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(PingTest::methodName(m), what)));
+            };
+            const int delayUs = 2000 * labDelayMs();
+            *row("reply") << m << "2001:db8:113::10" << 64 << 32 << 2000 << "1 0 2001:db8:113::10 129 0 62 0" << 1;
+            *row("hop limit 1") << m << "2001:db8:113::10" << 1 << 32 << 2000 << "1 11013 2001:db8:1::2 3 0 0 0" << 1;
+            *row("hop limit 2") << m << "2001:db8:113::10" << 2 << 0 << 2000 << "1 11013 2001:db8:2::2 3 0 0 0" << 1;
+            *row("no route (code 0)") << m << "2001:db8:113::201" << 64 << 32 << 2000
+                                      << "1 11002 2001:db8:2::2 1 0 0 0" << 1;
+            *row("prohibited (code 1)") << m << "2001:db8:113::202" << 64 << 32 << 2000
+                                        << "1 11003 2001:db8:2::2 1 1 0 0" << 1;
+            *row("address unreachable (code 3)") << m << "2001:db8:113::200" << 64 << 32 << 2000
+                                                 << "1 11003 2001:db8:2::2 1 3 0 0" << 1;
+            *row("port unreachable (code 4)") << m << "2001:db8:113::204" << 64 << 32 << 2000
+                                              << "1 11005 2001:db8:2::2 1 4 0 0" << 1;
+            *row("policy (code 5)") << m << "2001:db8:113::205" << 64 << 32 << 2000
+                                    << "1 11012 2001:db8:2::2 1 5 0 0" << 1;
+            *row("reject route (code 6)") << m << "2001:db8:113::206" << 64 << 32 << 2000
+                                          << "1 11002 2001:db8:2::2 1 6 0 0" << 1;
+            *row("packet too big") << m << "2001:db8:113::10" << 64 << 1450 << 2000
+                                   << "1 11009 2001:db8:1::2 2 0 0 1400" << 1;
+            *row("black hole") << m << "2001:db8:113::20" << 64 << 32 << 300 << "0 11010 :: 0 0 0 0" << 0;
+            *row("silent hop") << m << "2001:db8:113::30" << 2 << 32 << 300 << "0 11010 :: 0 0 0 0" << 0;
+            *row("past the silent hop") << m << "2001:db8:113::30" << 3 << 32 << 2000
+                                        << "1 0 2001:db8:113::30 129 0 62 0" << 1;
+            *row("delayed link") << m << "2001:db8:113::40" << 64 << 32 << 2000
+                                 << "1 0 2001:db8:113::40 129 0 62 0" << delayUs;
+        }
+    }
+    void answerDetails6()
+    {
+        QFETCH(IcmpMethod, method);
+        QFETCH(QString, address);
+        QFETCH(int, hops);
+        QFETCH(int, size);
+        QFETCH(int, timeout);
+        QFETCH(QString, expected);
+        QFETCH(int, minRttUs);
+        const std::unique_ptr<Platform::IcmpEcho> echo = Platform::IcmpEcho::open(method);
+        ORVIK_REQUIRE(echo != nullptr, "this way of sending ICMP is not available here");
+        const QByteArray data(size, 'x');
+        Platform::IcmpRequest request;
+        request.ipv6 = true;
+        request.destination6 = *Platform::parseIp6(address.toStdString());
+        request.ttl = uint8_t(hops);
+        request.data = reinterpret_cast<const uint8_t *>(data.constData());
+        request.size = size_t(size);
+        request.dontFragment = true;
+        request.timeoutMs = uint32_t(timeout);
+        const Platform::IcmpResult r = echo->sendEcho(request);
+        QVERIFY(r.ipv6);
+        // A path MTU learnt from an earlier row makes the system refuse at
+        // once, without an answering router.
+        if (r.count == 0 && r.status == Platform::IpPacketTooBig)
+            QVERIFY(expected.startsWith("1 11009 "));
+        else
+            QCOMPARE(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                         .arg(r.count)
+                         .arg(r.status)
+                         .arg(QString::fromStdString(Platform::ip6Text(r.address6)))
+                         .arg(r.type)
+                         .arg(r.code)
+                         .arg(r.type == 129 ? r.ttl : 0)
+                         .arg(r.mtu),
+                     expected);
+        if (r.count)
+            QVERIFY2(r.rttUs >= uint32_t(minRttUs), qPrintable(QString::number(r.rttUs)));
     }
 
     // 1450 bytes do not fit the 1400-byte link between r1 and r2: with the

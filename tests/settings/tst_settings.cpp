@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QCheckBox>
 #include <QTest>
 #include <QTextBlock>
 
@@ -161,6 +162,7 @@ private slots:
     void loadedOutOfRangeValueStepsBackInside();
     void cancelKeepsValuesAndLeavesFile();
     void okSavesButtonValuesNotTypedCount();
+    void preferIPv6IsSavedOnlyWhenChecked();
     void saveToUnwritablePlaceFails();
     void showRedrawsGraphAndRecreatesMissingFolder();
     void pickersRedrawSampleAndGraph();
@@ -425,6 +427,9 @@ void TestSettings::loadSettingsFile_data()
         << QByteArray("Time Out=250\n") + sys("TTL=7\n") << standardWith([](auto &s) { s.TTL = 7; });
     QTest::newRow("byte order mark")
         << QByteArray("\xEF\xBB\xBF") + sys("TTL=7\n") << standardWith([](auto &s) { s.TTL = 7; });
+    QTest::newRow("prefer IPv6") << sys("Prefer IPv6=1\n") << standardWith([](auto &s) { s.PreferIPv6 = true; });
+    QTest::newRow("prefer IPv6, other values") << sys("Prefer IPv6=yes\nTTL=7\n")
+                                               << standardWith([](auto &s) { s.TTL = 7; });
     QTest::newRow("past the size limit")
         << sys("TTL=7\n") + QByteArray(TIniFile::MaxFileSize, '\n') + "Time Out=250\n"
         << standardWith([](auto &s) { s.TTL = 7; });
@@ -584,6 +589,32 @@ void TestSettings::okSavesButtonValuesNotTypedCount()
     QCOMPARE(FindControl<QLineEdit>(&window, "PingNo")->text(), QStringLiteral("42")); // what the main window takes over
     QCOMPARE(window.CurrentSettings().PingNo, 101);                    // what the file keeps
     QVERIFY(readAll(PingSettingsFileName()).contains("\nPing No=101\n"));
+}
+
+// Checking "Prefer IPv6" and OK stores it under its own key; unchecking
+// and OK again leaves the file as an older version wrote it.
+void TestSettings::preferIPv6IsSavedOnlyWhenChecked()
+{
+    const auto runWindow = [] {
+        TSystemSettings window;
+        QTimer::singleShot(0, &window, [&] {
+            window.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            auto *check = window.findChild<QCheckBox *>(QStringLiteral("PreferIPv6Check"));
+            QVERIFY(check && check->isEnabled());
+            QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(8, check->height() / 2));
+            QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
+        });
+        QTimer::singleShot(5000, &window, &QDialog::reject);
+        QVERIFY(window.Execute());
+    };
+    runWindow();
+    QVERIFY(PingSettingsStore().Value().PreferIPv6);
+    QVERIFY(readAll(PingSettingsFileName()).contains("\nPrefer IPv6=1\n"));
+    runWindow();
+    QVERIFY(!PingSettingsStore().Value().PreferIPv6);
+    QVERIFY(!readAll(PingSettingsFileName()).contains("Prefer IPv6"));
+    QCOMPARE(readAll(PingSettingsFileName()), StandardFile);
 }
 
 void TestSettings::saveToUnwritablePlaceFails()

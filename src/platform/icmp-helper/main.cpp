@@ -1,9 +1,9 @@
 // orvik-icmp: performs ICMP echo exchanges for Orvik Ping, one request line
 // on standard input, one result line on standard output (the protocol is in
 // platform/IcmpHelperProtocol.h). Installed with the file capability
-// cap_net_raw, which it uses only to open its raw ICMP socket: every
+// cap_net_raw, which it uses only to open its raw ICMP sockets: every
 // capability is dropped before the first request is read. It sends nothing
-// but unfragmented echo requests to unicast addresses, built from a
+// but unfragmented echo requests (ICMP or ICMPv6) to unicast addresses, built from a
 // request's checked fields, of the sizes our windows send, spaced as
 // IcmpHelperProtocol.h says.
 #include "platform/IcmpHelperProtocol.h"
@@ -53,6 +53,8 @@ int main()
 {
     std::signal(SIGPIPE, SIG_DFL);
     auto socket = IcmpSocket::open(IcmpSocket::Raw);
+    // A system without IPv6 still serves IPv4; IPv6 requests then fail.
+    auto socket6 = IcmpSocket::open(IcmpSocket::Raw, IcmpSocket::IPv6);
     if (!socket || !dropCapabilities()) {
         writeAll(Protocol::Unavailable);
         return 1;
@@ -73,14 +75,18 @@ int main()
                 return 2;
             }
             pending.erase(0, end + 1);
+            IcmpSocket *const sender = request.ipv6 ? socket6.get() : socket.get();
             IcmpResult result;
-            if (Protocol::servedDestination(request.destination)) {
+            result.ipv6 = request.ipv6;
+            if (!Protocol::servedRequest(request)) {
+                result.status = IpBadDestination;
+            } else if (!sender) {
+                result.status = IpGeneralFailure;
+            } else {
                 request.dontFragment = true;
                 std::this_thread::sleep_until(lastSend + Protocol::MinRequestSpacing);
                 lastSend = std::chrono::steady_clock::now();
-                result = socket->exchange(request);
-            } else {
-                result.status = IpBadDestination;
+                result = sender->exchange(request);
             }
             if (!writeAll(Protocol::formatResult(result)))
                 return 1;
