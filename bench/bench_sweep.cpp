@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     const int fpingAlive = QString::fromLocal8Bit(fping.readAllStandardOutput()).count(QStringLiteral(" is alive"));
 
     TAddressCheckForm form;
-    form.ShowMessage = [](const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
+    form.ShowMessage = [](QMessageBox::Icon, const QString &text) { std::fprintf(stderr, "message: %s\n", qPrintable(text)); };
     form.resize(1280, 900);
     form.show();
     TAddressCheckController *session = form.Controller();

@@ -5,6 +5,9 @@
 // wall time of each and, last, their ratio. Run inside the test rig, as root
 // (traceroute -I needs a raw socket):
 //   bash scripts/testnet.sh build/bench/bench_trace [RUNS]
+#include "data/TraceDataUnit.h"
+#include "trace/TraceController.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -12,6 +15,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QEventLoop>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
