@@ -13,6 +13,7 @@
 #include "support/Orvik_Net.h"
 
 #include <QThread>
+#include <QtEndian>
 #include <QTimer>
 #include <memory>
 
@@ -249,6 +250,20 @@ private slots:
     // trace goes on, and ends when all of hop 4's probes are answered.
     void endsOnlyWhenTheThirdProbeIsAnswered()
     {
+        // The destination drops the third of every six echo requests it gets,
+        // counted over every test of the rig: bring the count to the start of
+        // a cycle first (one request dropped, then the three after it).
+        const std::unique_ptr<Platform::IcmpEcho> echo = Platform::IcmpEcho::open();
+        QVERIFY(echo != nullptr);
+        Platform::IcmpRequest request;
+        request.destination = qToBigEndian(*Platform::parseIPv4("203.0.113.50"));
+        request.timeoutMs = 300;
+        int sent = 0;
+        while (echo->sendEcho(request).count == 1)
+            QVERIFY2(++sent < 6, "no request to the flaky destination was dropped");
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(echo->sendEcho(request).count, 1u);
+
         TLab lab(300);
         lab.trace(QStringLiteral("flaky.orvik.test"), 30000);
         QCOMPARE(hopLines(lab.rec.results),
