@@ -120,6 +120,60 @@ QList<QPointF> TRouteMonitorController::Timeline(int hop) const
     return hop >= 1 && hop <= int(m_timelines.size()) ? m_timelines[size_t(hop - 1)] : QList<QPointF>();
 }
 
+RouteMonitorFile::TRun TRouteMonitorController::Run() const
+{
+    RouteMonitorFile::TRun run;
+    run.Hops = m_stats.Hops();
+    for (const THopStats &h : std::as_const(run.Hops)) {
+        QStringList names;
+        for (const QString &address : h.Addresses)
+            names << Name(address);
+        run.Names << names.join(QStringLiteral(", "));
+        run.Timelines.push_back(Timeline(h.Hop));
+    }
+    return run;
+}
+
+void TRouteMonitorController::Load(const QString &fileName)
+{
+    if (m_running || m_loading)
+        return;
+    struct TRead {
+        RouteMonitorFile::TRun Run;
+        QString Error;
+    };
+    m_loading = true;
+    emit LoadingChanged(true);
+    m_worker->Run<TRead>(
+        [fileName](const TWorkerJob &job) {
+            TRead read;
+            RouteMonitorFile::Read(fileName, &read.Run, &read.Error, RouteMonitorFile::Limits(), job.CancelFlag());
+            return read;
+        },
+        [this](TRead read) {
+            m_loading = false;
+            emit LoadingChanged(false);
+            if (!read.Error.isEmpty()) {
+                emit Failure(read.Error);
+                return;
+            }
+            m_stats = TRouteStats::Restored(read.Run.Hops);
+            m_timelines = std::move(read.Run.Timelines);
+            m_names.clear();
+            m_cycles = 0;
+            for (const QList<QPointF> &points : m_timelines)
+                if (!points.isEmpty())
+                    m_cycles = std::max(m_cycles, int(points.last().x()));
+            for (qsizetype i = 0; i < read.Run.Hops.size(); ++i) {
+                const QStringList names = read.Run.Names.value(i).split(QStringLiteral(", "));
+                const QStringList &addresses = read.Run.Hops.at(i).Addresses;
+                for (qsizetype a = 0; a < addresses.size(); ++a)
+                    m_names.insert(addresses.at(a), names.value(a));
+            }
+            emit Updated();
+        });
+}
+
 void TRouteMonitorController::setRunning(bool running)
 {
     if (m_running == running)
