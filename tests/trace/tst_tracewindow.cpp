@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QValueAxis>
 #include <QWheelEvent>
 
@@ -389,6 +390,24 @@ private slots:
         QVERIFY2(text.contains("198.51.100.2") && text.contains("r1.orvik.test"), text.constData());
         QCOMPARE(m_asked, QList<int>({19, 20, 17}));
         QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+    }
+
+    // The tool-bar button shows whether the route monitor mode is on,
+    // switched by the button itself or by the key.
+    void routeMonitorButton()
+    {
+        auto *button = control<QToolButton>("RouteMonitorButton");
+        QVERIFY(!button->isChecked());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(act("RouteMonitorAction")->isChecked());
+        QVERIFY(button->isChecked());
+        QVERIFY(!control<TRouteMonitorPane>("RouteMonitorPane")->isHidden());
+        QApplication::setActiveWindow(F());
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(!act("RouteMonitorAction")->isChecked());
+        QVERIFY(!button->isChecked());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isChecked());
     }
 
     // A file that is not a route monitor run, or holds more than the
