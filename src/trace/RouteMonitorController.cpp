@@ -157,6 +157,8 @@ void TRouteMonitorController::Load(const QString &fileName)
                 emit Failure(read.Error);
                 return;
             }
+            if (m_running) // a run started meanwhile keeps the view
+                return;
             m_stats = TRouteStats::Restored(read.Run.Hops);
             m_timelines = std::move(read.Run.Timelines);
             m_names.clear();
