@@ -143,7 +143,6 @@ void TRouteMonitorController::Load(const QString &fileName)
         QString Error;
     };
     m_loading = true;
-    emit LoadingChanged(true);
     m_worker->Run<TRead>(
         [fileName](const TWorkerJob &job) {
             TRead read;
@@ -152,8 +151,9 @@ void TRouteMonitorController::Load(const QString &fileName)
         },
         [this](TRead read) {
             m_loading = false;
-            emit LoadingChanged(false);
             if (!read.Error.isEmpty()) {
+                // The status line is seen in this mode, the error pane is not.
+                emit StatusChanged(read.Error);
                 emit Failure(read.Error);
                 return;
             }

@@ -43,7 +43,8 @@ public:
     // The run shown, as a result file holds it.
     RouteMonitorFile::TRun Run() const;
     // Reads a saved run on the worker; when it loads, it replaces the run
-    // shown (Updated), otherwise Failure says why and nothing changes.
+    // shown (Updated), otherwise the status and Failure say why and nothing
+    // changes.
     // Refused while a run is on.
     void Load(const QString &fileName);
     bool Loading() const { return m_loading; }
@@ -51,7 +52,6 @@ public:
 signals:
     void Updated();
     void RunningChanged(bool running);
-    void LoadingChanged(bool loading);
     void StatusChanged(const QString &text);
     void Failure(const QString &message);
 

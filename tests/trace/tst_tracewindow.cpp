@@ -469,6 +469,7 @@ private slots:
         }
         QTest::keyClick(F(), Qt::Key_L, Qt::ControlModifier);
         QTRY_VERIFY2(results().contains(why), qPrintable(results().right(300)));
+        QVERIFY2(control<QLabel>("StatusLabel")->text().contains(why), qPrintable(control<QLabel>("StatusLabel")->text()));
         QCOMPARE(hops->rowCount(), 2);
         QCOMPARE(hops->item(0, 1)->text(), QStringLiteral("198.51.100.2"));
         QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
