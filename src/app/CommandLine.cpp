@@ -3,6 +3,7 @@
 #include "app/HeadlessRuns.h"
 #include "app/TargetsFile.h"
 #include "data/ResultFile.h"
+#include "trace/RouteMonitorFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -234,6 +235,8 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
         QStringList files{o.Output};
         if (pinging)
             files << ResultFile::CompanionFileName(o.Output, QStringLiteral(".pra"));
+        else if (o.Cycles)
+            files << RouteMonitorFile::SamplesFileName(o.Output);
         for (const QString &file : std::as_const(files)) {
             const QFileInfo f(file);
             const QString why = file.isEmpty()                       ? QStringLiteral("no file name")

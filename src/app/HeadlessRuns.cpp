@@ -8,7 +8,7 @@
 #include "ping/EchoExchange.h"
 #include "ping/Orvik_Ping.h"
 #include "platform/NameService.h"
-#include "trace/RouteMonitor.h"
+#include "trace/RouteMonitorFile.h"
 #include "trace/TraceController.h"
 
 #include <QJsonArray>
@@ -493,6 +493,7 @@ int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextSt
     }
 
     TRouteStats stats;
+    RouteMonitorFile::TRun run; // its timelines, for --output
     QJsonArray samples;
     std::vector<TRouteProbe> probes;
     bool stopped = false;
@@ -503,7 +504,12 @@ int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextSt
         }
         monitor.TakeProbes(&probes, 100);
         for (const TRouteProbe &p : probes) {
-            if (!stats.Add(p) || !o.Samples)
+            if (!stats.Add(p))
+                continue;
+            if (int(run.Timelines.size()) < p.Ttl)
+                run.Timelines.resize(size_t(p.Ttl));
+            run.Timelines[size_t(p.Ttl - 1)].append(QPointF(p.Cycle, p.Answered() ? p.RttMs() : -1.0));
+            if (!o.Samples)
                 continue;
             samples.append(QJsonObject{{QStringLiteral("cycle"), p.Cycle},
                                        {QStringLiteral("hop"), p.Ttl},
@@ -527,6 +533,7 @@ int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextSt
         QStringList names;
         for (const QString &address : h.Addresses)
             names << IPAddrToName(address);
+        run.Names << names.join(QStringLiteral(", "));
         if (o.Json) {
             QJsonArray addresses;
             for (int i = 0; i < h.Addresses.size(); ++i)
@@ -570,5 +577,14 @@ int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextSt
         out << QJsonDocument(document).toJson(QJsonDocument::Indented);
     }
     out.flush();
+    if (!o.Output.isEmpty()) {
+        run.Hops = hops;
+        run.Timelines.resize(size_t(hops.size())); // hops beyond a shortened path are gone
+        QString error;
+        if (!RouteMonitorFile::Write(run, o.Output, &error)) {
+            err << "OrvikPing: " << o.Output << ": " << error << '\n';
+            return HeadlessBadArguments;
+        }
+    }
     return stats.Reached() ? HeadlessReplied : HeadlessNoReply;
 }

@@ -40,9 +40,9 @@ TFileKind saveKind(int index, const char *caption, const char *ext, const char *
     return k;
 }
 
-const std::array<TFileKind, 18> &kinds()
+const std::array<TFileKind, 20> &kinds()
 {
-    static const std::array<TFileKind, 18> table = {
+    static const std::array<TFileKind, 20> table = {
         loadKind(1, "Load ping data", ".prd", false),
         saveKind(2, "Save ping data", ".prd", "PingData.prd"),
         loadKind(3, "Load tracert data", ".trd", false),
@@ -61,6 +61,8 @@ const std::array<TFileKind, 18> &kinds()
         saveKind(16, "Save TCP results", ".pcr", "TCPInfo.pcr"),
         saveKind(17, "Export results to CSV", ".csv", "Results.csv"),
         saveKind(18, "Export results to JSON", ".json", "Results.json"),
+        loadKind(19, "Load route monitor data", ".rmd", true),
+        saveKind(20, "Save route monitor data", ".rmd", "RouteMonitor.rmd"),
     };
     return table;
 }

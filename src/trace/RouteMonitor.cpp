@@ -221,6 +221,15 @@ bool TRouteStats::Add(const TRouteProbe &probe)
     return true;
 }
 
+TRouteStats TRouteStats::Restored(const QList<THopStats> &hops)
+{
+    TRouteStats stats;
+    stats.m_hops.assign(hops.cbegin(), hops.cend());
+    stats.m_distance = int(hops.size());
+    stats.m_reached = !hops.isEmpty() && hops.last().Received > 0;
+    return stats;
+}
+
 QList<THopStats> TRouteStats::Hops() const
 {
     int shown = int(m_hops.size());

@@ -136,6 +136,8 @@ public:
     int Distance() const { return m_distance; }
     // The destination answered at least once.
     bool Reached() const { return m_reached; }
+    // The counts of a saved run: its hops up to the destination's distance.
+    static TRouteStats Restored(const QList<THopStats> &hops);
 
 private:
     std::vector<THopStats> m_hops; // index ttl - 1

@@ -120,6 +120,62 @@ QList<QPointF> TRouteMonitorController::Timeline(int hop) const
     return hop >= 1 && hop <= int(m_timelines.size()) ? m_timelines[size_t(hop - 1)] : QList<QPointF>();
 }
 
+RouteMonitorFile::TRun TRouteMonitorController::Run() const
+{
+    RouteMonitorFile::TRun run;
+    run.Hops = m_stats.Hops();
+    for (const THopStats &h : std::as_const(run.Hops)) {
+        QStringList names;
+        for (const QString &address : h.Addresses)
+            names << Name(address);
+        run.Names << names.join(QStringLiteral(", "));
+        run.Timelines.push_back(Timeline(h.Hop));
+    }
+    return run;
+}
+
+void TRouteMonitorController::Load(const QString &fileName)
+{
+    if (m_running || m_loading)
+        return;
+    struct TRead {
+        RouteMonitorFile::TRun Run;
+        QString Error;
+    };
+    m_loading = true;
+    m_worker->Run<TRead>(
+        [fileName](const TWorkerJob &job) {
+            TRead read;
+            RouteMonitorFile::Read(fileName, &read.Run, &read.Error, RouteMonitorFile::Limits(), job.CancelFlag());
+            return read;
+        },
+        [this](TRead read) {
+            m_loading = false;
+            if (!read.Error.isEmpty()) {
+                // The status line is seen in this mode, the error pane is not.
+                emit StatusChanged(read.Error);
+                emit Failure(read.Error);
+                return;
+            }
+            if (m_running) // a run started meanwhile keeps the view
+                return;
+            m_stats = TRouteStats::Restored(read.Run.Hops);
+            m_timelines = std::move(read.Run.Timelines);
+            m_names.clear();
+            m_cycles = 0;
+            for (const QList<QPointF> &points : m_timelines)
+                if (!points.isEmpty())
+                    m_cycles = std::max(m_cycles, int(points.last().x()));
+            for (qsizetype i = 0; i < read.Run.Hops.size(); ++i) {
+                const QStringList names = read.Run.Names.value(i).split(QStringLiteral(", "));
+                const QStringList &addresses = read.Run.Hops.at(i).Addresses;
+                for (qsizetype a = 0; a < addresses.size(); ++a)
+                    m_names.insert(addresses.at(a), names.value(a));
+            }
+            emit Updated();
+        });
+}
+
 void TRouteMonitorController::setRunning(bool running)
 {
     if (m_running == running)

@@ -5,7 +5,7 @@
 // object's thread, counts them per hop, keeps every hop's times for its
 // timeline and looks up the names of the hops' addresses. Stop ends the run at once; the monitor is released once its
 // last probes are back.
-#include "trace/RouteMonitor.h"
+#include "trace/RouteMonitorFile.h"
 
 #include <QHash>
 #include <QObject>
@@ -40,6 +40,15 @@ public:
     // first answers; empty until known or when it has none.
     QString Name(const QString &address) const { return m_names.value(address); }
 
+    // The run shown, as a result file holds it.
+    RouteMonitorFile::TRun Run() const;
+    // Reads a saved run on the worker; when it loads, it replaces the run
+    // shown (Updated), otherwise the status and Failure say why and nothing
+    // changes.
+    // Refused while a run is on.
+    void Load(const QString &fileName);
+    bool Loading() const { return m_loading; }
+
 signals:
     void Updated();
     void RunningChanged(bool running);
@@ -59,4 +68,5 @@ private:
     QHash<QString, QString> m_names;
     int m_cycles = 0;
     bool m_running = false;
+    bool m_loading = false;
 };

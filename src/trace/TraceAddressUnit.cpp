@@ -77,6 +77,10 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
         ProcessIndicator->setLit(running);
         RouteMonitorAction->setEnabled(!running);
     });
+    connect(RoutePane->Controller(), &TRouteMonitorController::Failure, this, [this](const QString &text) {
+        ShowFailure(text);
+        DebugMemo->ScrollToEnd();
+    });
 
     SetErrorPane(DebugMemo);
     setMinimumSize(900, 600);
@@ -144,7 +148,11 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
     file->addAction(SaveResultsAction);
     AddExportMenu(file, this,
                   {{QStringLiteral("Trace results"), QStringLiteral("ExportTrace"),
-                    [] { return ResultFile::TableData(*TraceDataModule->TraceData); }}},
+                    [] { return ResultFile::TableData(*TraceDataModule->TraceData); }},
+                   {QStringLiteral("Route monitor hops"), QStringLiteral("ExportRouteHops"),
+                    [this] { return RouteMonitorFile::HopTable(RoutePane->Controller()->Run()); }},
+                   {QStringLiteral("Route monitor cycles"), QStringLiteral("ExportRouteCycles"),
+                    [this] { return RouteMonitorFile::SampleList(RoutePane->Controller()->Run()); }}},
                   [this](const QString &text, bool failed) {
                       if (failed)
                           ShowFailure(text);
@@ -467,6 +475,12 @@ bool TTraceAddressForm::Loading() const
 
 void TTraceAddressForm::LoadTraceResultsActionExecute()
 {
+    if (RouteMonitorAction->isChecked()) {
+        const QString file = chooseFile(19);
+        if (!file.isEmpty())
+            RoutePane->Controller()->Load(file);
+        return;
+    }
     const QString file = chooseFile(3);
     if (file.isEmpty() || Loading())
         return;
@@ -487,6 +501,15 @@ void TTraceAddressForm::LoadTraceResultsActionExecute()
 
 void TTraceAddressForm::SaveResultsActionExecute()
 {
+    if (RouteMonitorAction->isChecked()) {
+        const QString file = chooseFile(20);
+        QString error;
+        if (!file.isEmpty() && !RouteMonitorFile::Write(RoutePane->Controller()->Run(), file, &error)) {
+            ShowFailure(file + QStringLiteral(": ") + error);
+            DebugMemo->ScrollToEnd();
+        }
+        return;
+    }
     const QString file = chooseFile(4);
     if (!file.isEmpty())
         TraceDataModule->SaveTraceResults(file);

@@ -85,6 +85,13 @@ void FollowAction(QAbstractButton *button, QAction *action)
     button->setEnabled(action->isEnabled());
     QObject::connect(button, &QAbstractButton::clicked, action, &QAction::trigger);
     QObject::connect(action, &QAction::enabledChanged, button, &QAbstractButton::setEnabled);
+    // A mode switched on and off shows its state on the button, however it
+    // was switched (button, menu or key).
+    if (action->isCheckable()) {
+        button->setCheckable(true);
+        button->setChecked(action->isChecked());
+        QObject::connect(action, &QAction::toggled, button, &QAbstractButton::setChecked);
+    }
 }
 
 QToolButton *ActionButton(QWidget *parent, const char *name, const QString &caption, const QIcon &icon,

@@ -4,6 +4,7 @@
 #include "LabGuard.h"
 #include "MultiTest.h"
 #include "data/ResultFile.h"
+#include "trace/RouteMonitorFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -424,7 +425,27 @@ private slots:
         QVERIFY(sent >= 30);
         QCOMPARE(doc.value("samples").toArray().size(), sent);
 
-        const TRun text = runHeadless({"--trace", "dest.orvik.test", "--cycles", "3", "-i", "0.05"}, m_config.path());
+        // --output: the hop rows and every cycle's times, both files or none;
+        // a samples file that cannot be written is refused before the run.
+        QTemporaryDir files;
+        const QString saved = files.filePath(QStringLiteral("route.rmd"));
+        QVERIFY(QDir().mkdir(RouteMonitorFile::SamplesFileName(saved)));
+        const TRun refused = runHeadless({"--trace", "dest.orvik.test", "--cycles", "3", "--output", saved},
+                                         m_config.path());
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains("route.rms"), refused.err.constData());
+        QVERIFY(refused.out.isEmpty() && !QFile::exists(saved));
+        QVERIFY(QDir().rmdir(RouteMonitorFile::SamplesFileName(saved)));
+
+        const TRun text = runHeadless({"--trace", "dest.orvik.test", "--cycles", "3", "-i", "0.05", "--output", saved},
+                                      m_config.path());
+        RouteMonitorFile::TRun run;
+        QString error;
+        QVERIFY2(RouteMonitorFile::Read(saved, &run, &error), qPrintable(error));
+        QCOMPARE(run.Hops.size(), 3);
+        QCOMPARE(run.Hops.at(2).Addresses, QStringList{"203.0.113.10"});
+        QCOMPARE(run.Names.at(2), QStringLiteral("dest.orvik.test"));
+        QCOMPARE(run.Timelines.at(2).size(), 3);
         QCOMPARE(text.exitCode, 0);
         const QStringList lines = QString::fromUtf8(text.out).trimmed().split(QLatin1Char('\n'));
         QCOMPARE(lines.size(), 5);

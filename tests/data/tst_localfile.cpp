@@ -219,7 +219,9 @@ void TestLocalFile::kinds_data()
     QTest::newRow("0: none") << 0 << "LFM" << "*" << "Save" << "" << "";
     QTest::newRow("17") << 17 << "Export results to CSV" << "*.csv" << "Save" << "Results.csv" << ".csv";
     QTest::newRow("18") << 18 << "Export results to JSON" << "*.json" << "Save" << "Results.json" << ".json";
-    QTest::newRow("19: none") << 19 << "LFM" << "*" << "Save" << "" << "";
+    QTest::newRow("19") << 19 << "Load route monitor data" << "*.rmd" << "Load" << "" << ".rmd";
+    QTest::newRow("20") << 20 << "Save route monitor data" << "*.rmd" << "Save" << "RouteMonitor.rmd" << ".rmd";
+    QTest::newRow("21: none") << 21 << "LFM" << "*" << "Save" << "" << "";
 }
 
 void TestLocalFile::kinds()
@@ -232,7 +234,7 @@ void TestLocalFile::kinds()
     QFETCH(QString, extension);
 
     const TFileKind *kind = FileKind(index);
-    QCOMPARE(kind != nullptr, index >= 1 && index <= 18);
+    QCOMPARE(kind != nullptr, index >= 1 && index <= 20);
     if (kind) {
         QCOMPARE(kind->index, index);
         QCOMPARE(kind->extension, extension);

@@ -6,10 +6,12 @@
 
 #include "platform/NameService.h"
 #include "trace/RouteMonitor.h"
+#include "trace/RouteMonitorFile.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -187,6 +189,50 @@ private slots:
     }
 
     // Stop ends a run of silent probes at once, once those out are back.
+    // A saved run reads back with the same statistics (the sums rebuilt
+    // from the columns shown), names and every hop's timeline, lost probes
+    // and cycles a hop was not probed in included.
+    void fileRoundTrip()
+    {
+        TRouteStats stats;
+        for (const auto &rtt : {std::optional<double>(2.0), std::optional<double>(), std::optional<double>(4.25),
+                                std::optional<double>(3.0)})
+            stats.Add(probe(1, 2, rtt));
+        stats.Add(probe(2, 2, 7.5, "203.0.113.10", EchoReply));
+        stats.Add(probe(2, 2, 7.0, "203.0.113.11", EchoReply));
+        RouteMonitorFile::TRun run;
+        run.Hops = stats.Hops();
+        run.Names = QStringList{QStringLiteral("r1.orvik.test"), QStringLiteral("dest.orvik.test, ")};
+        run.Timelines = {{{1, 2.0}, {2, -1}, {3, 4.25}, {4, 3.0}}, {{1, 7.5}, {4, 7.0}}};
+
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("run.rmd"));
+        QString error;
+        QVERIFY2(RouteMonitorFile::Write(run, file, &error), qPrintable(error));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("run.rms"))));
+        RouteMonitorFile::TRun back;
+        QVERIFY2(RouteMonitorFile::Read(file, &back, &error), qPrintable(error));
+        QCOMPARE(back.Names, run.Names);
+        QCOMPARE(back.Timelines, run.Timelines);
+        QCOMPARE(back.Hops.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const THopStats &a = run.Hops.at(i), &b = back.Hops.at(i);
+            QCOMPARE(b.Hop, a.Hop);
+            QCOMPARE(b.Addresses, a.Addresses);
+            QCOMPARE(b.Sent, a.Sent);
+            QCOMPARE(b.Received, a.Received);
+            for (auto [x, y] : {std::pair{a.Last, b.Last}, {a.Best, b.Best}, {a.Worst, b.Worst}, {a.Avg(), b.Avg()},
+                                {a.StDev(), b.StDev()}, {a.Jitter(), b.Jitter()}})
+                QVERIFY2(std::abs(x - y) < 0.001, qPrintable(QStringLiteral("%1 %2").arg(x).arg(y)));
+        }
+        // Counting goes on from the restored sums as it would have.
+        TRouteStats restored = TRouteStats::Restored(back.Hops);
+        stats.Add(probe(1, 2, 5.0));
+        restored.Add(probe(1, 2, 5.0));
+        QVERIFY(std::abs(restored.Hops().at(0).StDev() - stats.Hops().at(0).StDev()) < 0.001);
+        QVERIFY(restored.Reached());
+    }
+
     void labStop()
     {
         ORVIK_REQUIRE_LAB();

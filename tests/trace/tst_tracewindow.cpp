@@ -17,6 +17,8 @@
 #include "trace/RouteMonitorPane.h"
 #include "trace/TraceAddressUnit.h"
 #include "trace/RouteMonitorController.h"
+#include "trace/RouteMonitorFile.h"
+#include "data/ResultFile.h"
 
 #include <QAction>
 #include <QBarSeries>
@@ -32,6 +34,7 @@
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QValueAxis>
 #include <QWheelEvent>
 
@@ -98,6 +101,37 @@ void selectRow(int row)
     grid->setCurrentIndex(grid->model()->index(row, 0));
 }
 
+// A route monitor run of two hops, the second balanced over two nodes.
+RouteMonitorFile::TRun madeRun()
+{
+    RouteMonitorFile::TRun run;
+    THopStats first;
+    first.Hop = 1;
+    first.Addresses = QStringList{QStringLiteral("198.51.100.2")};
+    first.Sent = 4;
+    first.Received = 2;
+    first.Last = first.Best = 2.0;
+    first.Worst = 3.0;
+    first.Sum = 5.0;
+    first.SumSquares = 13.0;
+    first.JitterSum = 1.0;
+    first.JitterCount = 1;
+    THopStats second;
+    second.Hop = 2;
+    second.Addresses = QStringList{QStringLiteral("203.0.113.10"), QStringLiteral("203.0.113.11")};
+    second.Sent = second.Received = 2;
+    second.Last = second.Best = 7.0;
+    second.Worst = 7.5;
+    second.Sum = 14.5;
+    second.SumSquares = 7.5 * 7.5 + 49.0;
+    second.JitterSum = 0.5;
+    second.JitterCount = 1;
+    run.Hops = {first, second};
+    run.Names = QStringList{QStringLiteral("r1.orvik.test"), QStringLiteral("dest.orvik.test, ")};
+    run.Timelines = {{{1, 3.0}, {2, -1}, {3, -1}, {4, 2.0}}, {{3, 7.5}, {4, 7.0}}};
+    return run;
+}
+
 void waitComplete(int timeout)
 {
     QTRY_COMPARE_WITH_TIMEOUT(control<QLabel>("StatusLabel")->text(), QStringLiteral("Complete"), timeout);
@@ -150,7 +184,11 @@ private slots:
         m_openWorks = true;
     }
 
-    void cleanup() { F()->hide(); }
+    void cleanup()
+    {
+        act("RouteMonitorAction")->setChecked(false);
+        F()->hide();
+    }
 
     // The window as it is first made: caption, controls, grid columns.
     void controls()
@@ -310,6 +348,131 @@ private slots:
         act("SaveResultsAction")->trigger();
         QCOMPARE(table()->RecordCount(), 2);
         QCOMPARE(QFileInfo(m_dir.filePath(QStringLiteral("hops.trd"))).lastModified(), written);
+    }
+
+    // In route monitor mode Ctrl+L and Ctrl+S load and save the route
+    // monitor's file: a saved run loads back into the hop table and the
+    // timeline, and the export menu writes its hops as CSV.
+    void routeMonitorFiles()
+    {
+        auto *hops = control<QTableWidget>("RouteHopTable");
+        QApplication::setActiveWindow(F());
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(act("RouteMonitorAction")->isChecked());
+
+        m_answer = m_dir.filePath(QStringLiteral("made.rmd"));
+        QVERIFY(RouteMonitorFile::Write(madeRun(), m_answer));
+        QTest::keyClick(F(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_COMPARE(hops->rowCount(), 2);
+        QCOMPARE(hops->item(1, 1)->text(), QStringLiteral("203.0.113.10\n203.0.113.11"));
+        QCOMPARE(hops->item(1, 2)->text(), QStringLiteral("dest.orvik.test\n"));
+        QCOMPARE(hops->item(0, 3)->text(), QStringLiteral("50.0"));
+        QCOMPARE(hops->item(1, 7)->text(), QStringLiteral("7.250"));
+        hops->selectRow(0);
+        QCOMPARE(qobject_cast<QLineSeries *>(control<QChartView>("RouteTimelineChart")->chart()->series().value(0))
+                     ->points().size(),
+                 2);
+
+        m_answer = m_dir.filePath(QStringLiteral("again.rmd"));
+        QTest::keyClick(F(), Qt::Key_S, Qt::ControlModifier);
+        RouteMonitorFile::TRun back;
+        QString error;
+        QVERIFY2(RouteMonitorFile::Read(m_answer, &back, &error), qPrintable(error));
+        QCOMPARE(back.Timelines, madeRun().Timelines);
+        QCOMPARE(back.Names, madeRun().Names);
+
+        m_answer = m_dir.filePath(QStringLiteral("hops.csv"));
+        act("ExportRouteHopsCsvAction")->trigger();
+        QTRY_VERIFY(QFile::exists(m_answer));
+        QFile csv(m_answer);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QByteArray text = csv.readAll();
+        QVERIFY2(text.contains("198.51.100.2") && text.contains("r1.orvik.test"), text.constData());
+        QCOMPARE(m_asked, QList<int>({19, 20, 17}));
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+    }
+
+    // The tool-bar button shows whether the route monitor mode is on,
+    // switched by the button itself or by the key.
+    void routeMonitorButton()
+    {
+        auto *button = control<QToolButton>("RouteMonitorButton");
+        QVERIFY(!button->isChecked());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(act("RouteMonitorAction")->isChecked());
+        QVERIFY(button->isChecked());
+        QVERIFY(!control<TRouteMonitorPane>("RouteMonitorPane")->isHidden());
+        QApplication::setActiveWindow(F());
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+        QVERIFY(!act("RouteMonitorAction")->isChecked());
+        QVERIFY(!button->isChecked());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(button->isChecked());
+    }
+
+    // A file that is not a route monitor run, or holds more than the
+    // window takes, is refused with its reason and the run shown stays.
+    void routeMonitorRefusals_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("trace file") << 0 << "another kind of table";
+        QTest::newRow("not a result file") << 1 << "not a result file";
+        QTest::newRow("no cycles file") << 2 << "no such file";
+        QTest::newRow("oversized cycle") << 3 << "bytes in a row";
+        QTest::newRow("hop out of order") << 4 << "does not fit";
+    }
+
+    void routeMonitorRefusals()
+    {
+        QFETCH(int, fault);
+        QFETCH(QString, why);
+        auto *hops = control<QTableWidget>("RouteHopTable");
+        QApplication::setActiveWindow(F());
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+        m_answer = m_dir.filePath(QStringLiteral("good.rmd"));
+        QVERIFY(RouteMonitorFile::Write(madeRun(), m_answer));
+        QTest::keyClick(F(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(!control<TRouteMonitorPane>("RouteMonitorPane")->Controller()->Loading());
+        QCOMPARE(hops->rowCount(), 2);
+
+        m_answer = m_dir.filePath(QStringLiteral("bad.rmd"));
+        const QString cycles = RouteMonitorFile::SamplesFileName(m_answer);
+        QFile::remove(m_answer);
+        QFile::remove(cycles);
+        RouteMonitorFile::TRun run = madeRun();
+        switch (fault) {
+        case 0:
+            QVERIFY(ResultFile::Save(*table(), m_answer));
+            QVERIFY(ResultFile::Write(RouteMonitorFile::SampleTable(run), cycles));
+            break;
+        case 1: {
+            QFile f(m_answer);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+            break;
+        }
+        case 2:
+            QVERIFY(ResultFile::Write(RouteMonitorFile::HopTable(run), m_answer));
+            break;
+        case 3: {
+            QVERIFY(ResultFile::Write(RouteMonitorFile::HopTable(run), m_answer));
+            ResultFile::TTableData big{RouteMonitorFile::SampleFields(), TRowStore(RouteMonitorFile::SampleFields())};
+            big.Rows.append(TRecord{1, QByteArray(4096, '\0')});
+            QVERIFY(ResultFile::Write(big, cycles));
+            break;
+        }
+        case 4:
+            run.Hops[0].Hop = 5;
+            QVERIFY(RouteMonitorFile::Write(run, m_answer));
+            break;
+        }
+        QTest::keyClick(F(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY2(results().contains(why), qPrintable(results().right(300)));
+        QVERIFY2(control<QLabel>("StatusLabel")->text().contains(why), qPrintable(control<QLabel>("StatusLabel")->text()));
+        QCOMPARE(hops->rowCount(), 2);
+        QCOMPARE(hops->item(0, 1)->text(), QStringLiteral("198.51.100.2"));
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
     }
 
     void previewUrl_data()
