@@ -126,7 +126,7 @@ void AddHopToTable(TResultTable &table, const TTraceHop &Hop, const QDateTime &n
     table.SetField(QStringLiteral("HopNo"), Hop.HopNo);
     table.SetField(QStringLiteral("ResultAddress"), Hop.ResultAddress);
     table.SetField(QStringLiteral("ResultIPv4"), Hop.ResultIPv4);
-    table.SetField(QStringLiteral("ResultIPv6"), GetIPV6(Hop.ResultIPv4));
+    table.SetField(QStringLiteral("ResultIPv6"), Hop.ResultIPv6.isEmpty() ? GetIPV6(Hop.ResultIPv4) : Hop.ResultIPv6);
     table.SetField(QStringLiteral("ResultDate"), now.toString(QStringLiteral("dd.MM.yyyy")));
     table.SetField(QStringLiteral("ResultTime"), now.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms"));
     table.Post();

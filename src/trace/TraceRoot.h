@@ -28,6 +28,7 @@ struct TTraceHop {
     qint32 Ping[3] = {0, 0, 0}; // elapsed ms of probes 1 to 3
     QString ResultAddress;      // host name of the node that answered
     QString ResultIPv4;         // its dotted address
+    QString ResultIPv6;         // or its IPv6 address (ResultIPv4 then empty)
     bool Answered = false;      // a node answered one of the probes
 };
 
