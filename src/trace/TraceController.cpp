@@ -68,6 +68,7 @@ void TTraceController::StartTrace(const QString &address)
     engine->ProbeTimeout = ProbeTimeout;
     engine->OpenEcho = OpenEcho;
     engine->Fast = FastTrace;
+    engine->PreferIPv6 = PreferIPv6;
     connect(engine, &QThread::finished, this, [this, engine] {
         m_engines.removeOne(engine);
         delete engine;
@@ -141,7 +142,7 @@ void TTraceController::AddInformationToDatabase(const TTraceHop &Hop)
     const int average = int(Orvik_Ping::RoundHalfEven(Hop.Ping[0] + Hop.Ping[1] + Hop.Ping[2], 3));
     emit HopRecorded(m_table->RecordCount() - 1,
                      ChartMarkOf(QString::number(Hop.HopNo), now.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms"),
-                                 Hop.Answered ? Hop.ResultAddress : QString(), Hop.Answered ? Hop.ResultIPv4 : QString(),
+                                 Hop.Answered ? Hop.ResultAddress : QString(), Hop.Answered ? (Hop.ResultIPv6.isEmpty() ? Hop.ResultIPv4 : Hop.ResultIPv6) : QString(),
                                  Hop.Answered ? 0 : 11010, QStringLiteral("Query interval exceeded."), average));
 }
 

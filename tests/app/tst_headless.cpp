@@ -529,7 +529,8 @@ private slots:
         QCOMPARE(rows.Rows.size(), 12);
         QVERIFY(ResultFile::Read(ResultFile::CompanionFileName(output, QStringLiteral(".pra")), &rows));
         QCOMPARE(rows.Rows.size(), 4);
-        // The IPv6 host's summary row: its address in the IPv6 field, the IPv4 one empty.
+        // The IPv6 host's summary row: its address in the IPv6 field, the IPv4
+        // one empty, no IPv4 class.
         const auto field = [&rows](const QString &name) {
             for (int i = 0; i < rows.Fields.size(); ++i) {
                 if (rows.Fields.at(i).Name == name)
@@ -537,8 +538,9 @@ private slots:
             }
             return -1;
         };
-        QCOMPARE(rows.Rows.Text(3, field("ResultIPv6")), QStringLiteral("2001:db8:113::10"));
-        QCOMPARE(rows.Rows.Text(3, field("ResultIPv4")), QString());
+        QCOMPARE(rows.Rows.Text(3, field("IPv6Address")), QStringLiteral("2001:db8:113::10"));
+        QCOMPARE(rows.Rows.Text(3, field("IPv4Address")), QString());
+        QCOMPARE(rows.Rows.Text(3, field("NetworkClass")), QStringLiteral("N/A"));
     }
 
     // As text, from a targets file: each line prefixed by its host, a host's
