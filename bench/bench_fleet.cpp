@@ -18,9 +18,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int hosts = argc > 1 ? std::atoi(argv[1]) : 1000;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-    QList<quint32> addresses;
+    QList<HostAddress::Address> addresses;
     for (int i = 0; i < hosts; ++i)
-        addresses << (0x7F000000u | quint32(1 + i / 250) << 8 | quint32(1 + i % 250));
+        addresses << HostAddress::Address{HostAddress::Family::IPv4, 0x7F000000u | quint32(1 + i / 250) << 8 | quint32(1 + i % 250)};
     TFleetOptions options;
     options.Count = seconds;
     options.IntervalMs = 1000;

@@ -4,6 +4,7 @@
 #include "address/AddressCheckController.h"
 
 #include "data/ResultTable.h"
+#include "inet/HostAddress.h"
 #include "settings/PingSettingsStore.h"
 #include "support/BackgroundWorker.h"
 #include "support/FrameTimer.h"
@@ -31,6 +32,13 @@ void TAddressCheckController::ScanSubnet(const QString &addressText, const QStri
 {
     if (addressText.isEmpty() || Busy())
         return;
+    // The calculator's arithmetic is IPv4's.
+    const HostAddress::Parsed parsed = HostAddress::parseHost(addressText.trimmed());
+    if (parsed.kind == HostAddress::Parsed::Literal && parsed.address.isIPv6()) {
+        emit Failure(QStringLiteral("The network calculator works on IPv4 addresses only; %1 is an IPv6 address.")
+                         .arg(addressText.trimmed()));
+        return;
+    }
     bool isNumber = false;
     const qint64 asked = countText.trimmed().toLongLong(&isNumber);
     const qint64 count = isNumber ? asked : 100;

@@ -117,10 +117,11 @@ bool ParseHeadless(const QStringList &arguments, THeadlessOptions &o, QString *e
     *version = parser.isSet(versionOption);
     if (*help || *version)
         return true;
-    if (parser.isSet(ipv6)) {
-        *error = QStringLiteral("-6: only IPv4 is served.");
+    if (parser.isSet(ipv4) && parser.isSet(ipv6)) {
+        *error = QStringLiteral("Give -4 or -6, not both.");
         return false;
     }
+    o.Family = parser.isSet(ipv6) ? 6 : parser.isSet(ipv4) ? 4 : 0;
     o.Serve = parser.value(serve);
     const bool serving = parser.isSet(serve);
     const bool pinging = !serving && (parser.isSet(ping) || parser.isSet(targets));

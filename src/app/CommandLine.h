@@ -28,6 +28,7 @@ struct THeadlessOptions {
     int MaxHops = 30;
     int Cycles = 0;       // with --trace: a route monitor of that many cycles
     bool Samples = false; // with --cycles --json: every probe's time
+    int Family = 0;       // 4 or 6 with -4 / -6; 0 as the ping settings choose
     TPingSettings Settings;
 };
 

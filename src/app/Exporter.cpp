@@ -100,9 +100,11 @@ MHD_Result serve(void *context, MHD_Connection *connection, const char *url, con
     return respond(connection, MHD_HTTP_NOT_FOUND, "Not found.\n", "text/plain; charset=utf-8");
 }
 
-// The targets of the file, resolved; what cannot be used is reported and left out.
-QList<std::pair<QString, QString>> loadTargets(const QString &file, QTextStream &err, bool *readable)
+// The targets of the file, resolved (-4 / -6 as for --ping); what cannot be
+// used is reported and left out.
+QList<std::pair<QString, QString>> loadTargets(const THeadlessOptions &o, QTextStream &err, bool *readable)
 {
+    const QString &file = o.TargetsFile;
     TTargetsFile targets;
     QString error;
     *readable = ReadTargetsFile(file, &targets, &error);
@@ -115,11 +117,11 @@ QList<std::pair<QString, QString>> loadTargets(const QString &file, QTextStream 
         err << "OrvikPing: --targets " << problem << " (skipped)\n";
     QList<std::pair<QString, QString>> resolved;
     for (const QString &host : std::as_const(targets.Hosts)) {
-        const Platform::HostEntry entry = Platform::lookupHost(host);
-        if (entry.found)
-            resolved.append({host, Platform::ipv4ToText(entry.addresses.first())});
+        const HostAddress::Resolved entry = ResolveTarget(host, o);
+        if (entry.ok)
+            resolved.append({host, entry.address.text()});
         else
-            err << "OrvikPing: cannot resolve " << host << ": " << entry.errorText() << " (skipped)\n";
+            err << "OrvikPing: cannot resolve " << host << ": " << entry.error << " (skipped)\n";
     }
     err.flush();
     return resolved;
@@ -138,7 +140,7 @@ int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream
         return HeadlessBadArguments;
     }
     bool readable = false;
-    QList<std::pair<QString, QString>> targets = loadTargets(o.TargetsFile, err, &readable);
+    QList<std::pair<QString, QString>> targets = loadTargets(o, err, &readable);
     if (!readable) {
         ::close(fd);
         return HeadlessBadArguments;
@@ -167,9 +169,9 @@ int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream
     fleetOptions.Ttl = o.Settings.TTL;
     int status = HeadlessReplied;
     while (!interrupted.load()) {
-        QList<quint32> addresses;
+        QList<HostAddress::Address> addresses;
         for (const auto &target : std::as_const(targets))
-            addresses << *Platform::parseIPv4(target.second);
+            addresses << HostAddress::parseHost(target.second).address;
         TPingFleet fleet(addresses, fleetOptions);
         if (!fleet.Failure().isEmpty()) {
             err << "OrvikPing: " << fleet.Failure() << '\n';
@@ -185,7 +187,7 @@ int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (reload && reload->exchange(false)) {
-            const QList<std::pair<QString, QString>> next = loadTargets(o.TargetsFile, err, &readable);
+            const QList<std::pair<QString, QString>> next = loadTargets(o, err, &readable);
             if (readable) {
                 targets = next;
                 metrics.SetTargets(targets);

@@ -32,9 +32,43 @@ QJsonValue msValue(uint32_t us) { return double(us) / 1000.0; }
 
 QString msText(double ms) { return QString::number(ms, 'f', 3); }
 
-QString cannotResolve(const QString &host, const Platform::HostEntry &entry)
+// A malformed literal's message names what is wrong; a name says why it
+// was not found.
+QString cannotResolve(const QString &host, const HostAddress::Resolved &r)
 {
-    return QStringLiteral("OrvikPing: cannot resolve %1: %2\n").arg(host, entry.errorText());
+    if (!r.socketError)
+        return QStringLiteral("OrvikPing: %1\n").arg(r.error);
+    return QStringLiteral("OrvikPing: cannot resolve %1: %2\n").arg(host, r.error);
+}
+
+// The node that answered, as text.
+QString answerFrom(const Platform::IcmpResult &r)
+{
+    return r.ipv6 ? QString::fromStdString(Platform::ip6Text(r.address6)) : dotted(r.address);
+}
+
+// The text of an ICMPv6 error answer, as ping -6 words it.
+QString Icmp6AnswerText(const Platform::IcmpResult &r)
+{
+    static const char *const unreachable[] = {"No route", "Administratively prohibited",
+                                              "Beyond scope of source address", "Address unreachable",
+                                              "Port unreachable"};
+    switch (r.type) {
+    case 1:
+        return QStringLiteral("Destination unreachable: ")
+            + (r.code < std::size(unreachable) ? QString::fromLatin1(unreachable[r.code])
+                                               : QStringLiteral("Unknown code %1").arg(r.code));
+    case 2:
+        return QStringLiteral("Packet too big: mtu=%1").arg(r.mtu);
+    case 3:
+        return r.code == 0   ? QStringLiteral("Time exceeded: Hop limit")
+               : r.code == 1 ? QStringLiteral("Time exceeded: Defragmentation failure")
+                             : QStringLiteral("Time exceeded: code %1").arg(r.code);
+    case 4:
+        return QStringLiteral("Parameter problem: code %1").arg(r.code);
+    default:
+        return QStringLiteral("Bad ICMP type: %1").arg(r.type);
+    }
 }
 
 // The text of an ICMP error answer by type and code, as ping tools word it.
@@ -66,10 +100,33 @@ QString IcmpAnswerText(uint8_t type, uint8_t code)
     }
 }
 
+// The text of an answer of either family.
+QString AnswerText(const Platform::IcmpResult &r)
+{
+    return r.ipv6 ? Icmp6AnswerText(r) : IcmpAnswerText(r.type, r.code);
+}
+
+bool isUnreachable(const Platform::IcmpResult &r) { return r.type == (r.ipv6 ? 1 : IcmpDestUnreach); }
+
 // traceroute's mark of a destination-unreachable code ("!H", ...); empty
 // for the port unreachable of a reached host.
-QString UnreachableMark(uint8_t code)
+QString UnreachableMark(const Platform::IcmpResult &r)
 {
+    if (r.ipv6) {
+        switch (r.code) {
+        case 0:
+            return QStringLiteral("!N");
+        case 1:
+            return QStringLiteral("!X");
+        case 2: case 3:
+            return QStringLiteral("!H");
+        case 4:
+            return QString();
+        default:
+            return QStringLiteral("!<%1>").arg(r.code);
+        }
+    }
+    const uint8_t code = r.code;
     switch (code) {
     case 0: case 6: case 8: case 11:
         return QStringLiteral("!N");
@@ -106,8 +163,8 @@ QString RttText(uint32_t us)
 // A host of a ping run and what its pings brought.
 struct THostRun {
     QString Name;
-    quint32 Address = 0; // host byte order
-    QString Dotted;
+    HostAddress::Address Address;
+    QString Dotted; // the address as text
     QString Error; // why it was not pinged
     int Sent = 0;
     int Received = 0;
@@ -126,12 +183,12 @@ QString pingLine(const THostRun &h, const TFleetProbe &p, int size)
     case TProbeOutcome::Reply:
         return QStringLiteral("%1 bytes from %2: icmp_seq=%3 ttl=%4 time=%5 ms")
             .arg(size + IcmpHeaderSize)
-            .arg(dotted(r.address))
+            .arg(answerFrom(r))
             .arg(p.Sequence)
             .arg(r.ttl)
             .arg(RttText(r.rttUs));
     case TProbeOutcome::IcmpError:
-        return QStringLiteral("From %1 icmp_seq=%2 %3").arg(dotted(r.address)).arg(p.Sequence).arg(IcmpAnswerText(r.type, r.code));
+        return QStringLiteral("From %1 icmp_seq=%2 %3").arg(answerFrom(r)).arg(p.Sequence).arg(AnswerText(r));
     case TProbeOutcome::Timeout:
         return QStringLiteral("No answer from %1 icmp_seq=%2").arg(h.Dotted).arg(p.Sequence);
     case TProbeOutcome::LocalError:
@@ -147,14 +204,14 @@ QJsonObject pingObject(const TFleetProbe &p)
     QJsonObject o{{QStringLiteral("no"), p.Sequence},
                   {QStringLiteral("time"), p.Sent.toString(Qt::ISODateWithMs)},
                   {QStringLiteral("reply"), outcome == TProbeOutcome::Reply},
-                  {QStringLiteral("from"), r.count ? QJsonValue(dotted(r.address)) : QJsonValue()},
+                  {QStringLiteral("from"), r.count ? QJsonValue(answerFrom(r)) : QJsonValue()},
                   {QStringLiteral("rtt_ms"), r.count ? msValue(r.rttUs) : QJsonValue()}};
     if (outcome == TProbeOutcome::Reply) {
         o.insert(QStringLiteral("status"), QStringLiteral("Echo Reply"));
         o.insert(QStringLiteral("ttl"), r.ttl);
         return o;
     }
-    o.insert(QStringLiteral("status"), outcome == TProbeOutcome::IcmpError ? IcmpAnswerText(r.type, r.code)
+    o.insert(QStringLiteral("status"), outcome == TProbeOutcome::IcmpError ? AnswerText(r)
                                                                        : IcmpErrorString(r.status));
     o.insert(QStringLiteral("error_code"), qint64(r.status));
     if (outcome == TProbeOutcome::IcmpError) {
@@ -203,9 +260,9 @@ TPingAnswer rowAnswer(const THostRun &h, const Platform::IcmpResult &r)
     const TProbeOutcome outcome = ProbeOutcome(r);
     a.Count = outcome == TProbeOutcome::Reply ? 1 : 0;
     a.Address = h.Name;
-    a.HostIP = r.count ? dotted(r.address) : h.Dotted;
+    a.HostIP = r.count ? answerFrom(r) : h.Dotted;
     a.LastError = r.status;
-    a.ErrorString = outcome == TProbeOutcome::IcmpError ? IcmpAnswerText(r.type, r.code) : IcmpErrorString(r.status);
+    a.ErrorString = outcome == TProbeOutcome::IcmpError ? AnswerText(r) : IcmpErrorString(r.status);
     a.TTL = r.ttl;
     a.RTT = r.count ? qint32(std::lround(r.rttUs / 1000.0)) : -1;
     return a;
@@ -216,7 +273,21 @@ void printLine(QTextStream &out, const QString &prefix, const QString &line)
     out << prefix << line << '\n';
 }
 
+// The JSON key of a target's address: "ipv4" or "ipv6".
+QString familyKey(const HostAddress::Address &a) { return a.isIPv6() ? QStringLiteral("ipv6") : QStringLiteral("ipv4"); }
+
 } // namespace
+
+HostAddress::Resolved ResolveTarget(const QString &host, const THeadlessOptions &o)
+{
+    HostAddress::Resolved r = HostAddress::resolveHost(host, o.Family ? o.Family == 6 : o.Settings.PreferIPv6);
+    if (r.ok && o.Family && r.address.isIPv6() != (o.Family == 6)) {
+        r.ok = false;
+        r.socketError = 11001; // host not found
+        r.error = QStringLiteral("no IPv%1 address (-%1)").arg(o.Family);
+    }
+    return r;
+}
 
 int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
                      const std::atomic_bool &interrupted)
@@ -225,27 +296,27 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
     // Every host keeps its place in the output; those that do not resolve
     // are reported and left out of the pinging.
     std::vector<THostRun> hosts;
-    QList<quint32> addresses;
+    QList<HostAddress::Address> addresses;
     std::vector<size_t> pinged; // the fleet's hosts by their place in hosts
     for (const QString &name : o.PingHosts) {
         THostRun h;
         h.Name = name;
-        const Platform::HostEntry entry = Platform::lookupHost(name);
-        if (!entry.found) {
+        const HostAddress::Resolved entry = ResolveTarget(name, o);
+        if (!entry.ok) {
             err << cannotResolve(name, entry);
-            h.Error = QStringLiteral("cannot resolve: ") + entry.errorText();
+            h.Error = QStringLiteral("cannot resolve: ") + entry.error;
             hosts.push_back(std::move(h));
             continue;
         }
-        h.Address = entry.addresses.first();
-        h.Dotted = Platform::ipv4ToText(h.Address);
+        h.Address = entry.address;
+        h.Dotted = h.Address.text();
         h.Fields.PingTimeOut = o.Settings.TimeOut;
         h.Fields.PingPacketSize = o.Settings.BufferSize;
         h.Fields.Ping_No = 1;
         h.Fields.ResetCounters();
         h.Fields.StartTime = PingTimeText(QDateTime::currentDateTime());
         h.Fields.ResultAddress = name;
-        h.Fields.ResultIPv4 = h.Dotted;
+        (h.Address.isIPv6() ? h.Fields.ResultIPv6 : h.Fields.ResultIPv4) = h.Dotted;
         addresses << h.Address;
         pinged.push_back(hosts.size());
         hosts.push_back(std::move(h));
@@ -329,7 +400,7 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
         const QString dns = wantName ? IPAddrToName(h.Dotted) : QString();
         if (o.Json) {
             documents.append(QJsonObject{{QStringLiteral("host"), h.Name},
-                                         {QStringLiteral("ipv4"), h.Dotted},
+                                         {familyKey(h.Address), h.Dotted},
                                          {QStringLiteral("dns"), dns},
                                          {QStringLiteral("pings"), h.Pings},
                                          {QStringLiteral("statistics"), statisticsObject(h)}});
@@ -362,12 +433,12 @@ int RunHeadlessPings(const THeadlessOptions &o, QTextStream &out, QTextStream &e
 int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
                      const std::atomic_bool &interrupted)
 {
-    const Platform::HostEntry host = Platform::lookupHost(o.TraceHost);
-    if (!host.found) {
+    const HostAddress::Resolved host = ResolveTarget(o.TraceHost, o);
+    if (!host.ok) {
         err << cannotResolve(o.TraceHost, host);
         return HeadlessBadArguments;
     }
-    const quint32 destination = host.addresses.first();
+    const HostAddress::Address destination = host.address;
     errno = 0;
     const std::unique_ptr<Platform::IcmpEcho> echo = Platform::IcmpEcho::open();
     if (!echo) {
@@ -376,7 +447,7 @@ int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &e
     }
     const QByteArray data(o.Settings.BufferSize, 'T');
     if (!o.Json) {
-        out << QStringLiteral("traceroute to %1 (%2), %3 hops max").arg(o.TraceHost, Platform::ipv4ToText(destination)).arg(o.MaxHops)
+        out << QStringLiteral("traceroute to %1 (%2), %3 hops max").arg(o.TraceHost, destination.text()).arg(o.MaxHops)
             << '\n';
         out.flush();
     }
@@ -393,7 +464,7 @@ int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &e
         row.HopNo = hop;
         for (int j = 0; j < 3 && !interrupted.load(); ++j) {
             Platform::IcmpRequest request;
-            request.destination = qToBigEndian(destination);
+            destination.aim(request);
             request.data = reinterpret_cast<const uint8_t *>(data.constData());
             request.size = size_t(data.size());
             request.ttl = uint8_t(hop);
@@ -406,7 +477,7 @@ int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &e
                 line += QStringLiteral(" *");
                 continue;
             }
-            const QString from = dotted(r.address);
+            const QString from = answerFrom(r);
             QJsonObject probe{{QStringLiteral("address"), from},
                               {QStringLiteral("rtt_ms"), msValue(r.rttUs)},
                               {QStringLiteral("icmp_type"), r.type},
@@ -416,21 +487,21 @@ int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &e
                 lastShown = from;
             }
             line += QStringLiteral("  ") + msText(r.rttUs / 1000.0) + QStringLiteral(" ms");
-            if (r.type == IcmpDestUnreach) {
-                const QString mark = UnreachableMark(r.code);
+            if (isUnreachable(r)) {
+                const QString mark = UnreachableMark(r);
                 if (!mark.isEmpty()) {
                     probe.insert(QStringLiteral("mark"), mark);
                     line += QLatin1Char(' ') + mark;
                 }
                 ended = true;
-            } else if (r.type == IcmpEchoReply) {
+            } else if (ProbeOutcome(r) == TProbeOutcome::Reply) {
                 reached = true;
                 ended = true;
             }
             probes.append(probe);
             row.Ping[j] = qint32(std::lround(r.rttUs / 1000.0));
             row.Answered = true;
-            row.ResultIPv4 = from;
+            (r.ipv6 ? row.ResultIPv6 : row.ResultIPv4) = from;
         }
         if (o.Json) {
             hops.append(QJsonObject{{QStringLiteral("hop"), hop}, {QStringLiteral("probes"), probes}});
@@ -439,14 +510,15 @@ int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &e
             out.flush();
         }
         if (!o.Output.isEmpty()) {
-            const QString name = row.Answered ? IPAddrToName(row.ResultIPv4) : QString();
-            row.ResultAddress = name.isEmpty() ? row.ResultIPv4 : name;
+            const QString address = destination.isIPv6() ? row.ResultIPv6 : row.ResultIPv4;
+            const QString name = row.Answered ? IPAddrToName(address) : QString();
+            row.ResultAddress = name.isEmpty() ? address : name;
             AddHopToTable(*tables.TraceData, row, QDateTime::currentDateTime());
         }
     }
     if (o.Json) {
         out << QJsonDocument(QJsonObject{{QStringLiteral("host"), o.TraceHost},
-                                         {QStringLiteral("ipv4"), Platform::ipv4ToText(destination)},
+                                         {familyKey(destination), destination.text()},
                                          {QStringLiteral("max_hops"), o.MaxHops},
                                          {QStringLiteral("reached"), reached},
                                          {QStringLiteral("hops"), hops}})
@@ -466,12 +538,17 @@ int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &e
 int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextStream &err,
                             const std::atomic_bool &interrupted)
 {
-    const Platform::HostEntry host = Platform::lookupHost(o.TraceHost);
-    if (!host.found) {
+    const HostAddress::Resolved host = ResolveTarget(o.TraceHost, o);
+    if (!host.ok) {
         err << cannotResolve(o.TraceHost, host);
         return HeadlessBadArguments;
     }
-    const quint32 destination = host.addresses.first();
+    if (host.address.isIPv6()) {
+        err << "OrvikPing: --cycles: the route monitor follows IPv4 routes only; " << host.address.text()
+            << " is an IPv6 address.\n";
+        return HeadlessBadArguments;
+    }
+    const quint32 destination = host.address.ipv4;
     TRouteOptions options;
     options.Cycles = o.Cycles;
     options.IntervalMs = o.Settings.Interval;

@@ -23,7 +23,7 @@ TProbeOutcome ProbeOutcome(const Platform::IcmpResult &r)
     return r.status == Platform::IpReqTimedOut ? TProbeOutcome::Timeout : TProbeOutcome::LocalError;
 }
 
-TPingFleet::TPingFleet(const QList<quint32> &addresses, const TFleetOptions &options)
+TPingFleet::TPingFleet(const QList<HostAddress::Address> &addresses, const TFleetOptions &options)
     : m_addresses(addresses), m_options(options), m_sent(size_t(addresses.size()), 0)
 {
     m_data.resize(std::max(0, options.Size));
@@ -123,7 +123,7 @@ void TPingFleet::work(std::unique_ptr<Platform::IcmpEcho> echo)
         lock.unlock();
 
         Platform::IcmpRequest request;
-        request.destination = qToBigEndian(m_addresses.at(due.Host));
+        m_addresses.at(due.Host).aim(request);
         request.data = reinterpret_cast<const uint8_t *>(m_data.constData());
         request.size = size_t(m_data.size());
         request.ttl = uint8_t(m_options.Ttl);

@@ -4,6 +4,7 @@
 // answers come in the order it was pinged), at most MaxInFlight probes out
 // in all. The probes are sent by worker threads, each with its own ICMP
 // handle; their answers are collected with next() on the caller's thread.
+#include "inet/HostAddress.h"
 #include "platform/IcmpEcho.h"
 
 #include <QDateTime>
@@ -41,9 +42,9 @@ struct TFleetProbe {
 
 class TPingFleet {
 public:
-    // addresses in host byte order. Opens the ICMP handles at once; when no
-    // way of sending works, Failure() says why and nothing is sent.
-    TPingFleet(const QList<quint32> &addresses, const TFleetOptions &options);
+    // IPv4 and IPv6 addresses may be mixed. Opens the ICMP handles at once;
+    // when no way of sending works, Failure() says why and nothing is sent.
+    TPingFleet(const QList<HostAddress::Address> &addresses, const TFleetOptions &options);
     // Stops and waits for the probes still out (each at most its time-out).
     ~TPingFleet();
     TPingFleet(const TPingFleet &) = delete;
@@ -71,7 +72,7 @@ private:
 
     void work(std::unique_ptr<Platform::IcmpEcho> echo);
 
-    QList<quint32> m_addresses;
+    QList<HostAddress::Address> m_addresses;
     TFleetOptions m_options;
     QByteArray m_data;
     QString m_failure;

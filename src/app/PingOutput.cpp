@@ -81,6 +81,8 @@ TPaneLines StandardPingReport(const TPingRunFields &f, const TPingViewOptions &o
         l.add(QStringLiteral("Ping error ") + num(f.ErrorCode) + QStringLiteral(" [ ") + f.ErrorMsg
                   + QStringLiteral(" ]"),
               c.Error);
+        if (!f.AddressError.isEmpty())
+            l.add(f.AddressError, c.Error);
     } else {
         // The request line shows the address whatever "View IP address" says.
         l.add(QStringLiteral("Pinging ") + f.ResultAddress + QStringLiteral(" [ ") + f.TargetIP()

@@ -1,5 +1,6 @@
 #include "app/PingWorkbench.h"
 
+#include "inet/HostAddress.h"
 #include "inet/IPv4Address.h"
 
 #include <algorithm>
@@ -48,6 +49,7 @@ void TPingRunFields::BeginPing(const QDateTime &now)
 
 void TPingRunFields::TakeAnswer(const TPingAnswer &a)
 {
+    AddressError = a.AddressError;
     if (a.Count == 1) {
         ResultAddress = a.Address.isEmpty() ? QStringLiteral("local") : a.Address;
         // An IPv6 target's address goes to the IPv6 field; the IPv4 one stays empty.
@@ -131,6 +133,14 @@ QString CleanAddressList(const QString &text)
 TAddressRange ParseAddressRange(const QString &startText, const QString &endText)
 {
     TAddressRange r;
+    // Range arithmetic is IPv4's: an IPv6 address is refused by name.
+    for (const QString &text : {startText.trimmed(), endText.trimmed()}) {
+        const HostAddress::Parsed parsed = HostAddress::parseHost(text);
+        if (parsed.kind == HostAddress::Parsed::Literal && parsed.address.isIPv6()) {
+            r.Error = QStringLiteral("A range run pings IPv4 addresses only; %1 is an IPv6 address.").arg(text);
+            return r;
+        }
+    }
     TIPv4Address start, end;
     if (!start.SetAsString(startText.trimmed(), &r.Error) || !end.SetAsString(endText.trimmed(), &r.Error))
         return r;

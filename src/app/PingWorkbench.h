@@ -47,6 +47,7 @@ struct TPingRunFields : TClassificationResult {
     bool WebPageInfo = false;
     qint32 ErrorCode = 0;
     QString ErrorMsg = QStringLiteral("N/A");
+    QString AddressError; // the latest ping's malformed address text: what is wrong with it
 
     quint32 SendPackets = 0;
     quint32 ReceivedPackets = 0;

@@ -3,6 +3,7 @@
 #include "platform/NameService.h"
 
 #include <QStringList>
+#include <QtEndian>
 
 namespace HostAddress {
 
@@ -74,6 +75,14 @@ QString Address::text() const
         t += u'%' + (name.isEmpty() ? QString::number(scopeId) : name);
     }
     return t;
+}
+
+void Address::aim(Platform::IcmpRequest &request) const
+{
+    request.destination = isIPv6() ? 0 : qToBigEndian(ipv4);
+    request.ipv6 = isIPv6();
+    request.destination6 = ipv6;
+    request.scopeId = scopeId;
 }
 
 Parsed parseHost(const QString &text)

@@ -3,6 +3,7 @@
 // ("2001:db8::1", "[2001:db8::1]", "fe80::1%lab0" with a zone) or a name.
 // Every host box reads its text through parseHost / resolveHost.
 #include "platform/IcmpPacket.h"
+#include "platform/IcmpSocket.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -20,6 +21,8 @@ struct Address {
     bool isIPv6() const { return family == Family::IPv6; }
     // Dotted text, or RFC 5952 text with "%interface" for a zone.
     QString text() const;
+    // Makes the request go to this address, by its family.
+    void aim(Platform::IcmpRequest &request) const;
 };
 
 struct Parsed {

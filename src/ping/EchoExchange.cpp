@@ -32,6 +32,7 @@ TPingAnswer ExchangeEcho(const TPingRequest &request)
         a.LastError = pinger.DwLastError();
         a.TTL = qint32(pinger.TTL());
         a.RTT = pinger.RTT();
+        a.AddressError = pinger.AddressError();
     } catch (const TICMPException &e) {
         a.Failed = true;
         a.FailureMessage = e.Message();

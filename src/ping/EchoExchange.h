@@ -16,6 +16,7 @@ struct TPingAnswer {
     quint32 LastError = 0;  // IP status code of the request
     qint32 TTL = 0;         // the TTL that was sent
     qint32 RTT = -1;        // round-trip time, -1 when none
+    QString AddressError;   // a malformed address text: what is wrong with it
     // The pinger could not start (TICMPException): nothing else is valid.
     bool Failed = false;
     QString FailureMessage;

@@ -205,10 +205,8 @@ int TOrvikPing::EnvoyerEcho()
         fOnEchoRequest(this);
 
     Platform::IcmpRequest request;
+    fTarget.aim(request);
     request.destination = fIcmpIPAddress;
-    request.ipv6 = fTarget.isIPv6();
-    request.destination6 = fTarget.ipv6;
-    request.scopeId = fTarget.scopeId;
     request.data = reinterpret_cast<const uint8_t *>(fDataBuf.constData());
     request.size = fDwSize & 0xFFFF;
     request.ttl = fIPOptionInformation.Ttl;

@@ -68,6 +68,7 @@ void TTraceController::StartTrace(const QString &address)
     engine->ProbeTimeout = ProbeTimeout;
     engine->OpenEcho = OpenEcho;
     engine->Fast = FastTrace;
+    engine->PreferIPv6 = PreferIPv6;
     connect(engine, &QThread::finished, this, [this, engine] {
         m_engines.removeOne(engine);
         delete engine;
@@ -126,7 +127,7 @@ void AddHopToTable(TResultTable &table, const TTraceHop &Hop, const QDateTime &n
     table.SetField(QStringLiteral("HopNo"), Hop.HopNo);
     table.SetField(QStringLiteral("ResultAddress"), Hop.ResultAddress);
     table.SetField(QStringLiteral("ResultIPv4"), Hop.ResultIPv4);
-    table.SetField(QStringLiteral("ResultIPv6"), GetIPV6(Hop.ResultIPv4));
+    table.SetField(QStringLiteral("ResultIPv6"), Hop.ResultIPv6.isEmpty() ? GetIPV6(Hop.ResultIPv4) : Hop.ResultIPv6);
     table.SetField(QStringLiteral("ResultDate"), now.toString(QStringLiteral("dd.MM.yyyy")));
     table.SetField(QStringLiteral("ResultTime"), now.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms"));
     table.Post();
@@ -141,7 +142,7 @@ void TTraceController::AddInformationToDatabase(const TTraceHop &Hop)
     const int average = int(Orvik_Ping::RoundHalfEven(Hop.Ping[0] + Hop.Ping[1] + Hop.Ping[2], 3));
     emit HopRecorded(m_table->RecordCount() - 1,
                      ChartMarkOf(QString::number(Hop.HopNo), now.toString(QStringLiteral("hh:mm:ss.zzz")) + QStringLiteral(" ms"),
-                                 Hop.Answered ? Hop.ResultAddress : QString(), Hop.Answered ? Hop.ResultIPv4 : QString(),
+                                 Hop.Answered ? Hop.ResultAddress : QString(), Hop.Answered ? (Hop.ResultIPv6.isEmpty() ? Hop.ResultIPv4 : Hop.ResultIPv6) : QString(),
                                  Hop.Answered ? 0 : 11010, QStringLiteral("Query interval exceeded."), average));
 }
 

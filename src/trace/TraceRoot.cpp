@@ -118,6 +118,17 @@ void TraceRoot::run()
     TraceHandle.reset();
 }
 
+namespace {
+
+// A router's name through ip6.arpa, worded as for IPv4 when it has none.
+QString ipv6HostName(const QString &address)
+{
+    const QString name = HostAddress::reverseName(HostAddress::parseHost(address).address);
+    return name.isEmpty() ? QStringLiteral("Local or wrong IP") : name;
+}
+
+} // namespace
+
 void TraceRoot::WriteResults()
 {
     handOver([line = TraceReport](ITraceTarget *t) { t->WriteResults(line); });
@@ -142,16 +153,17 @@ void TraceRoot::AddInformationToDatabase()
     std::copy(std::begin(ResultPing), std::end(ResultPing), std::begin(hop.Ping));
     hop.ResultAddress = ResultAddress;
     hop.ResultIPv4 = ResultIPv4;
+    hop.ResultIPv6 = ResultIPv6;
     hop.Answered = Answered;
     // The end of a hop: the window has shown it before the next one is probed.
     handOver([hop](ITraceTarget *t) { t->AddInformationToDatabase(hop); }, true);
 }
 
-std::optional<quint32> TraceRoot::SimplePingAddress(quint8 ttl)
+std::optional<QString> TraceRoot::SimplePingAddress(quint8 ttl)
 {
     checkStopped();
     Platform::IcmpRequest request;
-    request.destination = qToBigEndian(Destination);
+    Destination.aim(request);
     request.size = 0;
     request.ttl = ttl;
     request.timeoutMs = ProbeTimeout;
@@ -159,20 +171,22 @@ std::optional<quint32> TraceRoot::SimplePingAddress(quint8 ttl)
     const Platform::IcmpResult result = TraceHandle->sendEcho(request);
     if (result.count == 0)
         return std::nullopt;
-    return qFromBigEndian(result.address);
+    if (result.ipv6)
+        return QString::fromStdString(Platform::ip6Text(result.address6));
+    return Platform::ipv4ToText(qFromBigEndian(result.address));
 }
 
 void TraceRoot::Execute()
 {
     // The name service needs no start or clean-up here: every lookup stands alone.
-    const Platform::HostEntry host = Platform::lookupHost(DestinationAddress);
-    if (!host.found) {
-        TraceReport = host.errorText();
+    const HostAddress::Resolved host = HostAddress::resolveHost(DestinationAddress, PreferIPv6);
+    if (!host.ok) {
+        TraceReport = host.error;
         WriteResults();
         Closing();
         return;
     }
-    Destination = host.addresses.first();
+    Destination = host.address;
 
     errno = 0;
     TraceHandle = OpenEcho ? OpenEcho() : Platform::IcmpEcho::open();
@@ -184,12 +198,15 @@ void TraceRoot::Execute()
         return;
     }
 
-    ResultIPv4 = Platform::ipv4ToText(Destination);
+    // An IPv6 destination fills the IPv6 field and leaves the IPv4 one empty.
+    const QString destination = Destination.text();
+    ResultIPv4 = Destination.isIPv6() ? QString() : destination;
+    ResultIPv6 = Destination.isIPv6() ? destination : QString();
     const QDateTime now = QDateTime::currentDateTime();
     const QString header[] = {
         QStringLiteral("Tracert address\t") + DestinationAddress,
         QStringLiteral("IPv4 address\t") + ResultIPv4,
-        QStringLiteral("IPv6 address\t") + GetIPV6(ResultIPv4),
+        QStringLiteral("IPv6 address\t") + (Destination.isIPv6() ? ResultIPv6 : GetIPV6(ResultIPv4)),
         QStringLiteral("Max hops No\t") + QString::number(IterationCount),
         QStringLiteral("Pings No\t\t3"),
         QStringLiteral("Timeout\t\t") + QString::number(TraceTimeout) + QStringLiteral(" ms"),
@@ -203,7 +220,7 @@ void TraceRoot::Execute()
     }
     Debug(QString(), false);
     Debug(QString(), false);
-    Debug(QStringLiteral("START TRACE ADDRESS ") + ResultIPv4, true);
+    Debug(QStringLiteral("START TRACE ADDRESS ") + destination, true);
     Debug(QStringLiteral("\t\t\t\t") + QString(51, QLatin1Char('-')), false);
 
     TraceHops();
@@ -231,7 +248,7 @@ std::vector<TraceRoot::TProbeAnswer> TraceRoot::ProbeAllHops()
     // Every probe goes, as one at a time would send them all up to the
     // hop whose last probe the destination answers.
     options.LearnDistance = false;
-    TRouteMonitor monitor(Destination, options, OpenEcho);
+    TRouteMonitor monitor(Destination.ipv4, options, OpenEcho);
     std::vector<TProbeAnswer> answers(size_t(3 * IterationCount));
     std::vector<TRouteProbe> probes;
     while (!monitor.Done()) {
@@ -240,7 +257,7 @@ std::vector<TraceRoot::TProbeAnswer> TraceRoot::ProbeAllHops()
         for (const TRouteProbe &p : probes) {
             TProbeAnswer &a = answers[size_t((p.Ttl - 1) * 3 + p.Cycle - 1)];
             if (p.Answered())
-                a.node = qFromBigEndian(p.Result.address);
+                a.node = Platform::ipv4ToText(qFromBigEndian(p.Result.address));
             a.elapsed = qint32(p.ElapsedMs);
         }
     }
@@ -249,21 +266,27 @@ std::vector<TraceRoot::TProbeAnswer> TraceRoot::ProbeAllHops()
 
 void TraceRoot::TraceHops()
 {
-    std::optional<quint32> latest = 0u; // the latest probe's answer
-    quint32 lastAnswer = 0;             // the latest answer of this trace
+    const bool ipv6 = Destination.isIPv6();
+    // As answers are written: without a link-local destination's zone.
+    const QString destination = ipv6 ? QString::fromStdString(Platform::ip6Text(Destination.ipv6)) : Destination.text();
+    std::optional<QString> latest = QString(); // the latest probe's answer
+    QString lastAnswer = ipv6 ? QStringLiteral("::") : Platform::ipv4ToText(0); // the latest answer of this trace
+    // The fast trace's route monitor follows IPv4 routes: an IPv6 trace
+    // sends its probes one at a time.
+    const bool fastRun = Fast && !ipv6;
     std::vector<TProbeAnswer> fast;
-    if (Fast)
+    if (fastRun)
         fast = ProbeAllHops();
-    for (int h = 1; latest != Destination && h <= IterationCount; ++h) {
+    for (int h = 1; latest != destination && h <= IterationCount; ++h) {
         TraceReport.clear();
         bool answered = false;
         qint64 sum = 0;
         for (int j = 0; j < 3; ++j) {
             QElapsedTimer clock;
             clock.start();
-            if (Fast)
+            if (fastRun)
                 checkStopped();
-            latest = Fast ? fast[size_t((h - 1) * 3 + j)].node : SimplePingAddress(quint8(h));
+            latest = fastRun ? fast[size_t((h - 1) * 3 + j)].node : SimplePingAddress(quint8(h));
             if (latest) {
                 answered = true;
                 lastAnswer = *latest;
@@ -272,7 +295,7 @@ void TraceRoot::TraceHops()
                 TraceReport = QString::asprintf("Router %3u", unsigned(h));
                 ResultHopNo = h;
             }
-            const qint32 elapsed = Fast ? fast[size_t((h - 1) * 3 + j)].elapsed : qint32(clock.elapsed());
+            const qint32 elapsed = fastRun ? fast[size_t((h - 1) * 3 + j)].elapsed : qint32(clock.elapsed());
             handOver([j, elapsed](ITraceTarget *t) { t->SetPingBar(j, elapsed); });
             ResultPing[j] = elapsed;
             sum += elapsed;
@@ -283,17 +306,17 @@ void TraceRoot::TraceHops()
         Debug(QString(), false);
         Debug(QStringLiteral("\t\t\t\tHop No") + QString::number(h), false);
         Debug(QString(), false);
-        Debug(QStringLiteral("Ping Address ") + Platform::ipv4ToText(lastAnswer), true);
+        Debug(QStringLiteral("Ping Address ") + lastAnswer, true);
         for (int j = 0; j < 3; ++j)
             Debug(QStringLiteral("Ping %1 \t%2 ms").arg(j + 1).arg(ResultPing[j]), true);
         Debug(QStringLiteral("Result \t%1 ms Averange Trip Time").arg(average), true);
 
         Answered = answered;
         if (answered) {
-            const QString dotted = Platform::ipv4ToText(lastAnswer);
-            const QString name = Orvik_Net::GetHost(dotted);
+            const QString dotted = lastAnswer;
+            const QString name = ipv6 ? ipv6HostName(dotted) : Orvik_Net::GetHost(dotted);
             ResultAddress = name;
-            ResultIPv4 = dotted;
+            (ipv6 ? ResultIPv6 : ResultIPv4) = dotted;
             ReportString = name == QLatin1String("Unknown") ? dotted : dotted + QLatin1Char('\t') + name;
         } else {
             // The address fields keep the previous hop's values.

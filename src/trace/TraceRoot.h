@@ -11,6 +11,8 @@
 // the engine ends before its next probe or hand-over. A probe under way runs
 // out its time-out first. The ICMP handle is released on every path out of
 // the thread.
+#include "inet/HostAddress.h"
+
 #include <QThread>
 
 #include <functional>
@@ -28,6 +30,7 @@ struct TTraceHop {
     qint32 Ping[3] = {0, 0, 0}; // elapsed ms of probes 1 to 3
     QString ResultAddress;      // host name of the node that answered
     QString ResultIPv4;         // its dotted address
+    QString ResultIPv6;         // or its IPv6 address (ResultIPv4 then empty)
     bool Answered = false;      // a node answered one of the probes
 };
 
@@ -58,7 +61,8 @@ public:
     ~TraceRoot() override;
 
     // Set before start().
-    QString DestinationAddress; // host name or IPv4 text as typed
+    QString DestinationAddress; // host name, IPv4 or IPv6 text as typed
+    bool PreferIPv6 = false;    // a name with A and AAAA records is traced over IPv6
     quint8 IterationCount = 30; // maximum number of hops
     qint32 TraceTimeout = 5000; // the window's value, shown in the header
     quint32 ProbeTimeout = 5000; // how long one probe waits for its answer, ms
@@ -80,10 +84,11 @@ private:
     struct THandOver;
 
     void Execute();
-    std::optional<quint32> SimplePingAddress(quint8 ttl);
+    // The address text of the node that answered a probe.
+    std::optional<QString> SimplePingAddress(quint8 ttl);
     struct TProbeAnswer {
-        std::optional<quint32> node; // host byte order
-        qint32 elapsed = 0;          // ms
+        std::optional<QString> node;
+        qint32 elapsed = 0; // ms
     };
     // Every probe of hops 1 to IterationCount sent at once; index
     // (hop - 1) * 3 + probe. Hops beyond the destination may be missing.
@@ -104,13 +109,14 @@ private:
     std::shared_ptr<THandOver> m_handOver;
     std::unique_ptr<Platform::IcmpEcho> TraceHandle;
 
-    quint32 Destination = 0; // host byte order
+    HostAddress::Address Destination;
     QString TraceReport;
     QString ReportString;
     QString DebugText;
     bool TimeControl = false;
     QString ResultAddress;
     QString ResultIPv4;
+    QString ResultIPv6; // an IPv6 trace's hop address (ResultIPv4 then empty)
     qint32 ResultHopNo = 0;
     qint32 ResultPing[3] = {0, 0, 0};
     bool Answered = false;

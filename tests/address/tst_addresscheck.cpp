@@ -129,6 +129,12 @@ void TestAddressCheck::walk_data()
     QTest::newRow("count over a /16 refused")
         << "10.0.0.1" << "65537" << QStringList() << 0 << QStringList{"0", "0", "0", "0"}
         << "The number of addresses to scan must be from 1 to 65536 (a /16).";
+    QTest::newRow("IPv6 start refused")
+        << "2001:db8::1" << "10" << QStringList() << 0 << QStringList{"0", "0", "0", "0"}
+        << "The network calculator works on IPv4 addresses only; 2001:db8::1 is an IPv6 address.";
+    QTest::newRow("bracketed IPv6 start refused")
+        << "[::1]" << "10" << QStringList() << 0 << QStringList{"0", "0", "0", "0"}
+        << "The network calculator works on IPv4 addresses only; [::1] is an IPv6 address.";
 }
 
 void TestAddressCheck::walk()

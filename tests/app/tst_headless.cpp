@@ -99,7 +99,7 @@ TToolPing parseToolPing(const QByteArray &out)
 // traceroute -n's hops as the address that answered each probe, or "*".
 QList<QStringList> parseTraceroute(const QByteArray &out)
 {
-    static const QRegularExpression address(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+    static const QRegularExpression address(QStringLiteral("^(\\d+\\.\\d+\\.\\d+\\.\\d+|[0-9a-f]*:[0-9a-f:]*)$"));
     QList<QStringList> hops;
     const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (int i = 1; i < lines.size(); ++i) {
@@ -161,7 +161,7 @@ private slots:
         QTest::newRow("cycles without trace") << QStringList{"--ping", "a", "--cycles", "3"} << "--cycles goes with --trace";
         QTest::newRow("samples without json") << QStringList{"--trace", "a", "--cycles", "3", "--samples"} << "--samples goes with";
         QTest::newRow("no cycles") << QStringList{"--trace", "a", "--cycles", "0"} << "--cycles takes";
-        QTest::newRow("IPv6") << QStringList{"-6", "--ping", "dest.orvik.test"} << "only IPv4";
+        QTest::newRow("both families") << QStringList{"-4", "-6", "--ping", "dest.orvik.test"} << "Give -4 or -6, not both.";
         QTest::newRow("missing targets file") << QStringList{"--targets", "/nonexistent/targets"} << "--targets /nonexistent/targets";
     }
 
@@ -173,6 +173,35 @@ private slots:
         QCOMPARE(r.exitCode, 2);
         const QString err = QString::fromUtf8(r.err);
         QVERIFY2(err.contains(message) && err.contains(QLatin1String("Usage:")), qPrintable(err));
+        QVERIFY(r.out.isEmpty());
+    }
+
+    // A host the run cannot use: a malformed IPv6 literal says what is wrong
+    // with it, an address of the family not asked for is refused; exit 2,
+    // nothing sent (no lab needed) and nothing on standard output.
+    void unusableHost_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        const auto row = [](const char *name, const QStringList &arguments, const QString &message) {
+            QTest::newRow(name) << arguments << message;
+        };
+        row("two gaps", {"--ping", "2001:db8::1::2"}, "\"2001:db8::1::2\" is not a valid IPv6 address: \"::\" may stand only once.");
+        row("no closing bracket", {"--trace", "[::1"}, "\"[::1\" is not a valid IPv6 address: the \"[\" has no closing \"]\".");
+        row("unknown zone", {"--ping", "fe80::1%nosuchif"}, "this computer has no network interface \"nosuchif\".");
+        row("mapped, bad IPv4", {"--ping", "::ffff:999.1.1.1"}, "its IPv4 part \"999.1.1.1\" is not an IPv4 address.");
+        row("IPv4 address with -6", {"-6", "--ping", "127.0.0.1"}, "cannot resolve 127.0.0.1: no IPv6 address (-6)");
+        row("IPv6 address with -4", {"-4", "--trace", "::1"}, "cannot resolve ::1: no IPv4 address (-4)");
+    }
+
+    void unusableHost()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const TRun r = runHeadless(arguments, m_config.path());
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY2(QString::fromUtf8(r.err).startsWith(QStringLiteral("OrvikPing: ")) && r.err.contains(message.toUtf8()),
+                 r.err.constData());
         QVERIFY(r.out.isEmpty());
     }
 
@@ -259,6 +288,19 @@ private slots:
         QTest::newRow("behind a silent hop") << "silent.orvik.test" << two << 0;
         QTest::newRow("black hole") << "blackhole.orvik.test" << QStringList{"-c", "2", "-i", "0.2", "-W", "0.3"} << 1;
         QTest::newRow("unresolvable") << "nosuch.orvik.test" << two << 2;
+        const QStringList six = two + QStringList{"-6"};
+        QTest::newRow("IPv6 reply") << "dest6.orvik.test" << six << 0;
+        QTest::newRow("IPv6 literal") << "2001:db8:113::10" << two << 0;
+        QTest::newRow("both families, -6") << "dual.orvik.test" << six << 0;
+        QTest::newRow("IPv6 address unreachable") << "unreachable6.orvik.test" << six << 1;
+        QTest::newRow("IPv6 no route") << "2001:db8:113::201" << six << 1;
+        QTest::newRow("IPv6 prohibited") << "2001:db8:113::202" << six << 1;
+        QTest::newRow("IPv6 port unreachable") << "2001:db8:113::204" << six << 1;
+        QTest::newRow("IPv6 unreachable, other code") << "2001:db8:113::205" << six << 1;
+        QTest::newRow("IPv6 hop limit exceeded") << "dest6.orvik.test" << (six + QStringList{"-t", "1"}) << 1;
+        QTest::newRow("IPv6 behind a silent hop") << "silent6.orvik.test" << six << 0;
+        QTest::newRow("IPv6 black hole") << "blackhole6.orvik.test" << QStringList{"-6", "-c", "2", "-i", "0.2", "-W", "0.3"} << 1;
+        QTest::newRow("IPv6-only name, -4") << "dest6.orvik.test" << (two + QStringList{"-4"}) << 2;
     }
 
     void pingAgainstIputils()
@@ -275,12 +317,17 @@ private slots:
         QCOMPARE(ours.exitCode, exitCode);
         if (exitCode == 2) {
             QVERIFY(ours.out.isEmpty());
-            QCOMPARE(ours.err, "OrvikPing: cannot resolve " + host.toUtf8() + ": Unknown host\n");
+            QCOMPARE(ours.err, "OrvikPing: cannot resolve " + host.toUtf8()
+                                   + (options.contains("-4") ? ": no IPv4 address (-4)\n" : ": Unknown host\n"));
             return;
         }
         QJsonParseError error;
         const QJsonObject doc = QJsonDocument::fromJson(ours.out, &error).object();
         QCOMPARE(error.error, QJsonParseError::NoError);
+        // -6, an IPv6 literal or an IPv6-only name: the run is IPv6.
+        const bool six = options.contains("-6") || host.contains(':') || host.endsWith("6.orvik.test");
+        const QString family = six ? "ipv6" : "ipv4";
+        QVERIFY2(doc.value(family).isString(), ours.out.constData());
         const QJsonObject stats = doc.value("statistics").toObject();
         QCOMPARE(stats.value("sent").toInt(), 2);
         QCOMPARE(stats.value("received").toInt(), expected.received);
@@ -290,7 +337,7 @@ private slots:
             const QJsonObject ping = v.toObject();
             if (ping.value("reply").toBool()) {
                 QCOMPARE(ping.value("ttl").toInt(), expected.ttls.value(0));
-                QCOMPARE(ping.value("from").toString(), doc.value("ipv4").toString());
+                QCOMPARE(ping.value("from").toString(), doc.value(family).toString());
                 QVERIFY(ping.value("rtt_ms").toDouble() > 0);
             } else if (!ping.value("from").isNull()) {
                 froms << ping.value("from").toString();
@@ -339,6 +386,11 @@ private slots:
         QTest::newRow("delayed link") << "slow.orvik.test" << "30" << 0;
         QTest::newRow("black hole") << "blackhole.orvik.test" << "5" << 1;
         QTest::newRow("nothing answers") << "dark.orvik.test" << "3" << 1;
+        QTest::newRow("IPv6 reply") << "dest6.orvik.test" << "30" << 0;
+        QTest::newRow("IPv6 silent hop") << "silent6.orvik.test" << "30" << 0;
+        QTest::newRow("IPv6 unreachable") << "unreachable6.orvik.test" << "30" << 1;
+        QTest::newRow("IPv6 delayed link") << "slow6.orvik.test" << "30" << 0;
+        QTest::newRow("IPv6 black hole") << "blackhole6.orvik.test" << "5" << 1;
     }
 
     void traceAgainstTraceroute()
@@ -347,12 +399,13 @@ private slots:
         QFETCH(QString, host);
         QFETCH(QString, maxHops);
         QFETCH(int, exitCode);
-        const TRun tool = runTool(QStringLiteral("traceroute"), {"-I", "-n", "-q", "3", "-w", "1,0,0", "-m", maxHops, host});
+        const QStringList family = host.endsWith("6.orvik.test") ? QStringList{"-6"} : QStringList();
+        const TRun tool = runTool(QStringLiteral("traceroute"), family + QStringList{"-I", "-n", "-q", "3", "-w", "1,0,0", "-m", maxHops, host});
         QCOMPARE(tool.exitCode, 0);
         const QList<QStringList> expected = parseTraceroute(tool.out);
         QVERIFY2(!expected.isEmpty(), tool.out.constData());
 
-        const TRun ours = runHeadless({"--trace", host, "--json", "-W", "0.5", "-m", maxHops}, m_config.path());
+        const TRun ours = runHeadless(family + QStringList{"--trace", host, "--json", "-W", "0.5", "-m", maxHops}, m_config.path());
         QCOMPARE(ours.exitCode, exitCode);
         QJsonParseError error;
         const QJsonObject doc = QJsonDocument::fromJson(ours.out, &error).object();
@@ -460,22 +513,24 @@ private slots:
 
     // Several hosts at once: one document per host in the order given, each
     // host's pings in order, a name that does not resolve reported in its
-    // place and with exit 2. The result file holds every host's rows.
+    // place and with exit 2; IPv4 and IPv6 hosts mixed. The result file holds
+    // every host's rows.
     void manyHostsJson()
     {
         ORVIK_REQUIRE_LAB();
         QTemporaryDir files;
         const QString output = files.filePath(QStringLiteral("run.prd"));
-        const QStringList hosts{"dest.orvik.test", "unreachable.orvik.test", "nosuch.orvik.test", "blackhole.orvik.test"};
+        const QStringList hosts{"dest.orvik.test", "unreachable.orvik.test", "nosuch.orvik.test", "blackhole.orvik.test",
+                                "dest6.orvik.test"};
         const TRun r = runHeadless(QStringList{"--ping"} + hosts + QStringList{"-c", "3", "-i", "0.1", "-W", "0.3", "--json", "--output", output},
                                    m_config.path());
         QCOMPARE(r.exitCode, 2);
         QVERIFY2(r.err.contains("cannot resolve nosuch.orvik.test"), r.err.constData());
         const QJsonArray docs = QJsonDocument::fromJson(r.out).array();
-        QCOMPARE(docs.size(), 4);
-        const int received[] = {3, 0, -1, 0};
-        const int errors[] = {0, 3, -1, 0};
-        for (int i = 0; i < 4; ++i) {
+        QCOMPARE(docs.size(), 5);
+        const int received[] = {3, 0, -1, 0, 3};
+        const int errors[] = {0, 3, -1, 0, 0};
+        for (int i = 0; i < 5; ++i) {
             const QJsonObject doc = docs.at(i).toObject();
             QCOMPARE(doc.value("host").toString(), hosts.at(i));
             if (received[i] < 0) {
@@ -489,11 +544,24 @@ private slots:
             QCOMPARE(doc.value("statistics").toObject().value("received").toInt(), received[i]);
             QCOMPARE(doc.value("statistics").toObject().value("errors").toInt(), errors[i]);
         }
+        QCOMPARE(docs.at(4).toObject().value("ipv6").toString(), QStringLiteral("2001:db8:113::10"));
         ResultFile::TTableData rows;
         QVERIFY(ResultFile::Read(output, &rows));
-        QCOMPARE(rows.Rows.size(), 9);
+        QCOMPARE(rows.Rows.size(), 12);
         QVERIFY(ResultFile::Read(ResultFile::CompanionFileName(output, QStringLiteral(".pra")), &rows));
-        QCOMPARE(rows.Rows.size(), 3);
+        QCOMPARE(rows.Rows.size(), 4);
+        // The IPv6 host's summary row: its address in the IPv6 field, the IPv4
+        // one empty, no IPv4 class.
+        const auto field = [&rows](const QString &name) {
+            for (int i = 0; i < rows.Fields.size(); ++i) {
+                if (rows.Fields.at(i).Name == name)
+                    return i;
+            }
+            return -1;
+        };
+        QCOMPARE(rows.Rows.Text(3, field("IPv6Address")), QStringLiteral("2001:db8:113::10"));
+        QCOMPARE(rows.Rows.Text(3, field("IPv4Address")), QString());
+        QCOMPARE(rows.Rows.Text(3, field("NetworkClass")), QStringLiteral("N/A"));
     }
 
     // As text, from a targets file: each line prefixed by its host, a host's

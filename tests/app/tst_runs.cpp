@@ -424,25 +424,31 @@ private slots:
 
     void largeRanges_data()
     {
+        QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<int>("answer");
         QTest::addColumn<int>("questions");
         QTest::addColumn<QString>("message");
-        QTest::newRow("refused") << "11.0.0.0" << int(QMessageBox::Yes) << 0
+        QTest::newRow("refused") << "10.0.0.0" << "11.0.0.0" << int(QMessageBox::Yes) << 0
                                  << "The range 10.0.0.0 to 11.0.0.0 holds 16777217 addresses; a range run takes at most 16777216.";
-        QTest::newRow("not confirmed") << "10.1.0.0" << int(QMessageBox::No) << 1 << "";
-        QTest::newRow("not an address") << "10.0.0.x" << int(QMessageBox::Yes) << 0
+        QTest::newRow("not confirmed") << "10.0.0.0" << "10.1.0.0" << int(QMessageBox::No) << 1 << "";
+        QTest::newRow("not an address") << "10.0.0.0" << "10.0.0.x" << int(QMessageBox::Yes) << 0
                                         << "The string 10.0.0.x does not translate into a valid IP.";
+        QTest::newRow("IPv6 start") << "2001:db8::1" << "2001:db8::10" << int(QMessageBox::Yes) << 0
+                                    << "A range run pings IPv4 addresses only; 2001:db8::1 is an IPv6 address.";
+        QTest::newRow("IPv6 end") << "10.0.0.0" << "[::1]" << int(QMessageBox::Yes) << 0
+                                  << "A range run pings IPv4 addresses only; [::1] is an IPv6 address.";
     }
 
     void largeRanges()
     {
+        QFETCH(QString, start);
         QFETCH(QString, end);
         QFETCH(int, answer);
         QFETCH(int, questions);
         QFETCH(QString, message);
         m_answer = QMessageBox::StandardButton(answer);
-        w<QLineEdit>("StartIPEdit")->setText(QStringLiteral("10.0.0.0"));
+        w<QLineEdit>("StartIPEdit")->setText(start);
         w<QLineEdit>("EndIPEdit")->setText(end);
         QSignalSpy started(S(), &TPingController::PingStarted);
         act("ScanIntervalAction")->trigger();
@@ -837,19 +843,29 @@ private slots:
         QTest::addColumn<QString>("ipv4");
         QTest::addColumn<int>("errorCode");
         QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("reason"); // the line after a bad destination's
         QTest::newRow("https stripped") << "https://dest.orvik.test" << "dest.orvik.test" << "203.0.113.10" << 0
-                                        << "Pinging dest.orvik.test [ 203.0.113.10 ] width 32 Bytes of data";
+                                        << "Pinging dest.orvik.test [ 203.0.113.10 ] width 32 Bytes of data" << QString();
         QTest::newRow("capital scheme") << "HTTPS://dest.orvik.test" << "" << "" << 11018
-                                        << "Ping error 11018 [ Bad Destination ]";
+                                        << "Ping error 11018 [ Bad Destination ]" << QString();
         QTest::newRow("empty box") << "" << "local" << "127.0.0.1" << 0
-                                   << "Pinging local [ 127.0.0.1 ] width 32 Bytes of data";
+                                   << "Pinging local [ 127.0.0.1 ] width 32 Bytes of data" << QString();
         // An IPv6 host: its address is no IPv4 address.
         QTest::newRow("IPv6 literal") << "2001:db8:113::10" << "2001:db8:113::10" << "" << 0
-                                      << "Pinging 2001:db8:113::10 [ 2001:db8:113::10 ] width 32 Bytes of data";
+                                      << "Pinging 2001:db8:113::10 [ 2001:db8:113::10 ] width 32 Bytes of data" << QString();
         QTest::newRow("AAAA-only name") << "dest6.orvik.test" << "dest6.orvik.test" << "" << 0
-                                        << "Pinging dest6.orvik.test [ 2001:db8:113::10 ] width 32 Bytes of data";
-        QTest::newRow("malformed IPv6 literal") << "2001:db8::1::2" << "" << "" << 11018
-                                                << "Ping error 11018 [ Bad Destination ]";
+                                        << "Pinging dest6.orvik.test [ 2001:db8:113::10 ] width 32 Bytes of data" << QString();
+        const QString bad = "Ping error 11018 [ Bad Destination ]";
+        QTest::newRow("malformed IPv6 literal") << "2001:db8::1::2" << "" << "" << 11018 << bad
+                                                << "\"2001:db8::1::2\" is not a valid IPv6 address: \"::\" may stand only once.";
+        QTest::newRow("no closing bracket") << "[::1" << "" << "" << 11018 << bad
+                                            << "\"[::1\" is not a valid IPv6 address: the \"[\" has no closing \"]\".";
+        QTest::newRow("unknown zone") << "fe80::1%nosuchif" << "" << "" << 11018 << bad
+                                      << "\"fe80::1%nosuchif\" is not a valid IPv6 address: this computer has no "
+                                         "network interface \"nosuchif\".";
+        QTest::newRow("mapped, bad IPv4") << "::ffff:999.1.1.1" << "" << "" << 11018 << bad
+                                          << "\"::ffff:999.1.1.1\" is not a valid IPv6 address: its IPv4 part "
+                                             "\"999.1.1.1\" is not an IPv4 address.";
     }
 
     void labSinglePing()
@@ -868,9 +884,32 @@ private slots:
         QTEST(pingValue(0, "IPv4Address").toString(), "ipv4");
         QTEST(pingValue(0, "ErrorCode").toInt(), "errorCode");
         QTEST(paneLines().at(1), "report");
+        QFETCH(QString, reason);
+        if (!reason.isEmpty())
+            QCOMPARE(paneLines().at(2), reason);
         QFETCH(int, errorCode);
         QCOMPARE(F().TotalErrors, errorCode ? 1u : 0u);
         QCOMPARE(F().TimeOutNo, 0u);
+    }
+
+    // A list may mix families: each address row holds its address in the
+    // field of its family, the other one empty.
+    void labListMixedFamilies()
+    {
+        ORVIK_REQUIRE_LAB();
+        S()->Pinger = ExchangeEcho;
+        S()->NameLookup = IPAddrToName;
+        pane("AddressesMemo")->setPlainText(QStringLiteral("dest.orvik.test\ndest6.orvik.test\n[2001:db8:113::30]\n"));
+        act("AddressesListPingAction")->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(S()->RunState(), TPingController::TRunState::Idle, 20000);
+        QCOMPARE(addresses()->RecordCount(), 3);
+        const QStringList ipv4{"203.0.113.10", "", ""};
+        const QStringList ipv6{"0:0:0:0:0:ffff:cb00:710a", "2001:db8:113::10", "2001:db8:113::30"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(addressValue(i, "ReceivedPackets").toInt(), 1);
+            QCOMPARE(addressValue(i, "IPv4Address").toString(), ipv4.at(i));
+            QCOMPARE(addressValue(i, "IPv6Address").toString(), ipv6.at(i));
+        }
     }
 
     void labMonitoring_data()

@@ -6,6 +6,7 @@
 #include "TraceTestSupport.h"
 
 #include "inet/Classification.h"
+#include "inet/HostAddress.h"
 #include "data/TraceDataUnit.h"
 #include "ping/StandardPing.h"
 #include "platform/IcmpEcho.h"
@@ -106,7 +107,9 @@ struct TLab {
             const int average = int(Orvik_Ping::RoundHalfEven(qint64(pings[0]) + pings[1] + pings[2], 3));
             QCOMPARE(number(table, row, "No"), row + 1);
             QCOMPARE(number(table, row, "HopNo"), row + 1);
-            QCOMPARE(field(table, row, "ResultIPv6"), GetIPV6(field(table, row, "ResultIPv4")));
+            // An IPv6 trace's records hold the real IPv6 address and no IPv4 one.
+            if (!field(table, row, "ResultIPv4").isEmpty())
+                QCOMPARE(field(table, row, "ResultIPv6"), GetIPV6(field(table, row, "ResultIPv4")));
             QCOMPARE(rec.points.at(row), QPoint(row, average));
             for (int j = 0; j < 3; ++j)
                 QCOMPARE(rec.bars.at(3 * row + j), qMakePair(j, pings[j]));
@@ -177,6 +180,52 @@ private slots:
                  QStringList({"running 0", "lamp 0", "status Complete", "ended"}));
         QCOMPARE(lab.controller.RunningTraces(), 0);
         QVERIFY(!lab.controller.TraceAddress());
+    }
+
+    // An IPv6 destination through each way of sending: routers' hop-limit
+    // answers with their ip6.arpa names, a silent router, the header's and
+    // records' IPv6 fields filled and the IPv4 ones empty.
+    void ipv6Trace_data()
+    {
+        QTest::addColumn<IcmpMethod>("method");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("hops");
+        const QString r1 = "2001:db8:1::2\tr1.orvik.test";
+        const QString r2 = "2001:db8:2::2\tr2.orvik.test";
+        const QStringList toDest{r1, r2, "2001:db8:113::10\t" + HostAddress::reverseName(HostAddress::parseHost("2001:db8:113::10").address)};
+        QTest::newRow("datagram socket") << IcmpMethod::Datagram << "dest6.orvik.test" << toDest;
+        QTest::newRow("raw socket") << IcmpMethod::Raw << "dest6.orvik.test" << toDest;
+        QTest::newRow("helper") << IcmpMethod::Helper << "dest6.orvik.test" << toDest;
+        QTest::newRow("silent hop") << IcmpMethod::Datagram << "silent6.orvik.test"
+                                    << QStringList{r1, "Query interval exceeded.", "2001:db8:113::30\tsilent6.orvik.test"};
+    }
+    void ipv6Trace()
+    {
+        QFETCH(IcmpMethod, method);
+        QFETCH(QString, address);
+        QFETCH(QStringList, hops);
+        ORVIK_REQUIRE(Platform::IcmpEcho::open(method) != nullptr, "this way of sending ICMP is not available here");
+        TLab lab(ShortTimeout);
+        lab.controller.OpenEcho = [method] { return Platform::IcmpEcho::open(method); };
+        lab.trace(address, 30000);
+
+        const QString destination = hops.constLast().section('\t', 0, 0);
+        QStringList expected = header(address, QString());
+        expected[2] = "IPv6 address\t" + destination;
+        for (int hop = 1; hop <= hops.size(); ++hop)
+            expected << hopLine(hop, hops.at(hop - 1));
+        expected << "" << "Trace completed.";
+        QCOMPARE(masked(lab.rec.results), expected);
+        QCOMPARE(lab.rec.debug.value(2), "[ts]\tSTART TRACE ADDRESS " + destination);
+        QCOMPARE(lab.table.RecordCount(), int(hops.size()));
+        for (int row = 0; row < hops.size(); ++row) {
+            // A silent hop keeps the previous hop's address.
+            const QString answered = hops.at(row).contains('\t') ? hops.at(row) : hops.at(row - 1);
+            QCOMPARE(field(lab.table, row, "ResultIPv6"), answered.section('\t', 0, 0));
+            QCOMPARE(field(lab.table, row, "ResultAddress"), answered.section('\t', 1));
+            QCOMPARE(field(lab.table, row, "ResultIPv4"), QString());
+        }
+        lab.checkRecordsAgainstLines();
     }
 
     // Hop 2 does not answer: its probes wait the whole 5000 ms, its line
