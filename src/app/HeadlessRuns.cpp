@@ -649,8 +649,15 @@ int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextSt
                              {QStringLiteral("interval_ms"), o.Settings.Interval},
                              {QStringLiteral("reached"), stats.Reached()},
                              {QStringLiteral("hops"), hopsJson}};
-        if (o.Samples)
-            document.insert(QStringLiteral("samples"), samples);
+        if (o.Samples) {
+            // Probes of hops beyond a path that became shorter are not in the
+            // hop table: the samples list the same probes as the table counts.
+            QJsonArray kept;
+            for (const QJsonValue &sample : samples)
+                if (sample.toObject().value(QStringLiteral("hop")).toInt() <= hops.size())
+                    kept.append(sample);
+            document.insert(QStringLiteral("samples"), kept);
+        }
         out << QJsonDocument(document).toJson(QJsonDocument::Indented);
     }
     out.flush();
