@@ -3,7 +3,8 @@
 // times at the interval, one probe of a host out at a time (so a host's
 // answers come in the order it was pinged), at most MaxInFlight probes out
 // in all. The probes are sent by the jobs of a worker pool, each with its
-// own ICMP handle; their answers are collected with next() on the caller's thread.
+// own ICMP handle; their answers are collected with TakeAnswers on the
+// caller's thread.
 #include "platform/IcmpEcho.h"
 #include "support/BackgroundWorker.h"
 

@@ -125,7 +125,6 @@ public:
     void Cancel();
     // Returns when every job started has ended or was dropped.
     void Wait();
-    int Size() const { return m_size; }
 
 private:
     struct TState;
