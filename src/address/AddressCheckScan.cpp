@@ -204,8 +204,8 @@ void TAddressCheckController::scanned(const TLook &look, const TPingAnswer &answ
     }
 }
 
-// The fast sweep: one job looks up and pings the range's addresses on
-// threads of its own, SweepInFlight at most at once and paced to SweepRate
+// The fast sweep: one job looks up and pings the range's addresses on a
+// worker pool of its own, SweepInFlight at most at once and paced to SweepRate
 // requests a second, and hands each address over as soon as it and every
 // address before it are back, so rows come in address order. Stop cancels
 // the job: no further request leaves and nothing more is applied.
@@ -239,9 +239,10 @@ void TAddressCheckController::fastSweep()
                     back.notify_one();
                 }
             };
-            std::vector<std::thread> threads;
-            for (qint64 t = 0; t < std::min<qint64>(count, SweepInFlight); ++t)
-                threads.emplace_back(sweep);
+            const int inFlight = int(std::min<qint64>(count, SweepInFlight));
+            TWorkerPool senders(inFlight);
+            for (int t = 0; t < inFlight; ++t)
+                senders.Run([&](const std::atomic_bool &) { sweep(); });
             for (qint64 i = 0; i < count && !job.Cancelled(); ++i) {
                 std::unique_lock<std::mutex> lock(mutex);
                 // Cancel raises a flag without a signal: looked at every 50 ms.
@@ -255,8 +256,7 @@ void TAddressCheckController::fastSweep()
                         m_frameTimer->start();
                 });
             }
-            for (std::thread &t : threads)
-                t.join();
+            senders.Wait();
             return true;
         },
         [](bool) {});

@@ -59,15 +59,18 @@ TPingFleet::TPingFleet(const QList<HostAddress::Address> &addresses, const TFlee
         m_queue.push_back({start + std::chrono::milliseconds(qint64(options.IntervalMs) * h / n), h});
     std::make_heap(m_queue.begin(), m_queue.end(), std::greater<>());
     m_unfinished = int(addresses.size());
+    m_workers = std::make_unique<TWorkerPool>(int(handles.size()));
     for (auto &echo : handles)
-        m_workers.emplace_back(&TPingFleet::work, this, std::move(echo));
+        m_workers->Run([this, echo = std::shared_ptr<Platform::IcmpEcho>(std::move(echo))](const std::atomic_bool &) {
+            work(*echo);
+        });
 }
 
 TPingFleet::~TPingFleet()
 {
     Stop();
-    for (std::thread &t : m_workers)
-        t.join();
+    if (m_workers)
+        m_workers->Wait();
 }
 
 void TPingFleet::Stop()
@@ -94,7 +97,7 @@ void TPingFleet::TakeAnswers(std::vector<TFleetProbe> *answers, int waitMs)
     m_answers.clear();
 }
 
-void TPingFleet::work(std::unique_ptr<Platform::IcmpEcho> echo)
+void TPingFleet::work(Platform::IcmpEcho &echo)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -129,7 +132,7 @@ void TPingFleet::work(std::unique_ptr<Platform::IcmpEcho> echo)
         request.ttl = uint8_t(m_options.Ttl);
         request.timeoutMs = uint32_t(m_options.TimeoutMs);
         probe.Sent = QDateTime::currentDateTime();
-        probe.Result = echo->sendEcho(request);
+        probe.Result = echo.sendEcho(request);
 
         lock.lock();
         m_answers.push_back(probe);

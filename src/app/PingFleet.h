@@ -2,10 +2,12 @@
 // Pings many hosts at once for the command line: each host is pinged Count
 // times at the interval, one probe of a host out at a time (so a host's
 // answers come in the order it was pinged), at most MaxInFlight probes out
-// in all. The probes are sent by worker threads, each with its own ICMP
-// handle; their answers are collected with next() on the caller's thread.
+// in all. The probes are sent by the jobs of a worker pool, each with its
+// own ICMP handle; their answers are collected with TakeAnswers on the
+// caller's thread.
 #include "inet/HostAddress.h"
 #include "platform/IcmpEcho.h"
+#include "support/BackgroundWorker.h"
 
 #include <QDateTime>
 #include <QList>
@@ -15,7 +17,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 struct TFleetOptions {
@@ -70,7 +71,7 @@ private:
         bool operator>(const TDue &o) const { return When > o.When; }
     };
 
-    void work(std::unique_ptr<Platform::IcmpEcho> echo);
+    void work(Platform::IcmpEcho &echo);
 
     QList<HostAddress::Address> m_addresses;
     TFleetOptions m_options;
@@ -86,5 +87,5 @@ private:
     std::deque<TFleetProbe> m_answers;
     bool m_stopped = false;
     bool m_timedWaiter = false;       // a worker waits for the earliest probe's time
-    std::vector<std::thread> m_workers;
+    std::unique_ptr<TWorkerPool> m_workers;
 };

@@ -4,6 +4,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
 namespace {
 
 // Lives in the worker thread; its queued signals carry a job's steps and its
@@ -105,6 +109,94 @@ void TBackgroundWorker::Cancel()
     for (const TPending &p : std::as_const(m_jobs))
         p.state->cancelled = true;
     m_jobs.clear();
+}
+
+struct TWorkerPool::TState {
+    struct TJob {
+        std::function<void(const std::atomic_bool &)> work;
+        std::shared_ptr<std::atomic_bool> cancelled;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<TJob> queue;
+    std::shared_ptr<std::atomic_bool> cancelled = std::make_shared<std::atomic_bool>(false);
+    int unfinished = 0; // jobs queued or running
+    bool closing = false;
+
+    // What each worker of the pool runs until the pool closes: the queue's
+    // jobs, one after another.
+    void serve()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return closing || !queue.empty(); });
+            if (queue.empty())
+                return;
+            {
+                // What the job holds (an ICMP handle) goes with it, before
+                // it counts as ended.
+                const TJob job = std::move(queue.front());
+                queue.pop_front();
+                lock.unlock();
+                if (!*job.cancelled)
+                    job.work(*job.cancelled);
+            }
+            lock.lock();
+            --unfinished;
+            changed.notify_all();
+        }
+    }
+};
+
+TWorkerPool::TWorkerPool(int size)
+    : m_size(qMax(1, size)), m_state(std::make_shared<TState>())
+{
+}
+
+TWorkerPool::~TWorkerPool()
+{
+    Cancel();
+    Wait();
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->closing = true;
+    }
+    m_state->changed.notify_all();
+    // Each worker's end lets its loop return, then its thread quit.
+    m_workers.clear();
+}
+
+void TWorkerPool::Run(std::function<void(const std::atomic_bool &)> job)
+{
+    int unfinished;
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->queue.push_back({std::move(job), m_state->cancelled});
+        unfinished = ++m_state->unfinished;
+    }
+    m_state->changed.notify_all();
+    // A worker more while the jobs outnumber them: each job out at once
+    // has a thread of its own, up to Size.
+    if (int(m_workers.size()) < qMin(m_size, unfinished)) {
+        m_workers.push_back(std::make_unique<TBackgroundWorker>());
+        m_workers.back()->RunDetached([state = m_state] { state->serve(); });
+    }
+}
+
+void TWorkerPool::Cancel()
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    *m_state->cancelled = true;
+    m_state->cancelled = std::make_shared<std::atomic_bool>(false);
+    m_state->unfinished -= int(m_state->queue.size());
+    m_state->queue.clear();
+    m_state->changed.notify_all();
+}
+
+void TWorkerPool::Wait()
+{
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    m_state->changed.wait(lock, [this] { return m_state->unfinished == 0; });
 }
 
 TFrameBatches::TFrameBatches(QObject *parent)

@@ -17,6 +17,9 @@
 //     connection, which may wait for the server's goodbye, as its owner
 //     goes): it has no answer, neither Cancel nor the worker's end drops it,
 //     and the worker's thread ends only after it has run.
+// Blocking work that must run side by side (echo requests out at once, each
+// waiting for its own answer) goes to a TWorkerPool, whose workers are
+// TBackgroundWorkers.
 // Windows never wait on a job; a controller owns a worker and applies the
 // answers to its fields in the order the run needs them.
 #include <QHash>
@@ -24,6 +27,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QThread;
 
@@ -96,6 +100,37 @@ private:
     QHash<quint64, TPending> m_jobs;
     quint64 m_nextId = 1;
     int m_running = 0;
+};
+
+// Blocking jobs run side by side, each on a worker of its own, at most Size
+// at once; a job started while all are busy waits for the first to be free
+// (jobs start in the order they were started). A job has no answer: it
+// hands its results over itself, under its own lock. Wait blocks the
+// calling thread until every job started has ended, so the pool also serves
+// a thread without an event loop (the command line's pings) or a worker job
+// (a sweep that runs its probes side by side). Start jobs, Cancel and Wait
+// from the thread that made the pool.
+class TWorkerPool {
+public:
+    explicit TWorkerPool(int size);
+    // Cancels, then waits for the jobs still running.
+    ~TWorkerPool();
+    TWorkerPool(const TWorkerPool &) = delete;
+    TWorkerPool &operator=(const TWorkerPool &) = delete;
+
+    // The job is given its cancel flag, which a long job checks between waits.
+    void Run(std::function<void(const std::atomic_bool &cancelled)> job);
+    // Drops the jobs not yet running and raises the running ones' cancel
+    // flag; jobs started afterwards run as usual.
+    void Cancel();
+    // Returns when every job started has ended or was dropped.
+    void Wait();
+
+private:
+    struct TState;
+    int m_size;
+    std::shared_ptr<TState> m_state; // shared with the workers' loops
+    std::vector<std::unique_ptr<TBackgroundWorker>> m_workers;
 };
 
 // The apply step of a long answer (the rows of a loaded file, the lines of a

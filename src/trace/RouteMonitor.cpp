@@ -55,25 +55,21 @@ TRouteMonitor::TRouteMonitor(quint32 destination, const TRouteOptions &options, 
             break;
         handles.push_back(std::move(echo));
     }
+    m_workers = std::make_unique<TWorkerPool>(int(handles.size()) + 1);
     for (auto &echo : handles)
-        m_workers.emplace_back(&TRouteMonitor::work, this, std::move(echo));
-    m_scheduler = std::thread(&TRouteMonitor::schedule, this);
+        m_workers->Run([this, echo = std::shared_ptr<Platform::IcmpEcho>(std::move(echo))](const std::atomic_bool &) {
+            work(*echo);
+        });
+    m_workers->Run([this](const std::atomic_bool &) { schedule(); });
 }
 
 TRouteMonitor::~TRouteMonitor()
 {
+    // Once stopped the scheduler ends and says so; the senders end then, as
+    // the queue is empty.
     Stop();
-    if (m_scheduler.joinable())
-        m_scheduler.join();
-    {
-        // The workers end once the jobs are out of the queue.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_jobs.clear();
-        m_scheduled = true;
-    }
-    m_changed.notify_all();
-    for (std::thread &t : m_workers)
-        t.join();
+    if (m_workers)
+        m_workers->Wait();
 }
 
 void TRouteMonitor::Stop()
@@ -127,7 +123,7 @@ void TRouteMonitor::schedule()
     m_changed.notify_all();
 }
 
-void TRouteMonitor::work(std::unique_ptr<Platform::IcmpEcho> echo)
+void TRouteMonitor::work(Platform::IcmpEcho &echo)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -152,7 +148,7 @@ void TRouteMonitor::work(std::unique_ptr<Platform::IcmpEcho> echo)
         request.timeoutMs = uint32_t(std::max(1, m_options.TimeoutMs));
         const auto sent = Clock::now();
         probe.SentMs = std::chrono::duration_cast<std::chrono::milliseconds>(sent - m_start).count();
-        probe.Result = echo->sendEcho(request);
+        probe.Result = echo.sendEcho(request);
         probe.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent).count();
 
         lock.lock();

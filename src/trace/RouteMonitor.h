@@ -5,7 +5,8 @@
 // TRouteMonitor sends. Each cycle probes TTL 1 to the destination's
 // distance with echo requests to the destination, the probes of a cycle
 // spaced SpacingMs apart and at most MaxInFlight of them out at once (one
-// worker thread with its own ICMP handle per probe in flight). The distance
+// pool job with its own ICMP handle per probe in flight, beside the job
+// that schedules them). The distance
 // is unknown at first, so the first cycle probes every TTL up to MaxHops;
 // the lowest TTL the destination answers (echo reply or destination
 // unreachable) is the distance. A time-exceeded answer at the distance means
@@ -16,6 +17,7 @@
 // keeps one row per hop; probes beyond the distance known when they came
 // back are left out. Plain data, no threads: tested on its own.
 #include "platform/IcmpEcho.h"
+#include "support/BackgroundWorker.h"
 
 #include <QList>
 #include <QString>
@@ -28,7 +30,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 struct TRouteOptions {
@@ -87,7 +88,7 @@ private:
     };
 
     void schedule();
-    void work(std::unique_ptr<Platform::IcmpEcho> echo);
+    void work(Platform::IcmpEcho &echo);
     void learn(const TRouteProbe &probe);
 
     quint32 m_destination;
@@ -105,8 +106,7 @@ private:
     int m_distance = 0;
     bool m_scheduled = false; // the scheduler has sent its last cycle
     bool m_stopped = false;
-    std::vector<std::thread> m_workers;
-    std::thread m_scheduler;
+    std::unique_ptr<TWorkerPool> m_workers; // the scheduler and the senders
 };
 
 // One hop's statistics.

@@ -4,6 +4,7 @@
 #include "platform/Connectivity.h"
 #include "platform/FileTypes.h"
 #include "platform/NameService.h"
+#include "support/BackgroundWorker.h"
 #include "widgets/ModalForm.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_File.h"
@@ -21,7 +22,9 @@
 #include <QTest>
 #include <QTextBlock>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -603,6 +606,52 @@ private slots:
         QApplication::sendEvent(&pane, &in);
         QCOMPARE(focused.size(), 1);
         QCOMPARE(focused[0][0].value<TRichTextPane *>(), &pane);
+    }
+
+    // Blocking jobs run side by side up to the pool's size, the rest wait;
+    // Cancel ends the running ones by their flag and drops the waiting
+    // ones; Wait needs no event loop; the pool's end waits for its jobs.
+    void workerPool()
+    {
+        std::atomic_int running{0}, most{0}, started{0}, ended{0};
+        const auto held = [&](const std::atomic_bool &cancelled) {
+            ++started;
+            const int now = ++running;
+            for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+            }
+            for (int i = 0; i < 500 && !cancelled; ++i) // 5 s at most
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            --running;
+            ++ended;
+        };
+        const auto settle = [&](int count) {
+            for (int i = 0; i < 500 && started < count; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // room for a job too many
+        };
+        {
+            TWorkerPool pool(3);
+            for (int i = 0; i < 5; ++i)
+                pool.Run(held);
+            settle(3);
+            QCOMPARE(running.load(), 3);
+            QCOMPARE(most.load(), 3);
+
+            pool.Cancel();
+            pool.Wait();
+            QCOMPARE(started.load(), 3);
+            QCOMPARE(ended.load(), 3);
+
+            std::atomic_bool flagAfterCancel{true};
+            pool.Run([&](const std::atomic_bool &cancelled) { flagAfterCancel = cancelled.load(); });
+            pool.Wait();
+            QVERIFY(!flagAfterCancel);
+
+            pool.Run(held);
+            settle(4);
+        }
+        QCOMPARE(ended.load(), 4);
+        QCOMPARE(running.load(), 0);
     }
 };
 
