@@ -8,8 +8,8 @@
 # r3 is a second way from r1 to dest; its hop answers from 198.51.100.18.
 # Each case is a destination of its own on dest, so the cases of ping-lab.sh
 # keep their paths:
-#   203.0.113.80  routeloss.orvik.test   r1 drops a random 20 % of what it
-#                                        forwards toward r2 for it
+#   203.0.113.80  routeloss.orvik.test   r1 drops every fifth packet it
+#                                        forwards toward r2 for it (20 %)
 #   203.0.113.90  routedelay.orvik.test  the test namespace reaches it from
 #                                        198.51.100.5, and r2 holds what it
 #                                        sends itself to that address 10 ms:
@@ -69,9 +69,11 @@ lab_in "$LAB_R1" iptables -t mangle -A PREROUTING -d 203.0.113.110 -m statistic 
   -j MARK --set-mark 110
 
 # The loss and the delay: this machine's kernel has no netem qdisc, so the
-# loss is iptables' random match and the delay orvik-nfdelay on an NFQUEUE
+# loss is iptables' nth match (every fifth packet: a random drop of 20 % strays
+# past 20 +- 7 % over 100 cycles about one run in ten) and the delay
+# orvik-nfdelay on an NFQUEUE
 # queue of its own (in r2's OUTPUT: what r2 itself sends back).
-lab_in "$LAB_R1" iptables -A FORWARD -o down0 -d 203.0.113.80 -m statistic --mode random --probability 0.2 -j DROP
+lab_in "$LAB_R1" iptables -A FORWARD -o down0 -d 203.0.113.80 -m statistic --mode nth --every 5 --packet 0 -j DROP
 lab_in "$LAB_R2" iptables -A OUTPUT -d 198.51.100.5 -j NFQUEUE --queue-num 1 --queue-bypass
 if [ -x "$BUILD_DIR/tests/lab/orvik-nfdelay" ]; then
   start_bg "$LAB_R2" "$BUILD_DIR/tests/lab/orvik-nfdelay" 1 10
