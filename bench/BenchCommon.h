@@ -10,16 +10,30 @@
 #include <cstdlib>
 #include <functional>
 
-// Resident memory of this process in KiB (VmRSS), -1 when unknown.
-inline long residentKiB()
+// Resident memory in KiB (VmRSS) of this process or of the process pid,
+// -1 when unknown.
+inline long residentKiB(qint64 pid = 0)
 {
-    QFile f(QStringLiteral("/proc/self/status"));
+    QFile f(pid ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+
+// Prints the machine's load averages, so a figure can be read against how
+// busy the machine was.
+inline void printLoadAverage()
+{
+    double load[3] = {0, 0, 0};
+    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+            load[0] = -1;
+        std::fclose(f);
+    }
+    std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 }
 
 // The median time in ms of runs calls of run; the program ends when a call

@@ -130,13 +130,7 @@ int main(int argc, char **argv)
         if (at >= 0)
             worst = std::max(worst, line.mid(at + 13).split(',').value(0).toLongLong());
     }
-    double load[3] = {0, 0, 0};
-    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
-            load[0] = -1;
-        std::fclose(f);
-    }
-    std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    printLoadAverage();
     std::printf("dayfile-stall-ms: %lld (target <= 50)\n", worst);
     return 0;
 }

@@ -29,17 +29,6 @@ long long cpuTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
-long residentKiBOf(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // ms one scrape takes; -1 when it failed.
 double scrape(quint16 port, qint64 *bytes)
 {
@@ -106,7 +95,7 @@ int main(int argc, char **argv)
     }
     const double wall = clock.nsecsElapsed() / 1e9;
     const double cpu = 100.0 * (cpuTicks(pid) - ticks0) / double(sysconf(_SC_CLK_TCK)) / wall;
-    const long rss = residentKiBOf(pid);
+    const long rss = residentKiB(pid);
     exporter.terminate();
     exporter.waitForFinished(10000);
     std::sort(scrapes.begin(), scrapes.end());

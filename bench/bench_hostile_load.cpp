@@ -232,13 +232,7 @@ int main(int argc, char **argv)
         for (const QString &f : QDir(dir.path()).entryList(QDir::Files))
             QFile::remove(dir.filePath(f));
     }
-    double load[3] = {0, 0, 0};
-    if (std::FILE *f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
-            load[0] = -1;
-        std::fclose(f);
-    }
-    std::printf("load average: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    printLoadAverage();
     std::printf("hostile-load-peak-added-mb: %.1f\n", worstPeak);
     std::printf("hostile-load-stall-ms: %lld (target <= 50)\n", worst);
     return 0;

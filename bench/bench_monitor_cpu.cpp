@@ -6,8 +6,7 @@
 // its Xvfb:
 //   RIG_XVFB=1 bash scripts/testnet.sh build/bench/bench_monitor_cpu [SECONDS]
 #include "BenchCommon.h"
-#include "app/MainMenuUnit.h"
-#include "app/WindowSet.h"
+#include "BenchWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,10 +42,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    CreateWindowSet();
-    MainMenuForm->show();
-    MainMenuForm->Controller()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
+    ShowBenchWindowSet(config);
 
     int applied = 0;
     QObject::connect(MainMenuForm->Controller(), &TPingController::PingApplied, [&applied] { ++applied; });

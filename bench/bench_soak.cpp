@@ -7,8 +7,7 @@
 // with its Xvfb:
 //   RIG_XVFB=1 bash scripts/testnet.sh build/bench/bench_soak [MINUTES]
 #include "BenchCommon.h"
-#include "app/MainMenuUnit.h"
-#include "app/WindowSet.h"
+#include "BenchWindows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,10 +48,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    CreateWindowSet();
-    MainMenuForm->show();
-    MainMenuForm->Controller()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
+    ShowBenchWindowSet(config);
 
     int applied = 0;
     QObject::connect(MainMenuForm->Controller(), &TPingController::PingApplied, [&applied] { ++applied; });

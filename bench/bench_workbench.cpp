@@ -5,8 +5,7 @@
 // last, the largest stall. Run inside the test rig:
 //   QT_QPA_PLATFORM=offscreen bash scripts/testnet.sh build/bench/bench_workbench [SECONDS]
 #include "BenchCommon.h"
-#include "app/MainMenuUnit.h"
-#include "app/WindowSet.h"
+#include "BenchWindows.h"
 #include "settings/PingSettingsStore.h"
 
 #include <QAction>
@@ -27,11 +26,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    CreateWindowSet();
-    MainMenuForm->show();
-    // No geolocation service here: the summary's request brings nothing back.
-    MainMenuForm->Controller()->GeolocationRequest = [](const QString &) { return std::optional<TGeoAnswer>(); };
+    ShowBenchWindowSet(config);
 
     int started = 0;
     QObject::connect(MainMenuForm->Controller(), &TPingController::PingStarted, [&started] { ++started; });

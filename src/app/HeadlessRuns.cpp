@@ -26,8 +26,6 @@ constexpr uint8_t IcmpEchoReply = 0;
 constexpr uint8_t IcmpDestUnreach = 3;
 constexpr int IcmpHeaderSize = 8;
 
-QString dotted(uint32_t networkOrder) { return Platform::ipv4ToText(qFromBigEndian(networkOrder)); }
-
 QJsonValue msValue(uint32_t us) { return double(us) / 1000.0; }
 
 QString msText(double ms) { return QString::number(ms, 'f', 3); }
@@ -39,12 +37,6 @@ QString cannotResolve(const QString &host, const HostAddress::Resolved &r)
     if (!r.socketError)
         return QStringLiteral("OrvikPing: %1\n").arg(r.error);
     return QStringLiteral("OrvikPing: cannot resolve %1: %2\n").arg(host, r.error);
-}
-
-// The node that answered, as text.
-QString answerFrom(const Platform::IcmpResult &r)
-{
-    return r.ipv6 ? QString::fromStdString(Platform::ip6Text(r.address6)) : dotted(r.address);
 }
 
 // The text of an ICMPv6 error answer, as ping -6 words it.
@@ -183,12 +175,12 @@ QString pingLine(const THostRun &h, const TFleetProbe &p, int size)
     case TProbeOutcome::Reply:
         return QStringLiteral("%1 bytes from %2: icmp_seq=%3 ttl=%4 time=%5 ms")
             .arg(size + IcmpHeaderSize)
-            .arg(answerFrom(r))
+            .arg(Platform::answerAddress(r))
             .arg(p.Sequence)
             .arg(r.ttl)
             .arg(RttText(r.rttUs));
     case TProbeOutcome::IcmpError:
-        return QStringLiteral("From %1 icmp_seq=%2 %3").arg(answerFrom(r)).arg(p.Sequence).arg(AnswerText(r));
+        return QStringLiteral("From %1 icmp_seq=%2 %3").arg(Platform::answerAddress(r)).arg(p.Sequence).arg(AnswerText(r));
     case TProbeOutcome::Timeout:
         return QStringLiteral("No answer from %1 icmp_seq=%2").arg(h.Dotted).arg(p.Sequence);
     case TProbeOutcome::LocalError:
@@ -204,7 +196,7 @@ QJsonObject pingObject(const TFleetProbe &p)
     QJsonObject o{{QStringLiteral("no"), p.Sequence},
                   {QStringLiteral("time"), p.Sent.toString(Qt::ISODateWithMs)},
                   {QStringLiteral("reply"), outcome == TProbeOutcome::Reply},
-                  {QStringLiteral("from"), r.count ? QJsonValue(answerFrom(r)) : QJsonValue()},
+                  {QStringLiteral("from"), r.count ? QJsonValue(Platform::answerAddress(r)) : QJsonValue()},
                   {QStringLiteral("rtt_ms"), r.count ? msValue(r.rttUs) : QJsonValue()}};
     if (outcome == TProbeOutcome::Reply) {
         o.insert(QStringLiteral("status"), QStringLiteral("Echo Reply"));
@@ -260,7 +252,7 @@ TPingAnswer rowAnswer(const THostRun &h, const Platform::IcmpResult &r)
     const TProbeOutcome outcome = ProbeOutcome(r);
     a.Count = outcome == TProbeOutcome::Reply ? 1 : 0;
     a.Address = h.Name;
-    a.HostIP = r.count ? answerFrom(r) : h.Dotted;
+    a.HostIP = r.count ? Platform::answerAddress(r) : h.Dotted;
     a.LastError = r.status;
     a.ErrorString = outcome == TProbeOutcome::IcmpError ? AnswerText(r) : IcmpErrorString(r.status);
     a.TTL = r.ttl;
@@ -477,7 +469,7 @@ int RunHeadlessTrace(const THeadlessOptions &o, QTextStream &out, QTextStream &e
                 line += QStringLiteral(" *");
                 continue;
             }
-            const QString from = answerFrom(r);
+            const QString from = Platform::answerAddress(r);
             QJsonObject probe{{QStringLiteral("address"), from},
                               {QStringLiteral("rtt_ms"), msValue(r.rttUs)},
                               {QStringLiteral("icmp_type"), r.type},
@@ -591,7 +583,7 @@ int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextSt
             samples.append(QJsonObject{{QStringLiteral("cycle"), p.Cycle},
                                        {QStringLiteral("hop"), p.Ttl},
                                        {QStringLiteral("sent_ms"), p.SentMs},
-                                       {QStringLiteral("address"), p.Answered() ? QJsonValue(dotted(p.Result.address)) : QJsonValue()},
+                                       {QStringLiteral("address"), p.Answered() ? QJsonValue(Platform::answerAddress(p.Result)) : QJsonValue()},
                                        {QStringLiteral("rtt_ms"), p.Answered() ? msValue(p.Result.rttUs) : QJsonValue()}});
         }
     }

@@ -237,8 +237,7 @@ int TOrvikPing::EnvoyerEcho()
             fDwLastRTT = fIcmpEchoReply.RoundTripTime;
             fDwTotalRTT += fDwLastRTT;
             fFltRTT = double(fDwTotalRTT) / double(fDwNbRepply);
-            fStrAddressReply = result.ipv6 ? QString::fromStdString(Platform::ip6Text(result.address6))
-                                           : Platform::ipv4ToText(qFromBigEndian(fIcmpEchoReply.Address));
+            fStrAddressReply = Platform::answerAddress(result);
         } else {
             fDwLastRTT = NoValue;
             fStrAddressReply = GetErrorString();

@@ -1,4 +1,5 @@
 #include "platform/NameService.h"
+#include "platform/IcmpSocket.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -102,6 +103,13 @@ QString ipv4ToText(quint32 address)
         .arg((address >> 16) & 0xFF)
         .arg((address >> 8) & 0xFF)
         .arg(address & 0xFF);
+}
+
+QString answerAddress(const IcmpResult &result)
+{
+    if (result.ipv6)
+        return QString::fromStdString(ip6Text(result.address6));
+    return ipv4ToText(ntohl(result.address));
 }
 
 QString reverseLookup(quint32 address)

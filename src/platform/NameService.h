@@ -41,6 +41,10 @@ bool isIPv4Address(const QString &text);
 // Dotted text of an address.
 QString ipv4ToText(quint32 address);
 
+struct IcmpResult;
+// The node that answered an echo request, as text of its family.
+QString answerAddress(const IcmpResult &result);
+
 // The name the name service gives the address; empty when it has none or
 // the lookup fails.
 QString reverseLookup(quint32 address);

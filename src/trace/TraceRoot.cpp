@@ -171,9 +171,7 @@ std::optional<QString> TraceRoot::SimplePingAddress(quint8 ttl)
     const Platform::IcmpResult result = TraceHandle->sendEcho(request);
     if (result.count == 0)
         return std::nullopt;
-    if (result.ipv6)
-        return QString::fromStdString(Platform::ip6Text(result.address6));
-    return Platform::ipv4ToText(qFromBigEndian(result.address));
+    return Platform::answerAddress(result);
 }
 
 void TraceRoot::Execute()
@@ -257,7 +255,7 @@ std::vector<TraceRoot::TProbeAnswer> TraceRoot::ProbeAllHops()
         for (const TRouteProbe &p : probes) {
             TProbeAnswer &a = answers[size_t((p.Ttl - 1) * 3 + p.Cycle - 1)];
             if (p.Answered())
-                a.node = Platform::ipv4ToText(qFromBigEndian(p.Result.address));
+                a.node = Platform::answerAddress(p.Result);
             a.elapsed = qint32(p.ElapsedMs);
         }
     }
