@@ -1,5 +1,6 @@
 #include "app/HeadlessRuns.h"
 
+#include "app/HttpServer.h"
 #include "app/PingFleet.h"
 #include "app/PingMetrics.h"
 #include "app/TargetsFile.h"
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <microhttpd.h>
 #include <netinet/in.h>
 #include <thread>
 #include <sys/socket.h>
@@ -19,24 +19,17 @@
 
 namespace {
 
-// What one HTTP client may hold: a connection lives at most this long
-// without traffic, its request head fits this much memory (a larger one is
-// answered 431 and closed), and this many are served at once.
-constexpr unsigned ConnectionTimeoutS = 5;
-constexpr size_t ConnectionMemory = 32 * 1024;
-constexpr unsigned MaxConnections = 256;
-
 // "[ADDR:]PORT" to a listening TCP socket; -1 with *error when it cannot be.
-int listenOn(const QString &spec, sockaddr_in *bound, QString *error)
+int listenOn(const QString &text, sockaddr_in *bound, QString *error)
 {
     static const QRegularExpression form(QStringLiteral("^(?:(\\d+\\.\\d+\\.\\d+\\.\\d+):)?(\\d{1,5})$"));
-    const QRegularExpressionMatch m = form.match(spec);
+    const QRegularExpressionMatch m = form.match(text);
     std::optional<quint32> address;
     if (m.hasMatch())
         address = m.captured(1).isEmpty() ? INADDR_LOOPBACK : Platform::parseIPv4(m.captured(1));
     const int port = m.captured(2).toInt();
     if (!address || port > 65535) {
-        *error = QStringLiteral("--serve takes [ADDRESS:]PORT, an IPv4 address and a port up to 65535: %1").arg(spec);
+        *error = QStringLiteral("--serve takes [ADDRESS:]PORT, an IPv4 address and a port up to 65535: %1").arg(text);
         return -1;
     }
     const quint32 host = *address;
@@ -61,43 +54,27 @@ int listenOn(const QString &spec, sockaddr_in *bound, QString *error)
     return fd;
 }
 
-MHD_Result respond(MHD_Connection *connection, unsigned status, const QByteArray &body, const char *type)
-{
-    MHD_Response *response = MHD_create_response_from_buffer(size_t(body.size()), const_cast<char *>(body.constData()),
-                                                              MHD_RESPMEM_MUST_COPY);
-    if (!response)
-        return MHD_NO;
-    MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, type);
-    const MHD_Result queued = MHD_queue_response(connection, status, response);
-    MHD_destroy_response(response);
-    return queued;
-}
-
 // Runs on the HTTP server's thread.
-MHD_Result serve(void *context, MHD_Connection *connection, const char *url, const char *method, const char *,
-                 const char *, size_t *uploadSize, void **)
+THttpAnswer serve(const TPingMetrics &metrics, const THttpRequest &request)
 {
-    const auto *metrics = static_cast<const TPingMetrics *>(context);
-    if (qstrcmp(method, MHD_HTTP_METHOD_GET) != 0 && qstrcmp(method, MHD_HTTP_METHOD_HEAD) != 0) {
-        *uploadSize = 0; // a body is not read
-        return respond(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Only GET is served.\n", "text/plain; charset=utf-8");
+    const QByteArray text = "text/plain; charset=utf-8";
+    if (request.Method != "GET" && request.Method != "HEAD")
+        return {405, "Only GET is served.\n", text};
+    if (request.Path == "/metrics") {
+        const bool openMetrics = request.Accept.contains("application/openmetrics-text");
+        return {200, metrics.Exposition(openMetrics),
+                openMetrics ? "application/openmetrics-text; version=1.0.0; charset=utf-8"
+                            : "text/plain; version=0.0.4; charset=utf-8"};
     }
-    if (qstrcmp(url, "/metrics") == 0) {
-        const char *accept = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_ACCEPT);
-        const bool openMetrics = accept && std::strstr(accept, "application/openmetrics-text");
-        return respond(connection, MHD_HTTP_OK, metrics->Exposition(openMetrics),
-                       openMetrics ? "application/openmetrics-text; version=1.0.0; charset=utf-8"
-                                   : "text/plain; version=0.0.4; charset=utf-8");
-    }
-    if (qstrcmp(url, "/") == 0) {
+    if (request.Path == "/") {
         QString page = QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Orvik Ping exporter</title></head>\n"
                                       "<body><h1>Orvik Ping exporter</h1>\n<p><a href=\"/metrics\">Metrics</a></p>\n<h2>Targets</h2>\n<ul>\n");
-        for (const QString &target : metrics->Targets())
+        for (const QString &target : metrics.Targets())
             page += QStringLiteral("<li>") + target.toHtmlEscaped() + QStringLiteral("</li>\n");
         page += QStringLiteral("</ul>\n</body></html>\n");
-        return respond(connection, MHD_HTTP_OK, page.toUtf8(), "text/html; charset=utf-8");
+        return {200, page.toUtf8(), "text/html; charset=utf-8"};
     }
-    return respond(connection, MHD_HTTP_NOT_FOUND, "Not found.\n", "text/plain; charset=utf-8");
+    return {404, "Not found.\n", text};
 }
 
 // The targets of the file, resolved (-4 / -6 as for --ping); what cannot be
@@ -147,14 +124,10 @@ int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream
     }
     TPingMetrics metrics;
     metrics.SetTargets(targets);
-    MHD_Daemon *daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &serve, &metrics,
-        MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_CONNECTION_TIMEOUT, ConnectionTimeoutS,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, ConnectionMemory, MHD_OPTION_CONNECTION_LIMIT, MaxConnections,
-        MHD_OPTION_END);
-    if (!daemon) {
-        ::close(fd);
-        err << "OrvikPing: the HTTP server did not start.\n";
+    const std::unique_ptr<THttpServer> server =
+        THttpServer::Start(fd, [&metrics](const THttpRequest &r) { return serve(metrics, r); }, &error);
+    if (!server) {
+        err << "OrvikPing: " << error << ".\n";
         return HeadlessBadArguments;
     }
     out << "Serving http://" << Platform::ipv4ToText(ntohl(bound.sin_addr.s_addr)) << ':' << ntohs(bound.sin_port)
@@ -196,6 +169,5 @@ int RunHeadlessExporter(const THeadlessOptions &o, QTextStream &out, QTextStream
             }
         }
     }
-    MHD_stop_daemon(daemon); // closes the listening socket too
     return status;
 }
