@@ -34,7 +34,7 @@ qint64 measure(TTCPMonitorForm &form, const char *what, const std::function<void
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    const auto ended = QObject::connect(form.Controller()->Protocols(), &TProtocolTester::BusyChanged, &loop,
+    const auto ended = QObject::connect(form.Controller()->Protocols(), &TProtocolTestController::BusyChanged, &loop,
                                         [&](bool busy) {
                                             if (!busy)
                                                 limit.start(3000);

@@ -114,17 +114,17 @@ QStringList WhoisSectionLines(const TWhoisSections &s)
     return lines;
 }
 
-TWhoisLookup::TWhoisLookup(QObject *parent) : QObject(parent), m_worker(new TBackgroundWorker(this)) {}
+TWhoisController::TWhoisController(QObject *parent) : QObject(parent), m_worker(new TBackgroundWorker(this)) {}
 
-TWhoisLookup::~TWhoisLookup() = default;
+TWhoisController::~TWhoisController() = default;
 
-void TWhoisLookup::Cancel()
+void TWhoisController::Cancel()
 {
     m_worker->Cancel();
     m_running = false;
 }
 
-void TWhoisLookup::Start(const QString &address)
+void TWhoisController::Start(const QString &address)
 {
     if (!Platform::isIPv4Address(address)) {
         Cancel();
@@ -135,7 +135,7 @@ void TWhoisLookup::Start(const QString &address)
     run(address, QString());
 }
 
-void TWhoisLookup::StartForHost(const QString &host, const QString &replied)
+void TWhoisController::StartForHost(const QString &host, const QString &replied)
 {
     if (host.trimmed().isEmpty()) {
         Cancel();
@@ -155,7 +155,7 @@ struct TWhoisAnswer {
 
 } // namespace
 
-void TWhoisLookup::run(const QString &host, const QString &replied)
+void TWhoisController::run(const QString &host, const QString &replied)
 {
     Cancel();
     const TServiceSettings settings = ServiceSettingsStore().Value();

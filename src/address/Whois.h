@@ -1,7 +1,7 @@
 #pragma once
 // Whois lookups of an IPv4 address: the query line, the answer's lines, the
 // attribute lines picked out of them in six sections, and the registries'
-// servers. TWhoisLookup runs one lookup on a worker and writes its sections
+// servers. TWhoisController runs one lookup on a worker and writes its sections
 // into a pane.
 #include "platform/WhoisClient.h"
 
@@ -60,11 +60,11 @@ QStringList WhoisSectionLines(const TWhoisSections &sections);
 // One lookup at a time: the exchange runs on a worker, the sections are
 // written on the owner's thread. Starting a lookup drops the one that runs,
 // so two lookups never mix their lines.
-class TWhoisLookup : public QObject {
+class TWhoisController : public QObject {
     Q_OBJECT
 public:
-    explicit TWhoisLookup(QObject *parent = nullptr);
-    ~TWhoisLookup() override;
+    explicit TWhoisController(QObject *parent = nullptr);
+    ~TWhoisController() override;
 
     // The exchange, called on the worker; tests replace it.
     std::function<Platform::WhoisReply(const QString &server, const QByteArray &query,

@@ -416,15 +416,15 @@ void TMainMenuForm::AddressInformationButtonClick()
     TempMemo->Clear();
     RegionForm->Execute();
     if (!m_whois) {
-        m_whois = new TWhoisLookup(this);
-        connect(m_whois, &TWhoisLookup::Failure, this, [this](const QString &message) {
+        m_whois = new TWhoisController(this);
+        connect(m_whois, &TWhoisController::Failure, this, [this](const QString &message) {
             if (ShowMessage)
                 ShowMessage(QMessageBox::Warning, message);
         });
-        connect(m_whois, &TWhoisLookup::Answered, this, [this](const QStringList &lines) {
+        connect(m_whois, &TWhoisController::Answered, this, [this](const QStringList &lines) {
             ReplaceLines(*DebugMemo, lines, m_controller->Colors.Info);
         });
-        connect(m_whois, &TWhoisLookup::Finished, this, [this](bool ok) {
+        connect(m_whois, &TWhoisController::Finished, this, [this](bool ok) {
             if (ok)
                 m_controller->Fields.WebPageInfo = true;
         });

@@ -21,7 +21,7 @@ class QVBoxLayout;
 class IRichPane;
 class TIndicatorLamp;
 class TRichTextPane;
-class TWhoisLookup;
+class TWhoisController;
 class TWebBrowser;
 
 // The main window: the ping workbench's frame with its menus, tool bar,
@@ -111,7 +111,7 @@ private:
     void showAddressList(const QString &text);
 
     TPingController *m_controller;
-    TWhoisLookup *m_whois = nullptr; // made on the first address-information lookup
+    TWhoisController *m_whois = nullptr; // made on the first address-information lookup
     IRichPane *m_editingPane = nullptr;
     bool m_shown = false;
     bool m_chartDue = false; // the round-trip chart is on its way

@@ -11,11 +11,11 @@
 namespace FileManager {
 
 TFileController::TFileController(QObject *parent)
-    : QObject(parent), m_search(new TFileSearch(this)), m_sliceTimer(new QTimer(this))
+    : QObject(parent), m_search(new TFileSearchController(this)), m_sliceTimer(new QTimer(this))
 {
     m_sliceTimer->setInterval(0);
     connect(m_sliceTimer, &QTimer::timeout, this, &TFileController::addSlice);
-    connect(m_search, &TFileSearch::Finished, this, &TFileController::searchFinished);
+    connect(m_search, &TFileSearchController::Finished, this, &TFileController::searchFinished);
 }
 
 void TFileController::FolderShown(const QString &folder)

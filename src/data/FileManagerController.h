@@ -8,7 +8,7 @@ class QTimer;
 
 namespace FileManager {
 
-class TFileSearch;
+class TFileSearchController;
 
 // The file window's controller: the folder it is in and the folder history,
 // the file search whose results go to the window a slice at a time, and
@@ -58,7 +58,7 @@ private:
     void addSlice();
 
     QString m_directory;
-    TFileSearch *m_search;
+    TFileSearchController *m_search;
     QTimer *m_sliceTimer;
     QStringList m_found;
     int m_foundIndex = 0;

@@ -42,12 +42,12 @@ QStringList CollectFiles(const QString &folder, const QStringList &patterns, boo
     return found;
 }
 
-TFileSearch::TFileSearch(QObject *parent)
+TFileSearchController::TFileSearchController(QObject *parent)
     : QObject(parent), m_worker(new TBackgroundWorker(this))
 {
 }
 
-bool TFileSearch::Start(const QString &folder, const QString &patternText, bool subfolders)
+bool TFileSearchController::Start(const QString &folder, const QString &patternText, bool subfolders)
 {
     if (m_running)
         return false;
@@ -76,7 +76,7 @@ bool TFileSearch::Start(const QString &folder, const QString &patternText, bool 
     return true;
 }
 
-void TFileSearch::Cancel()
+void TFileSearchController::Cancel()
 {
     m_worker->Cancel();
     m_running = false;

@@ -20,13 +20,13 @@ QStringList CollectFiles(const QString &folder, const QStringList &patterns, boo
 
 // Runs CollectFiles on the background worker so the window stays
 // responsive; the answer comes back on the thread that owns this object.
-class TFileSearch : public QObject {
+class TFileSearchController : public QObject {
     Q_OBJECT
 public:
     // Most files one search collects.
     static constexpr int ResultLimit = 100000;
 
-    explicit TFileSearch(QObject *parent = nullptr);
+    explicit TFileSearchController(QObject *parent = nullptr);
 
     // False (nothing starts) when a search is running, the folder is not a
     // folder or the pattern text is not valid.

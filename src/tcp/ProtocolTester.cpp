@@ -46,7 +46,7 @@ QString bodyText(const QByteArray &body, qint64 fullSize, const QString &title)
     return lines.join(QLatin1Char('\n'));
 }
 
-TLineSink poster(const TWorkerJob &job, TProtocolTester *tester)
+TLineSink poster(const TWorkerJob &job, TProtocolTestController *tester)
 {
     auto free = std::make_shared<QSemaphore>(PiecesWaiting);
     return [&job, tester, free](const TTcpLine &l) {
@@ -75,7 +75,7 @@ void retire(TBackgroundWorker *worker, std::shared_ptr<TProtocolConnection> conn
 
 } // namespace
 
-TProtocolTester::TProtocolTester(QObject *parent)
+TProtocolTestController::TProtocolTestController(QObject *parent)
     : QObject(parent), m_worker(new TBackgroundWorker(this))
 {
     const TServiceSettings services = ServiceSettingsStore().Value();
@@ -85,7 +85,7 @@ TProtocolTester::TProtocolTester(QObject *parent)
     MaxBodyShown = services.MaxAnswerSize;
 }
 
-TProtocolTester::~TProtocolTester()
+TProtocolTestController::~TProtocolTestController()
 {
     // A job still under way holds the connection too and closes it as it ends
     // (closing it here would pull the connection from under that job);
@@ -95,7 +95,7 @@ TProtocolTester::~TProtocolTester()
         m_worker->RunDetached([s = std::move(m_connection)] { s->Disconnect(); });
 }
 
-quint16 TProtocolTester::DefaultPort(TProtocol protocol, bool usingSsl)
+quint16 TProtocolTestController::DefaultPort(TProtocol protocol, bool usingSsl)
 {
     switch (protocol) {
     case TProtocol::FTP: return 21;
@@ -108,14 +108,14 @@ quint16 TProtocolTester::DefaultPort(TProtocol protocol, bool usingSsl)
     return 0;
 }
 
-void TProtocolTester::SetTlsEntry(int index)
+void TProtocolTestController::SetTlsEntry(int index)
 {
     static const TTlsMode modes[] = {TTlsMode::None, TTlsMode::Explicit, TTlsMode::Implicit, TTlsMode::Require};
     if (index >= 0 && index < 4)
         MailTls = modes[index];
 }
 
-void TProtocolTester::SetAuthPosition(int position)
+void TProtocolTestController::SetAuthPosition(int position)
 {
     switch (position) {
     case 0:
@@ -136,7 +136,7 @@ void TProtocolTester::SetAuthPosition(int position)
     }
 }
 
-void TProtocolTester::setBusy(bool busy)
+void TProtocolTestController::setBusy(bool busy)
 {
     if (m_busy == busy)
         return;
@@ -144,7 +144,7 @@ void TProtocolTester::setBusy(bool busy)
     emit BusyChanged(busy);
 }
 
-TConnectionSettings TProtocolTester::connectionSettings(const QString &host, quint16 port, const QString &user,
+TConnectionSettings TProtocolTestController::connectionSettings(const QString &host, quint16 port, const QString &user,
                                                   const QString &password) const
 {
     TConnectionSettings s;
@@ -166,7 +166,7 @@ TConnectionSettings TProtocolTester::connectionSettings(const QString &host, qui
     return s;
 }
 
-void TProtocolTester::Connect(const QString &host, const QString &portText, const QString &user,
+void TProtocolTestController::Connect(const QString &host, const QString &portText, const QString &user,
                               const QString &password)
 {
     if (host.isEmpty() || m_busy || ProtocolKey == TProtocol::None)
@@ -193,7 +193,7 @@ void TProtocolTester::Connect(const QString &host, const QString &portText, cons
         [this, host](QString error) { connected(error, host); });
 }
 
-void TProtocolTester::connected(const QString &error, const QString &host)
+void TProtocolTestController::connected(const QString &error, const QString &host)
 {
     const TProtocol p = ProtocolKey;
     const auto debug = [this](const QString &text, TColor color) {
@@ -253,7 +253,7 @@ void TProtocolTester::connected(const QString &error, const QString &host)
 
 // The connection ended by itself (the server closed it, or a reply too long
 // to read ended it): the window shows it disconnected.
-void TProtocolTester::connectionLost()
+void TProtocolTestController::connectionLost()
 {
     dropQueued(QStringLiteral("the connection was ended"));
     retire(m_worker, std::move(m_connection));
@@ -263,7 +263,7 @@ void TProtocolTester::connectionLost()
     emit LampChanged(TTcpLamp::Connect, false);
 }
 
-void TProtocolTester::Disconnect(const QString &hostText)
+void TProtocolTestController::Disconnect(const QString &hostText)
 {
     if (m_busy) {
         m_worker->Cancel(); // the running step ends at its next look at the flag
@@ -284,7 +284,7 @@ void TProtocolTester::Disconnect(const QString &hostText)
     emit LampChanged(TTcpLamp::Connect, false);
 }
 
-void TProtocolTester::SendCommand(const QString &command)
+void TProtocolTestController::SendCommand(const QString &command)
 {
     if (!m_busy) {
         startCommand(command);
@@ -298,7 +298,7 @@ void TProtocolTester::SendCommand(const QString &command)
     emit Line(TTcpPane::Debug, l.Text, l.Color);
 }
 
-void TProtocolTester::runQueued()
+void TProtocolTestController::runQueued()
 {
     if (m_busy || m_queued.isEmpty())
         return;
@@ -307,7 +307,7 @@ void TProtocolTester::runQueued()
     startCommand(m_queued.takeFirst());
 }
 
-void TProtocolTester::dropQueued(const QString &why)
+void TProtocolTestController::dropQueued(const QString &why)
 {
     const QString password = m_connection ? m_connection->Settings().Password : QString();
     for (const QString &command : std::as_const(m_queued)) {
@@ -318,7 +318,7 @@ void TProtocolTester::dropQueued(const QString &why)
     m_queued.clear();
 }
 
-void TProtocolTester::startCommand(const QString &command)
+void TProtocolTestController::startCommand(const QString &command)
 {
     emit CommandStarting();
     if (!m_connection || !m_connected || ProtocolKey == TProtocol::None)
@@ -385,7 +385,7 @@ void TProtocolTester::startCommand(const QString &command)
         });
 }
 
-void TProtocolTester::HttpGet(const QString &url, const QString &portText)
+void TProtocolTestController::HttpGet(const QString &url, const QString &portText)
 {
     if (m_busy)
         return;
@@ -397,7 +397,7 @@ void TProtocolTester::HttpGet(const QString &url, const QString &portText)
     request(r, QStringLiteral("SERVER HTTP PROTOCOL GET RESULT"));
 }
 
-void TProtocolTester::HttpPost(const QString &url, const QStringList &lines)
+void TProtocolTestController::HttpPost(const QString &url, const QStringList &lines)
 {
     if (m_busy)
         return;
@@ -408,7 +408,7 @@ void TProtocolTester::HttpPost(const QString &url, const QStringList &lines)
     request(r, QStringLiteral("SERVER HTTP PROTOCOL POST RESULT"));
 }
 
-void TProtocolTester::request(THttpExchangeRequest r, const QString &title)
+void TProtocolTestController::request(THttpExchangeRequest r, const QString &title)
 {
     r.Headers = HttpTesterHeaders();
     if (!r.Post)
@@ -455,7 +455,7 @@ void TProtocolTester::request(THttpExchangeRequest r, const QString &title)
         });
 }
 
-void TProtocolTester::WindowClosed()
+void TProtocolTestController::WindowClosed()
 {
     if (m_busy) {
         m_worker->Cancel();

@@ -17,11 +17,11 @@
 
 class TBackgroundWorker;
 
-class TProtocolTester : public QObject {
+class TProtocolTestController : public QObject {
     Q_OBJECT
 public:
-    explicit TProtocolTester(QObject *parent = nullptr);
-    ~TProtocolTester() override;
+    explicit TProtocolTestController(QObject *parent = nullptr);
+    ~TProtocolTestController() override;
 
     // The connection protocol chosen (the HTTP modes leave it alone).
     TProtocol ProtocolKey = TProtocol::None;

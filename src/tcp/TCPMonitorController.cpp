@@ -65,9 +65,9 @@ TTCPMonitorController::TTCPMonitorController(QObject *parent)
       m_drainFrame(new TFrameTimer(this)),
       m_table(new TResultTable(QStringLiteral("TCPDataSet"), recordFields(), this)),
       m_source(new TDataSource(QStringLiteral("TCPSource"), m_table, this)),
-      m_protocols(new TProtocolTester(this))
+      m_protocols(new TProtocolTestController(this))
 {
-    connect(m_protocols, &TProtocolTester::TargetChanged, this, [this](const QString &address, quint16 port) {
+    connect(m_protocols, &TProtocolTestController::TargetChanged, this, [this](const QString &address, quint16 port) {
         Address = address;
         PortNo = port;
         ++m_targetNo;

@@ -19,7 +19,7 @@ class TBackgroundWorker;
 class TFrameTimer;
 class TDataSource;
 class TResultTable;
-class TProtocolTester;
+class TProtocolTestController;
 
 // The lamps of the window.
 enum class TTcpLamp { Connect, Process };
@@ -104,7 +104,7 @@ public:
     // TCPDataSet (its data source TCPSource): the one result record.
     TResultTable *Results() const { return m_table; }
     // The protocol tester of the same window; it sets Address and PortNo.
-    TProtocolTester *Protocols() const { return m_protocols; }
+    TProtocolTestController *Protocols() const { return m_protocols; }
     TDataSource *Source() const { return m_source; }
     // Empties the table and adds the record: the console text, the debug memo as RTF.
     void AddRTFToDB(const QString &consoleText, const QByteArray &debugRtf);
@@ -157,7 +157,7 @@ private:
     TFrameTimer *m_drainFrame; // Fast scan: writes the outcomes out frame by frame
     TResultTable *m_table;
     TDataSource *m_source;
-    TProtocolTester *m_protocols;
+    TProtocolTestController *m_protocols;
     quint64 m_targetNo = 0; // counts targets the protocol tester set
     bool m_scanning = false;
     bool m_probing = false; // a scan probe or block is out

@@ -145,30 +145,30 @@ QWidget *TTCPMonitorForm::buildMailPanel(QWidget *parent)
 
 void TTCPMonitorForm::wireProtocols()
 {
-    TProtocolTester *t = m_controller->Protocols();
+    TProtocolTestController *t = m_controller->Protocols();
     t->VerifyPeer = VerifyTLSCheck->isChecked();
     connect(VerifyTLSCheck, &QCheckBox::toggled, this, [t](bool on) { t->VerifyPeer = on; });
-    connect(t, &TProtocolTester::Line, this, &TTCPMonitorForm::writeLine);
-    connect(t, &TProtocolTester::StatusChanged, StatusLabel, &QLabel::setText);
-    connect(t, &TProtocolTester::TestCaptionChanged, TestResultsLabel, &QLabel::setText);
-    connect(t, &TProtocolTester::LampChanged, this, [this](TTcpLamp lamp, bool lit) {
+    connect(t, &TProtocolTestController::Line, this, &TTCPMonitorForm::writeLine);
+    connect(t, &TProtocolTestController::StatusChanged, StatusLabel, &QLabel::setText);
+    connect(t, &TProtocolTestController::TestCaptionChanged, TestResultsLabel, &QLabel::setText);
+    connect(t, &TProtocolTestController::LampChanged, this, [this](TTcpLamp lamp, bool lit) {
         (lamp == TTcpLamp::Connect ? ConnectIndicator : ProcessIndicator)->setLit(lit);
     });
-    connect(t, &TProtocolTester::TestResultChanged, this, [this](TTestResult state) {
+    connect(t, &TProtocolTestController::TestResultChanged, this, [this](TTestResult state) {
         TestResult->setLit(state != TTestResult::Dark);
         TestResult->setDimmed(state == TTestResult::Closed);
     });
-    connect(t, &TProtocolTester::ConnectedChanged, this, [this](bool connected) {
+    connect(t, &TProtocolTestController::ConnectedChanged, this, [this](bool connected) {
         ConnectButton->setVisible(!connected);
         DisconnectButton->setVisible(connected);
         ConnectedLabel->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
     });
-    connect(t, &TProtocolTester::CommandStarting, this, [this] {
+    connect(t, &TProtocolTestController::CommandStarting, this, [this] {
         if (ClearTCPResults->isChecked()) {
             ConsoleMemo->Clear();
         }
     });
-    connect(t, &TProtocolTester::BusyChanged, this, [this](bool busy) {
+    connect(t, &TProtocolTestController::BusyChanged, this, [this](bool busy) {
         if (busy)
             setCursor(Qt::WaitCursor);
         else
@@ -195,7 +195,7 @@ void TTCPMonitorForm::protocolClicked(int item, bool checked)
         ClearProtocols();
         return;
     }
-    TProtocolTester *t = m_controller->Protocols();
+    TProtocolTestController *t = m_controller->Protocols();
     if (item == HttpGetItem || item == HttpPostItem) {
         ClearProtocols();
         ResultsPageControl->setCurrentIndex(1);
@@ -214,7 +214,7 @@ void TTCPMonitorForm::protocolClicked(int item, bool checked)
     ClearProtocols();
     ResultsPageControl->setCurrentIndex(1);
     const bool mail = key == TProtocol::SMTP || key == TProtocol::POP3 || key == TProtocol::IMAP;
-    ConsolePortEdit->setText(QString::number(TProtocolTester::DefaultPort(key, UsingSSL->isChecked())));
+    ConsolePortEdit->setText(QString::number(TProtocolTestController::DefaultPort(key, UsingSSL->isChecked())));
     if (mail && UsingSSL->isChecked())
         t->MailTls = TTlsMode::Implicit;
     if (mail) {
@@ -250,7 +250,7 @@ void TTCPMonitorForm::UsingSSLClick()
     ConsolePortEdit->clear();
     const TProtocol key = m_controller->Protocols()->ProtocolKey;
     if (key == TProtocol::SMTP || key == TProtocol::POP3 || key == TProtocol::IMAP)
-        ConsolePortEdit->setText(QString::number(TProtocolTester::DefaultPort(key, UsingSSL->isChecked())));
+        ConsolePortEdit->setText(QString::number(TProtocolTestController::DefaultPort(key, UsingSSL->isChecked())));
 }
 
 void TTCPMonitorForm::POP3TLSListSelect(int index)
@@ -265,7 +265,7 @@ void TTCPMonitorForm::POP3AuthTypeSelect(int index)
 
 void TTCPMonitorForm::ConnectActionExecute()
 {
-    TProtocolTester *t = m_controller->Protocols();
+    TProtocolTestController *t = m_controller->Protocols();
     if (ConsoleHostEdit->text().isEmpty() || t->Busy())
         return;
     if (ClearTCPResults->isChecked()) {

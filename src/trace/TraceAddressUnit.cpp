@@ -529,11 +529,11 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
     if (ChooseRegion)
         ChooseRegion();
     if (!m_whois) {
-        m_whois = new TWhoisLookup(this);
-        connect(m_whois, &TWhoisLookup::Failure, this, [this](const QString &message) {
+        m_whois = new TWhoisController(this);
+        connect(m_whois, &TWhoisController::Failure, this, [this](const QString &message) {
             ShowFailure(message);
         });
-        connect(m_whois, &TWhoisLookup::Answered, this,
+        connect(m_whois, &TWhoisController::Answered, this,
                 [this](const QStringList &lines) { ReplaceLines(*DebugMemo, lines, m_whoisColor); });
     }
     const int field = hops->FieldIndex(QStringLiteral("ResultIPv4"));

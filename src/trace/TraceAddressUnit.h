@@ -20,7 +20,7 @@ class TRichTextPane;
 class TBackgroundWorker;
 class TRouteMonitorPane;
 class TTraceController;
-class TWhoisLookup;
+class TWhoisController;
 
 // The trace route window: an address box, the trace text and its debug
 // lines, the probe-time bars of a hop, the line of hop averages and the hop
@@ -79,7 +79,7 @@ private:
 
     TTraceController *m_controller = nullptr;
     TBackgroundWorker *m_loader = nullptr; // reads a loaded file
-    TWhoisLookup *m_whois = nullptr;
+    TWhoisController *m_whois = nullptr;
     TColor m_whoisColor;
 
     QAction *LoadTraceResultsAction = nullptr;

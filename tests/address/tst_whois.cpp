@@ -65,11 +65,11 @@ private:
     // Points every registry's server at server, with short time-outs.
     void useServer(const QString &server, int totalTimeoutMs = 20000);
     // Runs one lookup of address into pane; the failure message, if any.
-    QString lookUp(TWhoisLookup &lookup, const QString &address, TLinePane &pane);
+    QString lookUp(TWhoisController &lookup, const QString &address, TLinePane &pane);
     // The answer's lines go to pane, as a window shows them.
-    static void show(TWhoisLookup &lookup, TLinePane &pane)
+    static void show(TWhoisController &lookup, TLinePane &pane)
     {
-        QObject::connect(&lookup, &TWhoisLookup::Answered,
+        QObject::connect(&lookup, &TWhoisController::Answered,
                          [&pane](const QStringList &lines) { ReplaceLines(pane, lines, Info); });
     }
 
@@ -92,10 +92,10 @@ void TestWhois::useServer(const QString &server, int totalTimeoutMs)
     WhoIsServer.clear();
 }
 
-QString TestWhois::lookUp(TWhoisLookup &lookup, const QString &address, TLinePane &pane)
+QString TestWhois::lookUp(TWhoisController &lookup, const QString &address, TLinePane &pane)
 {
-    QSignalSpy finished(&lookup, &TWhoisLookup::Finished);
-    QSignalSpy failure(&lookup, &TWhoisLookup::Failure);
+    QSignalSpy finished(&lookup, &TWhoisController::Finished);
+    QSignalSpy failure(&lookup, &TWhoisController::Failure);
     show(lookup, pane);
     lookup.Start(address);
     if (finished.isEmpty() && !finished.wait(30000))
@@ -242,7 +242,7 @@ void TestWhois::registries()
     TWhoisStub stub;
     QVERIFY(stub.Start(QStringLiteral("answer"), file));
     useServer(stub.Server());
-    TWhoisLookup lookup;
+    TWhoisController lookup;
     TLinePane pane;
     pane.AddLine(QStringLiteral("before"), Info);
     QCOMPARE(lookUp(lookup, QStringLiteral("192.0.2.10"), pane), QString());
@@ -293,7 +293,7 @@ void TestWhois::failures()
         server = stub.Server();
     }
     useServer(server, 1500);
-    TWhoisLookup lookup;
+    TWhoisController lookup;
     TLinePane pane;
     pane.AddLine(QStringLiteral("kept"), Info);
     const QString error = lookUp(lookup, address, pane);
@@ -317,7 +317,7 @@ void TestWhois::oversizedAnswerIsCapped()
     QVERIFY(reply.answer.capacity() < 2 * limits.maxAnswerBytes);
 
     useServer(stub.Server());
-    TWhoisLookup lookup;
+    TWhoisController lookup;
     TLinePane pane;
     QCOMPARE(lookUp(lookup, QStringLiteral("192.0.2.1"), pane), QString());
     QCOMPARE(pane.lines.first().text, QStringLiteral("Whois of 192.0.2.1 at ") + stub.Server());
@@ -334,10 +334,10 @@ void TestWhois::secondLookupReplacesFirst()
     QVERIFY(silent.Start(QStringLiteral("silent")));
     QVERIFY(answering.Start(QStringLiteral("answer"), data("ripe.txt")));
     useServer(silent.Server());
-    TWhoisLookup lookup;
+    TWhoisController lookup;
     TLinePane pane;
-    QSignalSpy failure(&lookup, &TWhoisLookup::Failure);
-    QSignalSpy finished(&lookup, &TWhoisLookup::Finished);
+    QSignalSpy failure(&lookup, &TWhoisController::Failure);
+    QSignalSpy finished(&lookup, &TWhoisController::Finished);
     show(lookup, pane);
     lookup.Start(QStringLiteral("192.0.2.1"));
     QTRY_COMPARE(silent.Queries().size(), 1);

@@ -743,8 +743,8 @@ void TestLocalFile::searchPatterns()
 void TestLocalFile::searchCancelLetsANewSearchStart()
 {
     QVERIFY(writeFile(m_dir->filePath(QStringLiteral("x.prd")), "x"));
-    TFileSearch search;
-    QSignalSpy finished(&search, &TFileSearch::Finished);
+    TFileSearchController search;
+    QSignalSpy finished(&search, &TFileSearchController::Finished);
     QVERIFY(search.Start(m_dir->path(), QStringLiteral("*.none"), true));
     QVERIFY(!search.Start(m_dir->path(), QStringLiteral("*.prd"), true)); // one at a time
     search.Cancel();
