@@ -7,7 +7,6 @@
 #include "support/Orvik_Net.h"
 #include "support/TextFile.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -170,15 +169,8 @@ void TPingController::alert(bool answered)
         return;
     const bool down = event->Kind == THostAlertEvent::TKind::Down;
     lines({{event->Text, down ? Colors.Error : Colors.Info}}, true);
-    Notifier->Notify(QStringLiteral("Orvik Ping"), event->Text, [self = QPointer(this)](bool shown) {
-        // Once per program run: without a service every alert would say it.
-        if (shown || !self || self->m_notifierMissingShown)
-            return;
-        self->m_notifierMissingShown = true;
-        self->lines({{QStringLiteral("Desktop notifications are unavailable: alerts appear here only"),
-                      self->Colors.Info}},
-                    true);
-    });
+    NotifyAlert(*Notifier, event->Text, this, &m_notifierMissingShown,
+                [this](const QString &notice) { lines({{notice, Colors.Info}}, true); });
 }
 
 void TPingController::chartPoint(int rtt)

@@ -131,6 +131,10 @@ TPingSettings PingSettingsFromIni(const TIniFile &ini)
         s.PaneLines = paneLines;
     s.AlertLosses = qMax(1, ini.ReadInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey),
                                            TPingSettings().AlertLosses));
+    const int hopLoss = ini.ReadInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertHopLossKey),
+                                        s.AlertHopLoss);
+    if (hopLoss >= 1 && hopLoss <= 100)
+        s.AlertHopLoss = hopLoss;
     s.PreferIPv6 = ini.ReadInteger(QLatin1String(PingIni::SystemSection), QLatin1String(PingIni::PreferIPv6Key), 0) == 1;
     return s;
 }
@@ -147,6 +151,9 @@ void PingSettingsToIni(const TPingSettings &settings, TIniFile &ini)
     if (settings.AlertLosses != TPingSettings().AlertLosses)
         ini.WriteInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertLossesKey),
                          settings.AlertLosses);
+    if (settings.AlertHopLoss != TPingSettings().AlertHopLoss)
+        ini.WriteInteger(QLatin1String(PingIni::AlertSection), QLatin1String(PingIni::AlertHopLossKey),
+                         settings.AlertHopLoss);
     // Written only when set, so that a file of an operator who never chose
     // it stays as it always was.
     if (settings.PreferIPv6)

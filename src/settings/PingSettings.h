@@ -41,6 +41,9 @@ struct TPingSettings {
     int PingNo = 100;
     // Unanswered pings in a row before the host-down alert.
     int AlertLosses = 3;
+    // Loss in % of a hop over the route monitor's last 60 cycles that
+    // raises its alert.
+    int AlertHopLoss = 20;
     // A host name with both A and AAAA records is pinged over IPv6.
     bool PreferIPv6 = false;
 
@@ -72,6 +75,7 @@ inline const char PaneSection[] = "PING PANE SETTINGS";
 inline const char PaneLinesKey[] = "Pane Lines";
 inline const char AlertSection[] = "PING ALERT SETTINGS";
 inline const char AlertLossesKey[] = "ConsecutiveLosses";
+inline const char AlertHopLossKey[] = "HopLossPercent";
 } // namespace PingIni
 
 // "<config folder>/Telmar/OrvikPing/System/" and the settings file in it;

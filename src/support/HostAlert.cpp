@@ -12,8 +12,9 @@ std::optional<THostAlertEvent> THostAlert::Take(const QString &host, bool answer
         if (!m_down)
             return std::nullopt;
         m_down = false;
+        const qint64 away = m_since.secsTo(at);
         return THostAlertEvent{THostAlertEvent::TKind::Up,
-                               host + QStringLiteral(" answers again after ") + DurationText(m_since.secsTo(at))};
+                               host + QStringLiteral(" answers again after ") + DurationText(away), m_since, away};
     }
     if (m_failures++ == 0)
         m_since = at;
@@ -22,7 +23,8 @@ std::optional<THostAlertEvent> THostAlert::Take(const QString &host, bool answer
     m_down = true;
     // The time of the first unanswered probe: that is when it stopped.
     return THostAlertEvent{THostAlertEvent::TKind::Down,
-                           host + QStringLiteral(" stopped answering at ") + m_since.toString(QStringLiteral("HH:mm:ss"))};
+                           host + QStringLiteral(" stopped answering at ") + m_since.toString(QStringLiteral("HH:mm:ss")),
+                           m_since};
 }
 
 QString THostAlert::DurationText(qint64 seconds)
@@ -56,4 +58,15 @@ void TDesktopNotifier::Notify(const QString &summary, const QString &body, std::
                          shown(!watcher->isError());
                          watcher->deleteLater();
                      });
+}
+
+void NotifyAlert(TAlertNotifier &notifier, const QString &text, QObject *owner, bool *told,
+                 std::function<void(const QString &)> tell)
+{
+    notifier.Notify(QStringLiteral("Orvik Ping"), text, [owner = QPointer(owner), told, tell = std::move(tell)](bool shown) {
+        if (shown || !owner || *told)
+            return;
+        *told = true;
+        tell(QStringLiteral("Desktop notifications are unavailable: alerts appear here only"));
+    });
 }

@@ -6,6 +6,7 @@
 // the first success after that reports it back with how long it was away.
 #include <QDBusConnection>
 #include <QDateTime>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -14,6 +15,8 @@ struct THostAlertEvent {
     enum class TKind { Down, Up };
     TKind Kind;
     QString Text; // "HOST stopped answering at TIME" / "HOST answers again after DURATION"
+    QDateTime Since;      // the first failure of the row that made it down
+    qint64 AwaySeconds = 0; // Up: how long it was down
 };
 
 class THostAlert {
@@ -54,3 +57,10 @@ public:
 private:
     QDBusConnection m_bus;
 };
+
+// Shows an alert's text as a notification. The first time one cannot be
+// shown, tell gets the notice that alerts appear in the pane only and
+// *told is set, so that the notice comes once per owner, not with every
+// alert; nothing happens once owner is gone.
+void NotifyAlert(TAlertNotifier &notifier, const QString &text, QObject *owner, bool *told,
+                 std::function<void(const QString &)> tell);

@@ -236,3 +236,33 @@ QList<THopStats> TRouteStats::Hops() const
             --shown;
     return QList<THopStats>(m_hops.begin(), m_hops.begin() + shown);
 }
+
+QList<THostAlertEvent> TRouteAlerts::Take(const QList<THopStats> &hops, const std::vector<QList<QPointF>> &timelines,
+                                          const QDateTime &at)
+{
+    QList<THostAlertEvent> events;
+    for (const THopStats &h : hops) {
+        if (h.Received == 0 || h.Hop > int(timelines.size()))
+            continue;
+        const QList<QPointF> &points = timelines[size_t(h.Hop - 1)];
+        const qsizetype window = std::min<qsizetype>(points.size(), WindowProbes);
+        if (window < MinimumProbes)
+            continue;
+        const qsizetype lost = std::count_if(points.end() - window, points.end(), [](const QPointF &p) { return p.y() < 0; });
+        const int loss = int(std::lround(100.0 * double(lost) / double(window)));
+        if (int(m_hops.size()) < h.Hop)
+            m_hops.resize(size_t(h.Hop), THostAlert(1));
+        const QString hop = QStringLiteral("Hop %1 (%2)").arg(h.Hop).arg(h.Addresses.join(QStringLiteral(", ")));
+        std::optional<THostAlertEvent> event = m_hops[size_t(h.Hop - 1)].Take(hop, loss <= m_limit, at);
+        if (!event)
+            continue;
+        if (event->Kind == THostAlertEvent::TKind::Down)
+            event->Text = QStringLiteral("%1 lost %2 % of its last %3 probes at %4")
+                              .arg(hop).arg(loss).arg(window).arg(at.toString(QStringLiteral("HH:mm:ss")));
+        else
+            event->Text = QStringLiteral("%1 is back to %2 % loss after %3")
+                              .arg(hop).arg(loss).arg(THostAlert::DurationText(event->AwaySeconds));
+        events << *event;
+    }
+    return events;
+}

@@ -18,8 +18,10 @@
 // back are left out. Plain data, no threads: tested on its own.
 #include "platform/IcmpEcho.h"
 #include "support/BackgroundWorker.h"
+#include "support/HostAlert.h"
 
 #include <QList>
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -143,4 +145,27 @@ private:
     std::vector<THopStats> m_hops; // index ttl - 1
     int m_distance = 0;
     bool m_reached = false;
+};
+
+// The route monitor's alert. A hop that has answered in the run is down
+// when it lost more than the limit (in %) of its last WindowProbes probes,
+// counted once MinimumProbes of them have come back; up again when its loss
+// falls to the limit. A hop that never answered is a silent router, not a
+// loss, and raises nothing.
+class TRouteAlerts {
+public:
+    static constexpr int WindowProbes = 60;
+    static constexpr int MinimumProbes = 10;
+
+    explicit TRouteAlerts(int limitPercent) : m_limit(limitPercent) {}
+
+    // The hops' state after the probes so far: timelines index hop - 1, a
+    // probe's y below 0 when it was lost. One event per hop whose state
+    // changed, hop by hop.
+    QList<THostAlertEvent> Take(const QList<THopStats> &hops, const std::vector<QList<QPointF>> &timelines,
+                                const QDateTime &at);
+
+private:
+    int m_limit;
+    std::vector<THostAlert> m_hops; // index hop - 1
 };

@@ -2,6 +2,7 @@
 
 #include "ping/EchoExchange.h"
 #include "platform/NameService.h"
+#include "settings/PingSettingsStore.h"
 #include "support/BackgroundWorker.h"
 
 #include <QtEndian>
@@ -37,6 +38,9 @@ void TRouteMonitorController::Start(const QString &address)
     m_timelines.clear();
     m_names.clear();
     m_cycles = 0;
+    m_alerts.reset();
+    if (Alert)
+        m_alerts.emplace(PingSettingsStore().Value().AlertHopLoss);
     emit Updated();
     setRunning(true);
     emit StatusChanged(QStringLiteral("Route monitor ") + address);
@@ -103,8 +107,10 @@ void TRouteMonitorController::take()
                                    emit Updated();
                                });
     }
-    if (!probes.empty())
+    if (!probes.empty()) {
         emit Updated();
+        alert();
+    }
     if (m_monitor->Done()) {
         m_timer.stop();
         release();
@@ -112,6 +118,17 @@ void TRouteMonitorController::take()
             setRunning(false);
             emit StatusChanged(QStringLiteral("Complete"));
         }
+    }
+}
+
+void TRouteMonitorController::alert()
+{
+    if (!m_alerts)
+        return;
+    for (const THostAlertEvent &event : m_alerts->Take(m_stats.Hops(), m_timelines, QDateTime::currentDateTime())) {
+        emit Alerted(event.Text, event.Kind == THostAlertEvent::TKind::Down);
+        NotifyAlert(*Notifier, event.Text, this, &m_notifierMissingShown,
+                    [this](const QString &notice) { emit Alerted(notice, false); });
     }
 }
 

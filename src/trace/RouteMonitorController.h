@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointF>
 #include <QTimer>
+#include <memory>
+#include <optional>
 
 class TBackgroundWorker;
 
@@ -24,6 +26,10 @@ public:
     TRouteOptions Options;
     // Opens the ICMP handles; empty: the first way of sending that works.
     TRouteMonitor::TOpenEcho OpenEcho;
+    // Set before Start: alert when a hop's loss passes the limit of the ping
+    // settings (TRouteAlerts), by Alerted and a desktop notification.
+    bool Alert = false;
+    std::unique_ptr<TAlertNotifier> Notifier = std::make_unique<TDesktopNotifier>();
 
     // A new run toward the address text; the last run's counts are dropped.
     void Start(const QString &address);
@@ -54,9 +60,13 @@ signals:
     void RunningChanged(bool running);
     void StatusChanged(const QString &text);
     void Failure(const QString &message);
+    // An alert's text, down: a hop's loss passed the limit (else it is back
+    // under it, or a notice about the alerts themselves).
+    void Alerted(const QString &text, bool down);
 
 private:
     void take();
+    void alert();
     void setRunning(bool running);
     void release();
 
@@ -66,6 +76,8 @@ private:
     TRouteStats m_stats;
     std::vector<QList<QPointF>> m_timelines; // index hop - 1
     QHash<QString, QString> m_names;
+    std::optional<TRouteAlerts> m_alerts;
+    bool m_notifierMissingShown = false;
     int m_cycles = 0;
     bool m_running = false;
     bool m_loading = false;

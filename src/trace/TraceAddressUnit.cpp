@@ -77,6 +77,11 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
         ProcessIndicator->setLit(running);
         RouteMonitorAction->setEnabled(!running);
     });
+    // The status line is seen in the route monitor mode; the pane keeps every alert.
+    connect(RoutePane->Controller(), &TRouteMonitorController::Alerted, this, [this](const QString &text, bool down) {
+        StatusLabel->setText(text);
+        DebugMemo->AddLine(text, down ? PaneColors().Error : PaneColors().Info);
+    });
     connect(RoutePane->Controller(), &TRouteMonitorController::Failure, this, [this](const QString &text) {
         ShowFailure(text);
         DebugMemo->ScrollToEnd();
@@ -181,6 +186,13 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
     check("TracertGraphView", QStringLiteral("Tracert graph"));
     connect(results, &QAction::toggled, this, [this](bool on) { StatusPanel->setVisible(on); });
     connect(graph, &QAction::toggled, this, [this](bool on) { LeftPanel->setVisible(on); });
+    view->addSeparator();
+    RouteAlertAction = view->addAction(QStringLiteral("Alert when a hop's loss passes the limit"));
+    RouteAlertAction->setObjectName(QStringLiteral("RouteAlertView"));
+    RouteAlertAction->setCheckable(true);
+    RouteAlertAction->setToolTip(
+        QStringLiteral("Route monitor: a notification when a hop that answers loses more than the limit of its last "
+                       "60 probes (HopLossPercent in the ping settings file, 20 % unless set), and when it is back"));
 
     tools->addAction(StartTraceAction);
     tools->addAction(RouteMonitorAction);
@@ -441,6 +453,7 @@ int TTraceAddressForm::currentHop() const
 void TTraceAddressForm::StartTraceActionExecute()
 {
     if (RouteMonitorAction->isChecked()) {
+        RoutePane->Controller()->Alert = RouteAlertAction->isChecked();
         RoutePane->Controller()->Start(AddressEdit->text());
         return;
     }

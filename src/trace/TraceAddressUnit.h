@@ -96,6 +96,7 @@ private:
     QAction *SubnetAction = nullptr;
     QAction *PreviewAction = nullptr;
     QAction *RouteMonitorAction = nullptr; // checked: Start and Stop run the route monitor
+    QAction *RouteAlertAction = nullptr;   // checked: the route monitor alerts on a hop's loss
 
     QLineEdit *AddressEdit = nullptr;
     QToolButton *StartTraceBtn = nullptr;

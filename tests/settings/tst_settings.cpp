@@ -420,6 +420,10 @@ void TestSettings::loadSettingsFile_data()
         << QByteArray("[PING ALERT SETTINGS]\nConsecutiveLosses=5\n") << standardWith([](auto &s) { s.AlertLosses = 5; });
     QTest::newRow("alert losses at least one")
         << QByteArray("[PING ALERT SETTINGS]\nConsecutiveLosses=0\n") << standardWith([](auto &s) { s.AlertLosses = 1; });
+    QTest::newRow("hop loss limit")
+        << QByteArray("[PING ALERT SETTINGS]\nHopLossPercent=35\n") << standardWith([](auto &s) { s.AlertHopLoss = 35; });
+    QTest::newRow("hop loss limit out of range")
+        << QByteArray("[PING ALERT SETTINGS]\nHopLossPercent=0\n") << TPingSettings();
     QTest::newRow("unreadable section keeps its keys")
         << sys("TTL=7\n") + "[\xff\xfe]\nTime Out=1\n" << standardWith([](auto &s) { s.TTL = 7; });
     QTest::newRow("first of a repeated key") << sys("TTL=7\nTTL=9\n") << standardWith([](auto &s) { s.TTL = 7; });

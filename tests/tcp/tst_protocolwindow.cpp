@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(console.count("REDIRECT INFORMATION"), 3);
         const int lastRedirect = console.indexOf("Redirect No: \t3");
         const int result = console.indexOf("SERVER HTTP PROTOCOL GET RESULT");
-        QVERIFY(lastRedirect > 0 && result > lastRedirect);
+        QVERIFY2(lastRedirect > 0 && result > lastRedirect, qPrintable(console.left(3000)));
         QVERIFY(console.indexOf("HEADER INFORMATION", lastRedirect) < result);
         QCOMPARE(colorOf("ConsoleMemo", "SERVER HTTP PROTOCOL GET RESULT"), QColor(0x80, 0x80, 0x00));
         QCOMPARE(colorOf("ConsoleMemo", "REDIRECT INFORMATION"), QColor(0x80, 0x80, 0xC0));

@@ -120,6 +120,49 @@ private slots:
         QCOMPARE(stats.Hops().size(), 3);
     }
 
+    // A hop's alert: nothing before ten probes or for a hop that never
+    // answered (a silent router), down once its loss over the last probes
+    // passes the limit, up with how long it was down once the loss is back
+    // at the limit.
+    void hopAlerts()
+    {
+        TRouteAlerts alerts(20);
+        THopStats silent, lossy;
+        silent.Hop = 1;
+        lossy.Hop = 2;
+        lossy.Received = 1;
+        lossy.Addresses = QStringList{QStringLiteral("198.51.100.18")};
+        const QList<THopStats> hops{silent, lossy};
+        std::vector<QList<QPointF>> timelines(2);
+        const auto add = [&timelines](int hop, bool answered) {
+            QList<QPointF> &t = timelines[size_t(hop - 1)];
+            t << QPointF(t.size() + 1, answered ? 1.0 : -1.0);
+        };
+        const QDateTime start = QDateTime::fromString(QStringLiteral("2026-12-14T12:00:00"), Qt::ISODate);
+        for (int i = 0; i < 9; ++i) {
+            add(1, false);
+            add(2, i == 0);
+        }
+        QVERIFY(alerts.Take(hops, timelines, start).isEmpty());
+        add(1, false);
+        add(2, false);
+        QList<THostAlertEvent> events = alerts.Take(hops, timelines, start);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.at(0).Kind, THostAlertEvent::TKind::Down);
+        QCOMPARE(events.at(0).Text, QStringLiteral("Hop 2 (198.51.100.18) lost 90 % of its last 10 probes at 12:00:00"));
+        QVERIFY(alerts.Take(hops, timelines, start.addSecs(1)).isEmpty()); // told once
+        // 9 of 40 lost (23 %) is still over the limit; 9 of 45 is the limit.
+        for (int i = 0; i < 30; ++i)
+            add(2, true);
+        QVERIFY(alerts.Take(hops, timelines, start.addSecs(2)).isEmpty());
+        for (int i = 0; i < 5; ++i)
+            add(2, true);
+        events = alerts.Take(hops, timelines, start.addSecs(125));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.at(0).Kind, THostAlertEvent::TKind::Up);
+        QCOMPARE(events.at(0).Text, QStringLiteral("Hop 2 (198.51.100.18) is back to 20 % loss after 2 min 5 s"));
+    }
+
     void labLoss()
     {
         ORVIK_REQUIRE_LAB();

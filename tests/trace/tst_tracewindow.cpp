@@ -10,6 +10,7 @@
 #include "address/Whois.h"
 #include "data/TraceDataUnit.h"
 #include "geo/GeolocationDataUnit.h"
+#include "settings/PingSettingsStore.h"
 #include "settings/ServiceSettings.h"
 #include "widgets/IndicatorLamp.h"
 #include "support/Orvik_Net.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -782,13 +784,31 @@ private slots:
     // trace's panes for the monitor's, F9 starts it toward a path with loss
     // behind hop 1, the loss cell of the lossy hops is coloured and that of
     // hop 1 is not, the chart has a bar per hop, and Escape stops the run
-    // at once. Ctrl+M again brings the trace's panes back.
+    // at once. Ctrl+M again brings the trace's panes back. With the View
+    // menu's alert on and a limit of 10 %, the lossy hops raise an alert
+    // (notification, status line and pane) and hop 1 none.
     void routeMonitorMode()
     {
         ORVIK_REQUIRE_LAB();
         auto *pane = control<TRouteMonitorPane>("RouteMonitorPane");
         pane->Controller()->Options.IntervalMs = 20;
         pane->Controller()->Options.TimeoutMs = 300;
+        struct TRecorder : TAlertNotifier {
+            QStringList *Texts;
+            explicit TRecorder(QStringList *texts) : Texts(texts) {}
+            void Notify(const QString &, const QString &body, std::function<void(bool)> shown) override
+            {
+                *Texts << body;
+                shown(true);
+            }
+        };
+        QStringList notified;
+        pane->Controller()->Notifier = std::make_unique<TRecorder>(&notified);
+        TPingSettings settings = PingSettingsStore().Value();
+        settings.AlertHopLoss = 10;
+        PingSettingsStore().SetValue(settings);
+        QVERIFY(!act("RouteAlertView")->isChecked());
+        act("RouteAlertView")->trigger();
         QApplication::setActiveWindow(F());
         QVERIFY(pane->isHidden());
         QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
@@ -819,6 +839,11 @@ private slots:
         auto *bars = qobject_cast<QBarSeries *>(control<QChartView>("RouteHopChart")->chart()->series().value(0));
         QCOMPARE(bars->barSets().value(0)->count(), 3);
         QVERIFY(!qobject_cast<QLineSeries *>(control<QChartView>("RouteTimelineChart")->chart()->series().value(0))->points().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(notified.size() >= 2, 5000);
+        for (const QString &text : std::as_const(notified))
+            QVERIFY2(QRegularExpression(QStringLiteral("^Hop [23] \\(.*\\) lost \\d+ % of its last \\d+ probes at ")).match(text).hasMatch(),
+                     qPrintable(text));
+        QVERIFY(control<TRichTextPane>("DebugMemo")->Text().contains(notified.first()));
 
         QElapsedTimer stop;
         stop.start();
@@ -837,6 +862,8 @@ private slots:
         QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
         QVERIFY(pane->isHidden());
         QVERIFY(!control("WorkSplitter")->isHidden());
+        act("RouteAlertView")->trigger();
+        PingSettingsStore().SetValue(TPingSettings());
     }
 };
 
