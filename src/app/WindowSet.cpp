@@ -112,9 +112,11 @@ QList<QObject *> CreateWindowSet()
         form->SetDataSource(QStringLiteral("InterfaceDB"), PingDataModule->InterfaceDataSet);
         form->SetDataSource(QStringLiteral("NetDB"), PingDataModule->NetDataSet);
         form->SetDataSource(QStringLiteral("TracertDB"), TraceDataModule->TraceData);
-        form->SetCallerActions(
-            2, [] { TraceAddressForm->LoadTraceResultsActionExecute(); },
-            [] { TraceAddressForm->SaveResultsActionExecute(); });
+        // The trace window's load and save are the route monitor's in its mode.
+        for (quint16 key : {2, 7})
+            form->SetCallerActions(
+                key, [] { TraceAddressForm->LoadTraceResultsActionExecute(); },
+                [] { TraceAddressForm->SaveResultsActionExecute(); });
     });
     window<TNetForm>(NetForm, [](TNetForm *form) {
         form->OpenReport = [form] {
@@ -125,7 +127,14 @@ QList<QObject *> CreateWindowSet()
     window<TTraceAddressForm>(TraceAddressForm, [](TTraceAddressForm *form) {
         form->ChooseRegion = [] { RegionForm->Execute(); };
         form->PrepareMap = [] { GeolocationForm.get(); };
-        form->OpenReport = [] { openReport(2); };
+        form->OpenReport = [form] {
+            if (!form->RouteMonitorMode()) {
+                openReport(2);
+                return;
+            }
+            ReportForm->SetDataSource(QStringLiteral("RouteMonitorDB"), form->RouteReportTable());
+            openReport(7);
+        };
     });
     window(SystemSettings);
     window(LocalFile);

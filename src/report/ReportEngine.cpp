@@ -88,6 +88,7 @@ using TSegment = std::variant<QString, TFieldRef>;
 struct TCompiledObject {
     TReportObject Object;
     QList<TSegment> Segments;
+    int ChartFields[3] = {-1, -1, -1}; // a chart's Label, Value and Mark
 };
 struct TCompiledBand {
     TReportBand Band;
@@ -101,6 +102,21 @@ bool compile(const TReportTemplate &tpl, const TReportSources &sources, QList<TC
         TCompiledBand cb{band, {}};
         for (const TReportObject &o : band.Objects) {
             TCompiledObject co{o, {}};
+            if (o.Kind == TReportObjectKind::Chart) {
+                const auto s = sources.constFind(o.Chart.Source);
+                if (s == sources.constEnd()) {
+                    *error = QStringLiteral("The data source \"%1\" is not bound.").arg(o.Chart.Source);
+                    return false;
+                }
+                const QString names[3] = {o.Chart.Label, o.Chart.Value, o.Chart.Mark};
+                for (int i = 0; i < 3; ++i) {
+                    co.ChartFields[i] = s->FieldIndex(names[i]);
+                    if (co.ChartFields[i] < 0) {
+                        *error = QStringLiteral("The data source \"%1\" has no field \"%2\".").arg(o.Chart.Source, names[i]);
+                        return false;
+                    }
+                }
+            }
             qsizetype at = 0;
             auto it = ref.globalMatch(o.Text);
             while (it.hasNext()) {
@@ -224,6 +240,17 @@ private:
             item.Fill = o.Fill;
             item.Align = o.Align;
             item.Framed = o.Framed;
+            if (o.Kind == TReportObjectKind::Chart) {
+                const TReportSource &src = m_sources[o.Chart.Source];
+                const auto text = [&src, &co](int row, int which) {
+                    const int f = co.ChartFields[which];
+                    return ReportFieldText(src.Rows.value(row, f), src.Fields[f].Type);
+                };
+                for (int r = 0; r < int(src.Rows.size()); ++r)
+                    item.Bars << TReportChartBar{text(r, 0), text(r, 1).toDouble(), text(r, 2).toDouble()};
+                item.ValueCaption = o.Chart.ValueCaption;
+                item.MarkCaption = o.Chart.MarkCaption;
+            }
             if (o.Kind == TReportObjectKind::Text) {
                 const double inset = o.Framed ? 2.0 : 0.0;
                 QStringList lines = WrapReportText(resolve(co, row), o.Font, o.Rect.width() - inset);

@@ -26,6 +26,12 @@ using TReportSources = QHash<QString, TReportSource>; // by data source name
 // "yyyy-MM-dd hh:mm:ss", blobs as UTF-8 text.
 QString ReportFieldText(const QVariant &value, TFieldType type);
 
+struct TReportChartBar {
+    QString Label;
+    double Value = 0;
+    double Mark = 0;
+};
+
 // One object placed on a page, its text resolved and wrapped into lines.
 struct TPreparedItem {
     TReportObjectKind Kind = TReportObjectKind::Text;
@@ -37,6 +43,8 @@ struct TPreparedItem {
     std::optional<TColor> Fill;
     TReportAlign Align = TReportAlign::Left;
     bool Framed = false;
+    QList<TReportChartBar> Bars;    // a chart's, one per row of its source
+    QString ValueCaption, MarkCaption;
 
     QString Text() const { return Lines.join(QLatin1Char('\n')); }
 };

@@ -7,6 +7,8 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 constexpr double Units = 100; // painter units per mm inside a page: fonts get whole pixel sizes
@@ -42,6 +44,75 @@ Qt::Alignment align(TReportAlign a)
     }
 }
 
+// A number for an axis: whole above 10, else with the decimals it needs.
+QString axisText(double v)
+{
+    return QString::number(v, 'f', v >= 10 || v == 0 ? 0 : 1);
+}
+
+// A chart object in r (painter units): bars of the values on a scale from 0
+// at the left, marks of 0-100 on their own scale at the right, joined by a
+// line, a caption under each bar and the legend at the top.
+void paintChart(QPainter &painter, const QRectF &r, const TPreparedItem &item)
+{
+    const QColor bar(90, 130, 190), mark(200, 40, 40);
+    painter.setPen(QPen(qcolor(item.Color), 0.3 * Units));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(r);
+    painter.setFont(qfont(item.Font));
+    const double lh = ReportLineHeight(item.Font) * Units;
+    const QRectF plot = r.adjusted(14 * Units, lh + 3 * Units, -14 * Units, -(lh + 3 * Units));
+    if (plot.width() <= 0 || plot.height() <= 0)
+        return;
+    double top = 0;
+    for (const TReportChartBar &b : item.Bars)
+        top = std::max(top, b.Value);
+    top = top > 0 ? top * 1.1 : 1;
+
+    // Legend, scales and the plot's frame.
+    painter.setPen(qcolor(item.Color));
+    const double legendY = r.top() + 1 * Units;
+    painter.fillRect(QRectF(plot.left(), legendY + lh * 0.25, lh * 0.5, lh * 0.5), bar);
+    painter.drawText(QRectF(plot.left() + lh * 0.8, legendY, plot.width() / 2, lh), Qt::AlignLeft | Qt::AlignVCenter,
+                     item.ValueCaption);
+    painter.setPen(QPen(mark, 0.4 * Units));
+    painter.drawLine(QPointF(plot.center().x(), legendY + lh / 2), QPointF(plot.center().x() + lh, legendY + lh / 2));
+    painter.setPen(qcolor(item.Color));
+    painter.drawText(QRectF(plot.center().x() + lh * 1.3, legendY, plot.width() / 2, lh), Qt::AlignLeft | Qt::AlignVCenter,
+                     item.MarkCaption);
+    const double axisWidth = 13 * Units;
+    for (const auto &[value, y] : {std::pair{0.0, plot.bottom()}, std::pair{top, plot.top()}}) {
+        painter.drawText(QRectF(r.left(), y - lh / 2, axisWidth - 1 * Units, lh), Qt::AlignRight | Qt::AlignVCenter,
+                         axisText(value));
+    }
+    painter.setPen(mark);
+    for (const auto &[text, y] : {std::pair{QStringLiteral("0"), plot.bottom()}, std::pair{QStringLiteral("100"), plot.top()}})
+        painter.drawText(QRectF(plot.right() + 1 * Units, y - lh / 2, axisWidth, lh), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter.setPen(QPen(Qt::black, 0.2 * Units));
+    painter.drawRect(plot);
+    if (item.Bars.isEmpty())
+        return;
+
+    // One slot per row: its bar in the middle, its caption under it.
+    const double slot = plot.width() / double(item.Bars.size());
+    QPolygonF marks;
+    for (int i = 0; i < item.Bars.size(); ++i) {
+        const TReportChartBar &b = item.Bars.at(i);
+        const double x = plot.left() + slot * i;
+        const double h = plot.height() * std::clamp(b.Value / top, 0.0, 1.0);
+        painter.fillRect(QRectF(x + slot * 0.2, plot.bottom() - h, slot * 0.6, h), bar);
+        painter.setPen(qcolor(item.Color));
+        painter.drawText(QRectF(x, plot.bottom() + 1 * Units, slot, lh), Qt::AlignHCenter | Qt::AlignVCenter, b.Label);
+        marks << QPointF(x + slot / 2, plot.bottom() - plot.height() * std::clamp(b.Mark / 100.0, 0.0, 1.0));
+    }
+    painter.setPen(QPen(mark, 0.4 * Units));
+    painter.drawPolyline(marks);
+    painter.setBrush(mark);
+    for (const QPointF &p : std::as_const(marks))
+        painter.drawEllipse(p, 0.8 * Units, 0.8 * Units);
+    painter.setBrush(Qt::NoBrush);
+}
+
 } // namespace
 
 void PaintReportPage(QPainter &painter, const TPreparedReport &report, int page, bool dataOnly, int highlight)
@@ -65,6 +136,11 @@ void PaintReportPage(QPainter &painter, const TPreparedReport &report, int page,
             painter.setPen(QPen(qcolor(item.Color), 0.3 * Units));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(r);
+            break;
+        case TReportObjectKind::Chart:
+            painter.save();
+            paintChart(painter, r, item);
+            painter.restore();
             break;
         case TReportObjectKind::Text: {
             if (item.Fill)

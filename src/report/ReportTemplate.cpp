@@ -302,6 +302,48 @@ TReportTemplate addressInfoReport()
     return t;
 }
 
+// The route monitor's hops: the chart of every hop's average and loss, then
+// one line per hop with the columns of the window's hop table.
+TReportTemplate routeMonitorReport()
+{
+    TReportTemplate t;
+    t.Name = QStringLiteral("RouteMonitorReport");
+    t.Landscape = true;
+    t.Title = QStringLiteral("ROUTE MONITOR RESULTS");
+    const QString S = QStringLiteral("RouteMonitorDB");
+    t.MasterSource = S;
+    t.DataSources = {S};
+    t.Bands << titleBand(t, TBandKind::ReportTitle, true, false);
+    TReportBand chart;
+    chart.Kind = TBandKind::Header;
+    TReportObject c;
+    c.Kind = TReportObjectKind::Chart;
+    c.Rect = QRectF(0, 2, t.ContentWidth(), 66);
+    c.Font = font(12);
+    c.Color = DarkGrey;
+    c.Chart = {S, QStringLiteral("Hop"), QStringLiteral("Avg"), QStringLiteral("Loss"),
+               QStringLiteral("Average (ms)"), QStringLiteral("Loss (%)")};
+    chart.Objects << c;
+    chart.Height = 72;
+    t.Bands << chart;
+    tableBands(t, S,
+               {{"Hop", "Hop", 12},
+                {"Address", "Address", 52, TReportAlign::Left},
+                {"Name", "Name", 55, TReportAlign::Left},
+                {"Loss %", "Loss", 18},
+                {"Sent", "Sent", 16},
+                {"Received", "Received", 18},
+                {"Last", "Last", 17},
+                {"Avg", "Avg", 17},
+                {"Best", "Best", 17},
+                {"Worst", "Worst", 17},
+                {"StDev", "StDev", 17},
+                {"Jitter", "Jitter", 17}},
+               font(13, true), HeadingGrey, 7, font(12), 6);
+    t.Bands << footerBand(t, false);
+    return t;
+}
+
 // One stretching block per row with the row's Results text.
 TReportTemplate resultsReport(const QString &name, const QString &title, const QString &source)
 {
@@ -337,6 +379,7 @@ TReportTemplate ReportTemplate(int key)
     case 6:
         return resultsReport(QStringLiteral("TCPReport"), QStringLiteral("PORT MONITORING REPORT"),
                              QStringLiteral("TCPDBDataset"));
+    case 7: return routeMonitorReport();
     default: return {};
     }
 }

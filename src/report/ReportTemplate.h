@@ -24,7 +24,16 @@ struct TReportFont {
 inline constexpr double MmPerPx = 25.4 / 96.0;
 
 enum class TReportAlign { Left, Center, Right };
-enum class TReportObjectKind { Text, Frame, Rule };
+enum class TReportObjectKind { Text, Frame, Rule, Chart };
+
+// A chart object: one bar per row of Source, labelled by the Label field,
+// as high as the Value field, and a mark per row at the Mark field (0-100,
+// on a scale of its own at the right), joined by a line.
+struct TReportChart {
+    QString Source;
+    QString Label, Value, Mark;
+    QString ValueCaption, MarkCaption; // the legend
+};
 
 struct TReportObject {
     TReportObjectKind Kind = TReportObjectKind::Text;
@@ -37,6 +46,7 @@ struct TReportObject {
     bool Framed = false;  // a text cell drawn with its frame
     bool Stretch = false; // grows downwards with its wrapped text
     int MaxLines = 1;     // lines shown at most when not stretching
+    TReportChart Chart;   // a Chart object's data
 };
 
 enum class TBandKind {
@@ -69,6 +79,6 @@ struct TReportTemplate {
     double ContentHeight() const { return PageHeight() - 2 * Margin; }
 };
 
-// The template of a report key (1..6); an empty template (no bands) for any
+// The template of a report key (1..7); an empty template (no bands) for any
 // other key.
 TReportTemplate ReportTemplate(int key);

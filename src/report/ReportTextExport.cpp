@@ -125,7 +125,7 @@ QByteArray ReportToHtml(const TPreparedReport &report, bool dataOnly)
                 h += QStringLiteral("<div style=\"%1 border-top: 1px solid %2;\"></div>\n").arg(style, cssColor(item.Color));
                 continue;
             }
-            if (item.Kind == TReportObjectKind::Frame) {
+            if (item.Kind == TReportObjectKind::Frame || item.Kind == TReportObjectKind::Chart) {
                 h += QStringLiteral("<div style=\"%1 border: 1px solid %2;\"></div>\n").arg(style, cssColor(item.Color));
                 continue;
             }

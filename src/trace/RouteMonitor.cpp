@@ -237,6 +237,13 @@ QList<THopStats> TRouteStats::Hops() const
     return QList<THopStats>(m_hops.begin(), m_hops.begin() + shown);
 }
 
+QStringList HopFigureTexts(const THopStats &hop)
+{
+    const auto ms = [](double v) { return QString::number(v, 'f', 3); };
+    return {QString::number(hop.LossPercent(), 'f', 1), QString::number(hop.Sent), QString::number(hop.Received),
+            ms(hop.Last), ms(hop.Avg()), ms(hop.Best), ms(hop.Worst), ms(hop.StDev()), ms(hop.Jitter())};
+}
+
 QList<THostAlertEvent> TRouteAlerts::Take(const QList<THopStats> &hops, const std::vector<QList<QPointF>> &timelines,
                                           const QDateTime &at)
 {

@@ -128,6 +128,11 @@ struct THopStats {
     double Jitter() const { return JitterCount ? JitterSum / JitterCount : 0.0; }
 };
 
+// A hop's figures as the hop table and the report show them: Loss % with
+// one decimal, Sent, Received, then Last, Avg, Best, Worst, StDev and Jitter
+// in ms with three.
+QStringList HopFigureTexts(const THopStats &hop);
+
 class TRouteStats {
 public:
     // Counts one probe; false when it was left out (beyond the distance).

@@ -3,6 +3,7 @@
 #include "ping/EchoExchange.h"
 #include "platform/NameService.h"
 #include "settings/PingSettingsStore.h"
+#include "data/ResultTable.h"
 #include "support/BackgroundWorker.h"
 
 #include <QtEndian>
@@ -17,7 +18,8 @@ struct TStarted {
 } // namespace
 
 TRouteMonitorController::TRouteMonitorController(QObject *parent)
-    : QObject(parent), m_worker(new TBackgroundWorker(this))
+    : QObject(parent), m_worker(new TBackgroundWorker(this)),
+      m_reportTable(new TResultTable(QStringLiteral("RouteMonitorDB"), this))
 {
     m_timer.setInterval(100);
     connect(&m_timer, &QTimer::timeout, this, &TRouteMonitorController::take);
@@ -149,6 +151,31 @@ RouteMonitorFile::TRun TRouteMonitorController::Run() const
         run.Timelines.push_back(Timeline(h.Hop));
     }
     return run;
+}
+
+TResultTable *TRouteMonitorController::ReportTable()
+{
+    static const QStringList columns{QStringLiteral("Hop"),      QStringLiteral("Address"), QStringLiteral("Name"),
+                                     QStringLiteral("Loss"),     QStringLiteral("Sent"),    QStringLiteral("Received"),
+                                     QStringLiteral("Last"),     QStringLiteral("Avg"),     QStringLiteral("Best"),
+                                     QStringLiteral("Worst"),    QStringLiteral("StDev"),   QStringLiteral("Jitter")};
+    if (m_reportTable->FieldCount() == 0) {
+        TFieldDefs fields;
+        for (const QString &name : columns)
+            fields << TFieldDef{name, TFieldType::String, 1024};
+        m_reportTable->CreateDataSet(fields);
+    }
+    m_reportTable->EmptyDataSet();
+    const RouteMonitorFile::TRun run = Run();
+    for (qsizetype i = 0; i < run.Hops.size(); ++i) {
+        const THopStats &h = run.Hops.at(i);
+        QVariantList row{QString::number(h.Hop), h.Addresses.join(QStringLiteral(", ")).left(1024),
+                         run.Names.value(i).left(1024)};
+        for (const QString &figure : HopFigureTexts(h))
+            row << figure;
+        m_reportTable->AppendRow(row);
+    }
+    return m_reportTable;
 }
 
 void TRouteMonitorController::Load(const QString &fileName)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class TBackgroundWorker;
+class TResultTable;
 
 class TRouteMonitorController : public QObject {
     Q_OBJECT
@@ -48,6 +49,10 @@ public:
 
     // The run shown, as a result file holds it.
     RouteMonitorFile::TRun Run() const;
+    // The run shown as the report's data source: one row per hop with the
+    // hop table's texts (addresses and names joined by commas). Filled
+    // again on every call.
+    TResultTable *ReportTable();
     // Reads a saved run on the worker; when it loads, it replaces the run
     // shown (Updated), otherwise the status and Failure say why and nothing
     // changes.
@@ -71,6 +76,7 @@ private:
     void release();
 
     TBackgroundWorker *m_worker;
+    TResultTable *m_reportTable;
     QTimer m_timer;
     std::shared_ptr<TRouteMonitor> m_monitor;
     TRouteStats m_stats;

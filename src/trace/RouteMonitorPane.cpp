@@ -89,7 +89,6 @@ void TRouteMonitorPane::refresh()
             item->setText(text);
         return item;
     };
-    const auto ms = [](double v) { return QString::number(v, 'f', 3); };
     for (int row = 0; row < hops.size(); ++row) {
         const THopStats &h = hops.at(row);
         set(row, ColHop, QString::number(h.Hop));
@@ -99,18 +98,13 @@ void TRouteMonitorPane::refresh()
         for (const QString &address : h.Addresses)
             names << m_controller->Name(address);
         set(row, ColName, names.join(QLatin1Char('\n')));
-        QTableWidgetItem *loss = set(row, ColLoss, QString::number(h.LossPercent(), 'f', 1));
+        const QStringList figures = HopFigureTexts(h); // Loss % to Jitter
+        for (int i = 0; i < figures.size(); ++i)
+            set(row, ColLoss + i, figures.at(i));
+        QTableWidgetItem *loss = m_table->item(row, ColLoss);
         const QColor color = LossColor(h.LossPercent());
         loss->setBackground(color.isValid() ? QBrush(color) : QBrush());
         loss->setForeground(color.isValid() ? QBrush(Qt::black) : QBrush());
-        set(row, ColSent, QString::number(h.Sent));
-        set(row, ColReceived, QString::number(h.Received));
-        set(row, ColLast, ms(h.Last));
-        set(row, ColAvg, ms(h.Avg()));
-        set(row, ColBest, ms(h.Best));
-        set(row, ColWorst, ms(h.Worst));
-        set(row, ColStDev, ms(h.StDev()));
-        set(row, ColJitter, ms(h.Jitter()));
         averages << h.Avg();
         losses << h.LossPercent();
     }

@@ -448,6 +448,16 @@ int TTraceAddressForm::currentHop() const
     return AddressDBGrid->currentIndex().isValid() ? AddressDBGrid->currentIndex().row() : -1;
 }
 
+bool TTraceAddressForm::RouteMonitorMode() const
+{
+    return RouteMonitorAction->isChecked();
+}
+
+TResultTable *TTraceAddressForm::RouteReportTable()
+{
+    return RoutePane->Controller()->ReportTable();
+}
+
 // ---- Actions ----------------------------------------------------------------
 
 void TTraceAddressForm::StartTraceActionExecute()

@@ -18,6 +18,7 @@ class QToolButton;
 class TIndicatorLamp;
 class TRichTextPane;
 class TBackgroundWorker;
+class TResultTable;
 class TRouteMonitorPane;
 class TTraceController;
 class TWhoisController;
@@ -55,6 +56,10 @@ public:
     void LoadTraceResultsActionExecute();
     bool Loading() const;
     void SaveResultsActionExecute();
+    // The route monitor mode is on: load, save and report are the monitor's.
+    bool RouteMonitorMode() const;
+    // The route monitor's run as the report's data source.
+    TResultTable *RouteReportTable();
 
 protected:
     void showEvent(QShowEvent *event) override;

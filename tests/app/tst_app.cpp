@@ -390,6 +390,20 @@ private slots:
             QTRY_COMPARE(key, c.key);
             QCOMPARE(bound, c.table());
         }
+        // In its route monitor mode the trace window's report is the monitor's.
+        QAction *mode = TraceAddressForm->findChild<QAction *>(QStringLiteral("RouteMonitorAction"));
+        mode->trigger();
+        int key = 0;
+        TResultTable *bound = nullptr;
+        QTimer::singleShot(0, this, [&] {
+            key = ReportForm->ReportKey;
+            bound = ReportForm->DataSource(QStringLiteral("RouteMonitorDB"));
+            ReportForm->reject();
+        });
+        TraceAddressForm->findChild<QAction *>(QStringLiteral("ReportAction"))->trigger();
+        QTRY_COMPARE(key, 7);
+        QCOMPARE(bound, TraceAddressForm->RouteReportTable());
+        mode->trigger();
     }
 
     void editCommandsOnFocusedBox()

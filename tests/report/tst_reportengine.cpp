@@ -3,7 +3,11 @@
 #include "MultiTest.h"
 #include "ReportSamples.h"
 
+#include "report/ReportPainter.h"
 #include "report/ReportTextExport.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -107,6 +111,67 @@ private slots:
         QCOMPARE(printed, long_ + QStringList{QStringLiteral("keep [Page#] of [TotalPages#]  as written")});
     }
 
+    // The route monitor's report: a chart with a bar per hop at its average
+    // and a loss mark, then a line per hop; the chart is drawn in its
+    // colours on the page.
+    void routeMonitorChartAndHops()
+    {
+        QObject owner;
+        TFieldDefs fields;
+        for (const char *name : {"Hop", "Address", "Name", "Loss", "Sent", "Received", "Last", "Avg", "Best", "Worst",
+                                 "StDev", "Jitter"})
+            fields << TFieldDef{QLatin1String(name), TFieldType::String, 1024};
+        const QStringList address{"198.51.100.2", "198.51.100.18", "203.0.113.80"};
+        const QStringList loss{"0.0", "20.0", "25.0"}, avg{"1.500", "3.250", "4.000"};
+        TResultTable *hops = SampleTable(QStringLiteral("RouteMonitorDB"), fields, 3, &owner, [&](int row, const QString &f) {
+            if (f == QLatin1String("Hop"))
+                return QVariant(QByteArray::number(row));
+            if (f == QLatin1String("Address"))
+                return QVariant(address.at(row - 1).toUtf8());
+            if (f == QLatin1String("Loss"))
+                return QVariant(loss.at(row - 1).toUtf8());
+            if (f == QLatin1String("Avg"))
+                return QVariant(avg.at(row - 1).toUtf8());
+            return QVariant();
+        });
+        const TPrepareResult p = PrepareReport(ReportTemplate(7), {{QStringLiteral("RouteMonitorDB"), TReportSource::Of(*hops)}});
+        QVERIFY2(p.Ok, qPrintable(p.Error));
+        QCOMPARE(p.Report.Pages.size(), 1);
+        const TPreparedItem *chart = nullptr;
+        for (const TPreparedItem &i : p.Report.Pages.at(0).Items)
+            if (i.Kind == TReportObjectKind::Chart)
+                chart = &i;
+        QVERIFY(chart);
+        QCOMPARE(chart->Bars.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(chart->Bars.at(i).Label, QString::number(i + 1));
+            QCOMPARE(chart->Bars.at(i).Value, avg.at(i).toDouble());
+            QCOMPARE(chart->Bars.at(i).Mark, loss.at(i).toDouble());
+        }
+        const QStringList texts = PageTexts(p.Report, 0);
+        QVERIFY(texts.contains(QStringLiteral("ROUTE MONITOR RESULTS")));
+        QString missing;
+        QVERIFY2(InOrder(texts.join(QLatin1Char('\n')), {"Loss %", "Jitter", "1", "198.51.100.2", "0.0", "1.500", "2",
+                                                            "198.51.100.18", "20.0", "3.250", "203.0.113.80", "25.0"},
+                         &missing),
+                 qPrintable(missing));
+
+        QImage page(297 * 4, 210 * 4, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.scale(4, 4);
+        PaintReportPage(painter, p.Report, 0);
+        painter.end();
+        int bar = 0, mark = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb c = page.pixel(x, y);
+                bar += c == qRgb(90, 130, 190);
+                mark += c == qRgb(200, 40, 40);
+            }
+        QVERIFY2(bar > 1000 && mark > 50, qPrintable(QStringLiteral("%1 bar, %2 mark pixels").arg(bar).arg(mark)));
+    }
+
     void preparingFailsWithTheReason_data()
     {
         QTest::addColumn<int>("key");
@@ -115,6 +180,7 @@ private slots:
         QTest::addRow("source not bound") << 3 << "InterfaceDB" << "NetDB";
         QTest::addRow("field missing") << 5 << "DOSDataset-without-Results" << "Results";
         QTest::addRow("no such report") << 9 << "" << "no report";
+        QTest::addRow("chart's source not bound") << 7 << "" << "RouteMonitorDB";
     }
     void preparingFailsWithTheReason()
     {
