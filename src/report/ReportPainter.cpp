@@ -8,6 +8,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -44,10 +45,17 @@ Qt::Alignment align(TReportAlign a)
     }
 }
 
-// A number for an axis: whole above 10, else with the decimals it needs.
-QString axisText(double v)
+// The top of a value scale: the next of 1, 2, 2.5 and 5 times a power of
+// ten at or above v, so that its label is exact.
+double scaleTop(double v)
 {
-    return QString::number(v, 'f', v >= 10 || v == 0 ? 0 : 1);
+    if (v <= 0)
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(v)));
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * power >= v)
+            return m * power;
+    return 10 * power;
 }
 
 // A chart object in r (painter units): bars of the values on a scale from 0
@@ -67,7 +75,7 @@ void paintChart(QPainter &painter, const QRectF &r, const TPreparedItem &item)
     double top = 0;
     for (const TReportChartBar &b : item.Bars)
         top = std::max(top, b.Value);
-    top = top > 0 ? top * 1.1 : 1;
+    top = scaleTop(top);
 
     // Legend, scales and the plot's frame.
     painter.setPen(qcolor(item.Color));
@@ -83,7 +91,7 @@ void paintChart(QPainter &painter, const QRectF &r, const TPreparedItem &item)
     const double axisWidth = 13 * Units;
     for (const auto &[value, y] : {std::pair{0.0, plot.bottom()}, std::pair{top, plot.top()}}) {
         painter.drawText(QRectF(r.left(), y - lh / 2, axisWidth - 1 * Units, lh), Qt::AlignRight | Qt::AlignVCenter,
-                         axisText(value));
+                         QString::number(value, 'g', 6));
     }
     painter.setPen(mark);
     for (const auto &[text, y] : {std::pair{QStringLiteral("0"), plot.bottom()}, std::pair{QStringLiteral("100"), plot.top()}})

@@ -260,7 +260,9 @@ QList<THostAlertEvent> TRouteAlerts::Take(const QList<THopStats> &hops, const st
         if (int(m_hops.size()) < h.Hop)
             m_hops.resize(size_t(h.Hop), THostAlert(1));
         const QString hop = QStringLiteral("Hop %1 (%2)").arg(h.Hop).arg(h.Addresses.join(QStringLiteral(", ")));
-        std::optional<THostAlertEvent> event = m_hops[size_t(h.Hop - 1)].Take(hop, loss <= m_limit, at);
+        THostAlert &alert = m_hops[size_t(h.Hop - 1)];
+        const bool good = loss <= (alert.Down() ? m_limit / 2 : m_limit);
+        std::optional<THostAlertEvent> event = alert.Take(hop, good, at);
         if (!event)
             continue;
         if (event->Kind == THostAlertEvent::TKind::Down)

@@ -155,8 +155,9 @@ private:
 // The route monitor's alert. A hop that has answered in the run is down
 // when it lost more than the limit (in %) of its last WindowProbes probes,
 // counted once MinimumProbes of them have come back; up again when its loss
-// falls to the limit. A hop that never answered is a silent router, not a
-// loss, and raises nothing.
+// falls to half the limit, so that a hop whose loss hovers at the limit is
+// told once, not at every cycle. A hop that never answered is a silent
+// router, not a loss, and raises nothing.
 class TRouteAlerts {
 public:
     static constexpr int WindowProbes = 60;

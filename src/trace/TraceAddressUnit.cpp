@@ -192,7 +192,8 @@ void TTraceAddressForm::buildMenus(QMenu *file, QMenu *edit, QMenu *view, QMenu 
     RouteAlertAction->setCheckable(true);
     RouteAlertAction->setToolTip(
         QStringLiteral("Route monitor: a notification when a hop that answers loses more than the limit of its last "
-                       "60 probes (HopLossPercent in the ping settings file, 20 % unless set), and when it is back"));
+                       "60 probes (HopLossPercent in the ping settings file, 20 % unless set), and when its loss is back "
+                       "to half the limit"));
 
     tools->addAction(StartTraceAction);
     tools->addAction(RouteMonitorAction);

@@ -123,7 +123,7 @@ private slots:
     // A hop's alert: nothing before ten probes or for a hop that never
     // answered (a silent router), down once its loss over the last probes
     // passes the limit, up with how long it was down once the loss is back
-    // at the limit.
+    // at half the limit (at the limit itself it stays down).
     void hopAlerts()
     {
         TRouteAlerts alerts(20);
@@ -151,16 +151,20 @@ private slots:
         QCOMPARE(events.at(0).Kind, THostAlertEvent::TKind::Down);
         QCOMPARE(events.at(0).Text, QStringLiteral("Hop 2 (198.51.100.18) lost 90 % of its last 10 probes at 12:00:00"));
         QVERIFY(alerts.Take(hops, timelines, start.addSecs(1)).isEmpty()); // told once
-        // 9 of 40 lost (23 %) is still over the limit; 9 of 45 is the limit.
-        for (int i = 0; i < 30; ++i)
+        // 9 of 45 lost is the limit itself, 9 of 60 (15 %) still over half
+        // of it; 6 of the last 60 is half the limit.
+        for (int i = 0; i < 35; ++i)
             add(2, true);
         QVERIFY(alerts.Take(hops, timelines, start.addSecs(2)).isEmpty());
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 15; ++i)
+            add(2, true);
+        QVERIFY(alerts.Take(hops, timelines, start.addSecs(3)).isEmpty());
+        for (int i = 0; i < 4; ++i) // the oldest three losses age out
             add(2, true);
         events = alerts.Take(hops, timelines, start.addSecs(125));
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.at(0).Kind, THostAlertEvent::TKind::Up);
-        QCOMPARE(events.at(0).Text, QStringLiteral("Hop 2 (198.51.100.18) is back to 20 % loss after 2 min 5 s"));
+        QCOMPARE(events.at(0).Text, QStringLiteral("Hop 2 (198.51.100.18) is back to 10 % loss after 2 min 5 s"));
     }
 
     void labLoss()
