@@ -188,13 +188,15 @@ void TRouteMonitorController::Load(const QString &fileName)
     };
     m_loading = true;
     m_worker->Run<TRead>(
-        [fileName](const TWorkerJob &job) {
+        [fileName, this](const TWorkerJob &job) {
             TRead read;
-            RouteMonitorFile::Read(fileName, &read.Run, &read.Error, RouteMonitorFile::Limits(), job.CancelFlag());
+            RouteMonitorFile::Read(fileName, &read.Run, &read.Error, RouteMonitorFile::Limits(), job.CancelFlag(),
+                                   ResultFile::PercentSteps(job, [this](int percent) { emit LoadProgress(percent); }));
             return read;
         },
         [this](TRead read) {
             m_loading = false;
+            emit LoadProgress(0);
             if (!read.Error.isEmpty()) {
                 // The status line is seen in this mode, the error pane is not.
                 emit StatusChanged(read.Error);
@@ -218,6 +220,15 @@ void TRouteMonitorController::Load(const QString &fileName)
             }
             emit Updated();
         });
+}
+
+void TRouteMonitorController::StopLoad()
+{
+    if (!m_loading)
+        return;
+    m_worker->Cancel(); // with it any name lookup of the last run still out
+    m_loading = false;
+    emit LoadProgress(0);
 }
 
 void TRouteMonitorController::setRunning(bool running)

@@ -56,15 +56,18 @@ public:
     // Reads a saved run on the worker; when it loads, it replaces the run
     // shown (Updated), otherwise the status and Failure say why and nothing
     // changes.
-    // Refused while a run is on.
+    // Refused while a run is on. LoadProgress tells how far it is.
     void Load(const QString &fileName);
     bool Loading() const { return m_loading; }
+    // Ends a load under way: the run shown stays as it was.
+    void StopLoad();
 
 signals:
     void Updated();
     void RunningChanged(bool running);
     void StatusChanged(const QString &text);
     void Failure(const QString &message);
+    void LoadProgress(int percent); // 0 again when the load ends
     // An alert's text, down: a hop's loss passed the limit (else it is back
     // under it, or a notice about the alerts themselves).
     void Alerted(const QString &text, bool down);

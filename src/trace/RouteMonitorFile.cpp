@@ -146,7 +146,7 @@ bool Write(const TRun &run, const QString &fileName, QString *error)
 }
 
 bool Read(const QString &fileName, TRun *run, QString *error, const ResultFile::TLimits &limits,
-          const std::atomic_bool *cancel)
+          const std::atomic_bool *cancel, const ResultFile::TProgress &progress)
 {
     *run = TRun();
     ResultFile::TTableData hops, samples;
@@ -154,7 +154,7 @@ bool Read(const QString &fileName, TRun *run, QString *error, const ResultFile::
     const QString samplesName = SamplesFileName(fileName);
     if (!ResultFile::Read(fileName, &hops, &why, &HopFields(), limits, {}, cancel))
         return fail(error, fileName + QStringLiteral(": ") + why);
-    if (!ResultFile::Read(samplesName, &samples, &why, &SampleFields(), limits, {}, cancel))
+    if (!ResultFile::Read(samplesName, &samples, &why, &SampleFields(), limits, progress, cancel))
         return fail(error, samplesName + QStringLiteral(": ") + why);
 
     TRun loaded;

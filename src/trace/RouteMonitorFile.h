@@ -35,7 +35,9 @@ ResultFile::TLimits Limits();
 
 bool Write(const TRun &run, const QString &fileName, QString *error = nullptr);
 // Reads both files; any fault in either leaves *run empty and says why.
+// progress follows the samples, which are nearly all of a run's bytes.
 bool Read(const QString &fileName, TRun *run, QString *error = nullptr,
-          const ResultFile::TLimits &limits = Limits(), const std::atomic_bool *cancel = nullptr);
+          const ResultFile::TLimits &limits = Limits(), const std::atomic_bool *cancel = nullptr,
+          const ResultFile::TProgress &progress = {});
 
 } // namespace RouteMonitorFile

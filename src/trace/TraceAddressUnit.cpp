@@ -71,6 +71,7 @@ TTraceAddressForm::TTraceAddressForm(QWidget *parent)
         RoutePane->setVisible(on);
     });
     connect(RoutePane->Controller(), &TRouteMonitorController::StatusChanged, StatusLabel, &QLabel::setText);
+    connect(RoutePane->Controller(), &TRouteMonitorController::LoadProgress, TraceProgressBar, &QProgressBar::setValue);
     connect(RoutePane->Controller(), &TRouteMonitorController::RunningChanged, this, [this](bool running) {
         StartTraceBtn->setVisible(!running);
         StopTraceBtn->setVisible(running);
@@ -116,6 +117,7 @@ void TTraceAddressForm::buildActions()
             m_loader->Cancel();
             TraceProgressBar->setValue(0);
         } else if (RouteMonitorAction->isChecked()) {
+            RoutePane->Controller()->StopLoad();
             RoutePane->Controller()->Stop();
         } else {
             Controller()->StopTrace();

@@ -477,6 +477,48 @@ private slots:
         QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
     }
 
+    // A long route monitor run loads with the progress bar moving and back
+    // at 0 at the end; Escape pressed while one loads ends it and leaves the
+    // run shown as it was.
+    void routeMonitorLoadProgressAndStop()
+    {
+        auto *hops = control<QTableWidget>("RouteHopTable");
+        auto *controller = control<TRouteMonitorPane>("RouteMonitorPane")->Controller();
+        auto *bar = control<QProgressBar>("TraceProgressBar");
+        QApplication::setActiveWindow(F());
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+        RouteMonitorFile::TRun run = madeRun();
+        for (QList<QPointF> &timeline : run.Timelines)
+            for (int cycle = timeline.size() + 1; cycle <= 20000; ++cycle)
+                timeline << QPointF(cycle, cycle % 7 ? 2.5 : -1);
+        m_answer = m_dir.filePath(QStringLiteral("long.rmd"));
+        QVERIFY(RouteMonitorFile::Write(run, m_answer));
+        int highest = 0;
+        const QMetaObject::Connection watch =
+            connect(bar, &QProgressBar::valueChanged, this, [&highest](int v) { highest = std::max(highest, v); });
+        QTest::keyClick(F(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(!controller->Loading());
+        QCOMPARE(hops->rowCount(), 2);
+        QVERIFY2(highest > 0, qPrintable(QString::number(highest)));
+        QCOMPARE(bar->value(), 0);
+
+        m_answer = m_dir.filePath(QStringLiteral("good.rmd"));
+        QVERIFY(RouteMonitorFile::Write(madeRun(), m_answer));
+        QTest::keyClick(F(), Qt::Key_L, Qt::ControlModifier);
+        QTRY_VERIFY(!controller->Loading());
+        const int cycles = controller->Cycles();
+        m_answer = m_dir.filePath(QStringLiteral("long.rmd"));
+        QTest::keyClick(F(), Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(controller->Loading());
+        QTest::keyClick(F(), Qt::Key_Escape);
+        QVERIFY(!controller->Loading());
+        QCOMPARE(bar->value(), 0);
+        QTest::qWait(500); // what the worker still brings back is dropped
+        QCOMPARE(controller->Cycles(), cycles);
+        disconnect(watch);
+        QTest::keyClick(F(), Qt::Key_M, Qt::ControlModifier);
+    }
+
     void previewUrl_data()
     {
         QTest::addColumn<QString>("host");
