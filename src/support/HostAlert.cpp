@@ -14,7 +14,7 @@ std::optional<THostAlertEvent> THostAlert::Take(const QString &host, bool answer
         m_down = false;
         const qint64 away = m_since.secsTo(at);
         return THostAlertEvent{THostAlertEvent::TKind::Up,
-                               host + QStringLiteral(" answers again after ") + DurationText(away), m_since, away};
+                               host + QStringLiteral(" answers again after ") + DurationText(away), away};
     }
     if (m_failures++ == 0)
         m_since = at;
@@ -23,8 +23,7 @@ std::optional<THostAlertEvent> THostAlert::Take(const QString &host, bool answer
     m_down = true;
     // The time of the first unanswered probe: that is when it stopped.
     return THostAlertEvent{THostAlertEvent::TKind::Down,
-                           host + QStringLiteral(" stopped answering at ") + m_since.toString(QStringLiteral("HH:mm:ss")),
-                           m_since};
+                           host + QStringLiteral(" stopped answering at ") + m_since.toString(QStringLiteral("HH:mm:ss"))};
 }
 
 QString THostAlert::DurationText(qint64 seconds)

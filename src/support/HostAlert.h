@@ -15,7 +15,6 @@ struct THostAlertEvent {
     enum class TKind { Down, Up };
     TKind Kind;
     QString Text; // "HOST stopped answering at TIME" / "HOST answers again after DURATION"
-    QDateTime Since;      // the first failure of the row that made it down
     qint64 AwaySeconds = 0; // Up: how long it was down
 };
 
