@@ -144,13 +144,18 @@ RouteMonitorFile::TRun TRouteMonitorController::Run() const
     RouteMonitorFile::TRun run;
     run.Hops = m_stats.Hops();
     for (const THopStats &h : std::as_const(run.Hops)) {
-        QStringList names;
-        for (const QString &address : h.Addresses)
-            names << Name(address);
-        run.Names << names.join(QStringLiteral(", "));
+        run.Names << names(h);
         run.Timelines.push_back(Timeline(h.Hop));
     }
     return run;
+}
+
+QString TRouteMonitorController::names(const THopStats &hop) const
+{
+    QStringList names;
+    for (const QString &address : hop.Addresses)
+        names << Name(address);
+    return names.join(QStringLiteral(", "));
 }
 
 TResultTable *TRouteMonitorController::ReportTable()
@@ -166,11 +171,10 @@ TResultTable *TRouteMonitorController::ReportTable()
         m_reportTable->CreateDataSet(fields);
     }
     m_reportTable->EmptyDataSet();
-    const RouteMonitorFile::TRun run = Run();
-    for (qsizetype i = 0; i < run.Hops.size(); ++i) {
-        const THopStats &h = run.Hops.at(i);
+    // The hops only: the timelines a run holds are not printed.
+    for (const THopStats &h : m_stats.Hops()) {
         QVariantList row{QString::number(h.Hop), h.Addresses.join(QStringLiteral(", ")).left(1024),
-                         run.Names.value(i).left(1024)};
+                         names(h).left(1024)};
         for (const QString &figure : HopFigureTexts(h))
             row << figure;
         m_reportTable->AppendRow(row);

@@ -75,6 +75,8 @@ signals:
 private:
     void take();
     void alert();
+    // The reverse names of the hop's addresses, joined by commas.
+    QString names(const THopStats &hop) const;
     void setRunning(bool running);
     void release();
 
