@@ -5,37 +5,103 @@
 #include <QTimer>
 
 #include <condition_variable>
-#include <deque>
-#include <mutex>
+
+TCallInbox::TCallInbox(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TCallInbox::~TCallInbox()
+{
+    std::deque<std::function<void()>> dropped;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    dropped.swap(m_calls);
+}
+
+void TCallInbox::Queue(std::function<void()> call)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(std::move(call));
+    }
+    // One wake-up per call, so each runs in a turn of its own.
+    QMetaObject::invokeMethod(this, "runNext", Qt::QueuedConnection);
+}
+
+void TCallInbox::runNext()
+{
+    std::function<void()> call;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_calls.empty())
+            return;
+        call = std::move(m_calls.front());
+        m_calls.pop_front();
+    }
+    call(); // may delete this
+}
 
 namespace {
 
-// Lives in the worker thread; its queued signals carry a job's steps and its
-// end to the owner. A signal to an owner that is gone goes nowhere.
-class TWorkerHost : public QObject {
+// Lives in the worker thread and runs the jobs; a job's steps and its end
+// go back to the owner as notes in its outbox, each with a wake-up signal
+// without arguments. A signal to an owner that is gone goes nowhere.
+class TWorkerHost : public TCallInbox {
     Q_OBJECT
+public:
+    struct TNote {
+        quint64 id = 0;
+        std::function<void()> step; // empty: the job's end
+    };
+
+    void Note(TNote note)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_outMutex);
+            m_outbox.push_back(std::move(note));
+        }
+        emit ready();
+    }
+    bool Take(TNote *note)
+    {
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        if (m_outbox.empty())
+            return false;
+        *note = std::move(m_outbox.front());
+        m_outbox.pop_front();
+        return true;
+    }
+
+public slots:
+    void quitThread() { thread()->quit(); }
+
 signals:
-    void stepped(quint64 id, const std::function<void()> &step);
-    void done(quint64 id);
+    void ready();
+
+private:
+    std::mutex m_outMutex;
+    std::deque<TNote> m_outbox;
 };
 
 } // namespace
 
 void TWorkerJob::Post(std::function<void()> step) const
 {
-    if (!Cancelled())
-        emit static_cast<TWorkerHost *>(m_state->host)->stepped(m_state->id, step);
+    if (step && !Cancelled())
+        static_cast<TWorkerHost *>(m_state->host)->Note({m_state->id, std::move(step)});
 }
 
 TBackgroundWorker::TBackgroundWorker(QObject *parent)
     : QObject(parent), m_thread(new QThread), m_host(new TWorkerHost)
 {
-    qRegisterMetaType<std::function<void()>>();
     m_thread->setObjectName(QStringLiteral("BackgroundWorker"));
     m_host->moveToThread(m_thread);
-    auto *host = static_cast<TWorkerHost *>(m_host);
-    connect(host, &TWorkerHost::done, this, &TBackgroundWorker::finished, Qt::QueuedConnection);
-    connect(host, &TWorkerHost::stepped, this, &TBackgroundWorker::step, Qt::QueuedConnection);
+    // The thread takes its host along when it ends, which it does after the
+    // jobs queued before the worker's end: cancelled ones skip their work,
+    // detached ones still run.
+    connect(m_thread, &QThread::finished, m_host, &QObject::deleteLater);
+    connect(static_cast<TWorkerHost *>(m_host), &TWorkerHost::ready, this, &TBackgroundWorker::drain,
+            Qt::QueuedConnection);
     m_thread->start();
 }
 
@@ -43,13 +109,7 @@ TBackgroundWorker::~TBackgroundWorker()
 {
     Cancel();
     disconnect(m_host, nullptr, this, nullptr);
-    // The thread takes its host along when it ends, which it does after the
-    // jobs queued before this: cancelled ones skip their work, detached ones
-    // still run. Set up before the quit is asked for, so it cannot be missed.
-    QObject *host = m_host;
-    connect(m_thread, &QThread::finished, host, [host] { delete host; }, Qt::DirectConnection);
-    QThread *thread = m_thread;
-    QMetaObject::invokeMethod(m_host, [thread] { thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_host, "quitThread", Qt::QueuedConnection);
     if (m_thread->wait(QDeadlineTimer(50))) {
         delete m_thread;
         return;
@@ -70,25 +130,34 @@ void TBackgroundWorker::post(std::function<void(const TWorkerJob &)> work, std::
     m_jobs.insert(state->id, {state, std::move(apply)});
     ++m_running;
     auto *host = static_cast<TWorkerHost *>(m_host);
-    QMetaObject::invokeMethod(
-        host,
-        [host, state, work = std::move(work)] {
-            if (!state->cancelled)
-                work(TWorkerJob(state));
-            emit host->done(state->id);
-        },
-        Qt::QueuedConnection);
+    host->Queue([host, state, work = std::move(work)] {
+        if (!state->cancelled)
+            work(TWorkerJob(state));
+        host->Note({state->id, {}});
+    });
 }
 
 void TBackgroundWorker::RunDetached(std::function<void()> work)
 {
-    QMetaObject::invokeMethod(m_host, std::move(work), Qt::QueuedConnection);
+    static_cast<TWorkerHost *>(m_host)->Queue(std::move(work));
+}
+
+void TBackgroundWorker::drain()
+{
+    // One note per wake-up; steps and the answer come through one queue, so
+    // a step is applied before its job's answer.
+    TWorkerHost::TNote note;
+    if (!static_cast<TWorkerHost *>(m_host)->Take(&note))
+        return;
+    if (note.step)
+        step(note.id, note.step);
+    else
+        finished(note.id); // may delete this
 }
 
 void TBackgroundWorker::step(quint64 id, const std::function<void()> &step)
 {
-    // Steps and the answer come through one queue, so a step is applied
-    // before its job's answer; a cancelled job is no longer listed.
+    // A cancelled job is no longer listed.
     if (m_jobs.contains(id))
         step();
 }

@@ -6,9 +6,10 @@
 //   - a job is a function that takes its request by value and returns a
 //     typed answer; it runs on the owner's worker thread, jobs one after
 //     another in the order they were started, so two never overlap;
-//   - its answer is handed to its apply function on the owner's thread, by a
-//     queued signal; a job that has effects on the way (a transcript line,
-//     a chart bar) posts them as steps, applied in order before its answer;
+//   - its answer is handed to its apply function on the owner's thread
+//     through a queue under a lock (a wake-up signal without arguments per
+//     note); a job that has effects on the way (a transcript line, a chart
+//     bar) posts them as steps, applied in order before its answer;
 //   - Cancel drops the answers and steps of every job started so far and
 //     raises their cancel flag, which a long job checks between its waits. A
 //     job already running still runs to its end, but nothing it brings back
@@ -25,11 +26,34 @@
 #include <QHash>
 #include <QObject>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class QThread;
+
+// Calls handed from any thread to the thread this object lives in, run there
+// in the order they were queued, one per turn of its event loop. The calls
+// pass through a queue under a std::mutex, so thread checkers see the
+// hand-over; Qt's event queue carries only an argument-less wake-up, no data.
+// A call still queued when the object goes is dropped.
+class TCallInbox : public QObject {
+    Q_OBJECT
+public:
+    explicit TCallInbox(QObject *parent = nullptr);
+    ~TCallInbox() override;
+
+    void Queue(std::function<void()> call);
+
+private slots:
+    void runNext();
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_calls;
+};
 
 // What a running job sees of itself.
 class TWorkerJob {
@@ -92,11 +116,13 @@ private:
         std::function<void()> apply;
     };
     void post(std::function<void(const TWorkerJob &)> work, std::function<void()> apply);
+    // Applies the host's next note: a step or a job's end.
+    void drain();
     void finished(quint64 id);
     void step(quint64 id, const std::function<void()> &step);
 
     QThread *m_thread;
-    QObject *m_host; // lives in m_thread; runs the jobs
+    QObject *m_host; // lives in m_thread; runs the jobs, holds their notes
     QHash<quint64, TPending> m_jobs;
     quint64 m_nextId = 1;
     int m_running = 0;

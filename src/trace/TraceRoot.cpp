@@ -6,6 +6,7 @@
 #include "ping/StandardPing.h"
 #include "platform/IcmpEcho.h"
 #include "platform/NameService.h"
+#include "support/BackgroundWorker.h"
 #include "support/Orvik_Net.h"
 
 #include <QDateTime>
@@ -33,7 +34,7 @@ struct TraceRoot::THandOver {
 };
 
 TraceRoot::TraceRoot(ITraceTarget *target, QObject *context)
-    : m_target(target), m_context(context), m_handOver(std::make_shared<THandOver>())
+    : m_target(target), m_inbox(new TCallInbox(context)), m_handOver(std::make_shared<THandOver>())
 {
     setObjectName(QStringLiteral("TraceRoot"));
 }
@@ -42,6 +43,7 @@ TraceRoot::~TraceRoot()
 {
     Stop();
     wait();
+    delete m_inbox;
 }
 
 void TraceRoot::Stop()
@@ -76,24 +78,21 @@ void TraceRoot::handOver(std::function<void(ITraceTarget *)> call, bool wait)
         ticket = ++state->issued;
     }
     ITraceTarget *target = m_target;
-    QMetaObject::invokeMethod(
-        m_context,
-        [state, ticket, target, call = std::move(call)] {
-            // Stop() runs on this thread too, so a stop is either seen here
-            // or comes after the call has run.
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                if (state->stopped)
-                    return;
-            }
-            call(target);
-            {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                state->done = ticket;
-            }
-            state->ran.notify_all();
-        },
-        Qt::QueuedConnection);
+    m_inbox->Queue([state, ticket, target, call = std::move(call)] {
+        // Stop() runs on this thread too, so a stop is either seen here
+        // or comes after the call has run.
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->stopped)
+                return;
+        }
+        call(target);
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->done = ticket;
+        }
+        state->ran.notify_all();
+    });
     if (!wait)
         return;
     // The calls run in the order they were queued: once this one has run,

@@ -20,6 +20,8 @@
 #include <optional>
 #include <vector>
 
+class TCallInbox;
+
 namespace Platform {
 class IcmpEcho;
 }
@@ -55,7 +57,7 @@ public:
 class TraceRoot : public QThread {
     Q_OBJECT
 public:
-    // target is called on context's thread; both must outlive the thread.
+    // target is called on context's thread; both must outlive the engine.
     TraceRoot(ITraceTarget *target, QObject *context);
     // Stops the trace and waits for the thread.
     ~TraceRoot() override;
@@ -105,7 +107,7 @@ private:
     void checkStopped() const;
 
     ITraceTarget *m_target;
-    QObject *m_context;
+    TCallInbox *m_inbox; // in context's thread; the hand-overs go through it
     std::shared_ptr<THandOver> m_handOver;
     std::unique_ptr<Platform::IcmpEcho> TraceHandle;
 
