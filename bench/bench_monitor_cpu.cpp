@@ -11,6 +11,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMap>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -30,6 +32,42 @@ double cpuSeconds(int who)
 
 const QString Host = QStringLiteral("dest.orvik.test");
 
+// Counts the paint events of every widget while monitoring runs, so the
+// figure comes with where the painting goes.
+class TPaintCounter : public QObject {
+public:
+    bool Counting = false;
+    struct TCount {
+        int paints = 0;
+        qint64 pixels = 0;
+    };
+    QMap<QString, TCount> Counts;
+    QMap<QString, int> Timers;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (Counting && event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            QString name = QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName();
+            if (widget->objectName().isEmpty() || widget->objectName().startsWith(QLatin1String("qt_")))
+                if (QWidget *p = widget->parentWidget())
+                    name += QStringLiteral(" in ") + QString::fromLatin1(p->metaObject()->className()) + QLatin1Char(' ') + p->objectName();
+            TCount &c = Counts[name];
+            ++c.paints;
+            for (const QRect &r : static_cast<QPaintEvent *>(event)->region())
+                c.pixels += qint64(r.width()) * r.height();
+        }
+        if (Counting && event->type() == QEvent::Timer) {
+            QString name = QString::fromLatin1(watched->metaObject()->className()) + QLatin1Char(' ') + watched->objectName();
+            if (watched->parent())
+                name += QStringLiteral(" in ") + QString::fromLatin1(watched->parent()->metaObject()->className()) + QLatin1Char(' ') + watched->parent()->objectName();
+            ++Timers[name];
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -44,26 +82,43 @@ int main(int argc, char **argv)
     QTemporaryDir config;
     ShowBenchWindowSet(config);
 
+    TPaintCounter paints;
+    app.installEventFilter(&paints);
     int applied = 0;
     QObject::connect(MainMenuForm->Controller(), &TPingController::PingApplied, [&applied] { ++applied; });
     QAction *monitoring = MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"));
     double cpuAtStart = 0;
     QTimer::singleShot(500, [&] {
         MainMenuForm->findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(Host);
+        for (const QString &name : qEnvironmentVariable("BENCH_HIDE").split(QLatin1Char(','), Qt::SkipEmptyParts))
+            if (auto *w = MainMenuForm->findChild<QWidget *>(name))
+                w->hide();
         cpuAtStart = cpuSeconds(RUSAGE_SELF);
+        paints.Counting = true;
         monitoring->trigger();
         QTimer::singleShot(seconds * 1000, monitoring, &QAction::trigger);
     });
     double ours = 0;
     QObject::connect(MainMenuForm->Controller(), &TPingController::RunFinished, [&] {
         ours = cpuSeconds(RUSAGE_SELF) - cpuAtStart;
+        paints.Counting = false;
         app.quit();
     });
     app.exec();
     DestroyWindowSet();
     std::printf("ours: monitoring %s for %d s with the window shown: %d pings, %.2f s CPU\n", qPrintable(Host), seconds,
                 applied, ours);
+    QList<std::pair<QString, TPaintCounter::TCount>> counts;
+    for (auto it = paints.Counts.cbegin(); it != paints.Counts.cend(); ++it)
+        counts.append({it.key(), it.value()});
+    std::sort(counts.begin(), counts.end(),
+              [](const auto &a, const auto &b) { return a.second.pixels > b.second.pixels; });
+    for (const auto &[widget, count] : counts.mid(0, 30))
+        std::printf("  painted %-50s %6d times, %9.1f Mpixel\n", qPrintable(widget), count.paints,
+                    double(count.pixels) / 1e6);
 
+    for (auto it = paints.Timers.cbegin(); it != paints.Timers.cend(); ++it)
+        std::printf("  timer %-60s %6d\n", qPrintable(it.key()), it.value());
     const QString ping = QStandardPaths::findExecutable(QStringLiteral("ping"));
     if (!ping.isEmpty() && applied > 0) {
         const double before = cpuSeconds(RUSAGE_CHILDREN);

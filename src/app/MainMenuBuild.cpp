@@ -4,6 +4,7 @@
 #include "data/FileManagerUnit.h"
 
 #include "geo/WebBrowser.h"
+#include "platform/Connectivity.h"
 #include "assist/AboutUsUnit.h"
 #include "assist/ContactUnit.h"
 #include "assist/HelpUnit.h"
@@ -66,6 +67,7 @@ TMainMenuForm::TMainMenuForm(QWidget *parent)
     layout->addWidget(buildStatusBar());
     setCentralWidget(central);
 
+    m_connectivity = new Platform::ConnectivityWatch(this);
     ConnectTimer = new QTimer(this);
     ConnectTimer->setObjectName(QStringLiteral("ConnectTimer"));
     ConnectTimer->setInterval(300);

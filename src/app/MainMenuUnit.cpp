@@ -102,7 +102,7 @@ void TMainMenuForm::viewOptionsChanged()
 
 void TMainMenuForm::ConnectTimerTimer()
 {
-    ConnectIndicator->setLit(Platform::isConnected());
+    ConnectIndicator->setLit(m_connectivity->connected());
 }
 
 void TMainMenuForm::showEvent(QShowEvent *event)

@@ -23,6 +23,9 @@ class TIndicatorLamp;
 class TRichTextPane;
 class TWhoisController;
 class TWebBrowser;
+namespace Platform {
+class ConnectivityWatch;
+}
 
 // The main window: the ping workbench's frame with its menus, tool bar,
 // panes, grids, charts, timers and connection lamp. The runs themselves are
@@ -206,6 +209,7 @@ private:
     QMenu *DebugPopupMenu = nullptr;
 
     QTimer *ConnectTimer = nullptr;
+    Platform::ConnectivityWatch *m_connectivity = nullptr; // the lamp's answer, asked again after a change
     QTimer *ProcessTimer = nullptr;
 };
 

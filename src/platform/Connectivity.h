@@ -1,7 +1,10 @@
 #pragma once
 #include <QByteArray>
+#include <QObject>
 #include <QSet>
 #include <QString>
+
+class QSocketNotifier;
 
 namespace Platform {
 
@@ -17,5 +20,27 @@ bool hasRouteThrough(const QByteArray &routeTable, const QSet<QString> &interfac
 
 // Names of the interfaces that are up and running and are not loopback.
 QSet<QString> activeInterfaces();
+
+// isConnected for a lamp on a timer: the answer is kept and asked again only
+// after the kernel has told of a change of links, addresses or routes (an
+// rtnetlink socket subscribed to them), so a tick that finds nothing changed
+// reads no tables. Without the socket every call asks again. Lives on the
+// thread that makes it.
+class ConnectivityWatch : public QObject {
+    Q_OBJECT
+public:
+    explicit ConnectivityWatch(QObject *parent = nullptr);
+    ~ConnectivityWatch() override;
+
+    bool connected();
+
+private:
+    void changed();
+
+    int m_fd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    bool m_stale = true;
+    bool m_connected = false;
+};
 
 } // namespace Platform
