@@ -2,8 +2,11 @@
 // monitors the lab's answering host (dest.orvik.test) at the 300 ms tick for
 // SECONDS (default 60), then `ping -i 0.3` sends the same number of pings to
 // the same host. Prints both processes' CPU time (user + system, every
-// thread) and, last, ours scaled to an hour. Run inside the test rig with
-// its Xvfb:
+// thread) and, last, ours scaled to an hour; before that, the widgets that
+// painted most and the timers that ticked while monitoring ran. BENCH_HIDE
+// (object names, comma-separated: PingDBGrid,DebugMemo,...) hides those
+// widgets first, to see what each costs. Run inside the test rig with its
+// Xvfb:
 //   RIG_XVFB=1 bash scripts/testnet.sh build/bench/bench_monitor_cpu [SECONDS]
 #include "BenchCommon.h"
 #include "BenchWindows.h"

@@ -19,8 +19,13 @@ cmake -S "$ROOT" -B "$TSAN_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
 cmake --build "$TSAN_DIR" -j"$(nproc)"
 "${SUDO[@]}" setcap cap_net_raw+ep "$TSAN_DIR/src/platform/orvik-icmp"
-# Qt itself is not built with the sanitizer: its own atomics and the
-# thread start-up in QThread are invisible to it, which the suppressions
-# file answers for the library's insides only.
-TSAN_OPTIONS="second_deadlock_stack=1 exitcode=66 suppressions=$ROOT/scripts/tsan-suppressions.txt" \
+# Qt and the other libraries are not built with the sanitizer: their own
+# locks (futexes) are invisible to it, so what they copy, allocate or free
+# for themselves across threads (the event queue's lists, the painting
+# thread pool's buffers) would be reported against them.
+# ignore_noninstrumented_modules drops the sanitizer's checks of the calls
+# such libraries make (memcpy, malloc, free ...) and nothing else: every
+# access of the program's own code is still checked, and the program hands
+# data between its threads under std::mutex, which the sanitizer sees.
+TSAN_OPTIONS="second_deadlock_stack=1 exitcode=66 ignore_noninstrumented_modules=1 suppressions=$ROOT/scripts/tsan-suppressions.txt" \
   "$ROOT/scripts/testnet.sh" ctest --test-dir "$TSAN_DIR" --output-on-failure --timeout 3600 "$@"

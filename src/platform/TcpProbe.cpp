@@ -2,8 +2,10 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,8 +15,13 @@
 
 namespace Platform {
 
-QVector<TcpProbeResult> tcpProbePorts(quint32 address, const QVector<quint16> &ports, int timeoutMs,
-                                      const std::atomic_bool *cancel)
+namespace {
+
+// The probes of every port to one address: to is the address (any family)
+// with its port left for each probe to set; unusable addresses fail every
+// probe with EADDRNOTAVAIL.
+QVector<TcpProbeResult> probePorts(const sockaddr_storage &to, socklen_t toLength, bool usable,
+                                   const QVector<quint16> &ports, int timeoutMs, const std::atomic_bool *cancel)
 {
     QVector<TcpProbeResult> results(ports.size());
     std::vector<int> fds(size_t(ports.size()), -1);
@@ -30,21 +37,20 @@ QVector<TcpProbeResult> tcpProbePorts(quint32 address, const QVector<quint16> &p
     };
 
     for (int i = 0; i < ports.size(); ++i) {
-        if (address == 0) {
+        if (!usable) {
             results[i].error = EADDRNOTAVAIL;
             continue;
         }
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const int fd = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             results[i].error = errno;
             continue;
         }
         fds[size_t(i)] = fd;
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(ports[i]);
-        to.sin_addr.s_addr = htonl(address);
-        if (::connect(fd, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0)
+        sockaddr_storage aimed = to;
+        // The port sits at the same place in both families' addresses.
+        reinterpret_cast<sockaddr_in &>(aimed).sin_port = htons(ports[i]);
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&aimed), toLength) == 0)
             finish(i, 0);
         else if (errno == EINPROGRESS)
             waiting.push_back(i);
@@ -103,6 +109,30 @@ QVector<TcpProbeResult> tcpProbePorts(quint32 address, const QVector<quint16> &p
         waiting.swap(still);
     }
     return results;
+}
+
+} // namespace
+
+QVector<TcpProbeResult> tcpProbePorts(quint32 address, const QVector<quint16> &ports, int timeoutMs,
+                                      const std::atomic_bool *cancel)
+{
+    sockaddr_storage to{};
+    auto &v4 = reinterpret_cast<sockaddr_in &>(to);
+    v4.sin_family = AF_INET;
+    v4.sin_addr.s_addr = htonl(address);
+    return probePorts(to, sizeof(sockaddr_in), address != 0, ports, timeoutMs, cancel);
+}
+
+QVector<TcpProbeResult> tcpProbePorts6(const Ip6Address &address, quint32 scopeId, const QVector<quint16> &ports,
+                                       int timeoutMs, const std::atomic_bool *cancel)
+{
+    sockaddr_storage to{};
+    auto &v6 = reinterpret_cast<sockaddr_in6 &>(to);
+    v6.sin6_family = AF_INET6;
+    std::memcpy(v6.sin6_addr.s6_addr, address.data(), address.size());
+    v6.sin6_scope_id = scopeId;
+    const bool unspecified = std::all_of(address.begin(), address.end(), [](uint8_t b) { return b == 0; });
+    return probePorts(to, sizeof(sockaddr_in6), !unspecified, ports, timeoutMs, cancel);
 }
 
 TcpProbeResult tcpProbe(quint32 address, quint16 port, int timeoutMs, const std::atomic_bool *cancel)

@@ -20,11 +20,11 @@ TCallInbox::~TCallInbox()
 
 void TCallInbox::Queue(std::function<void()> call)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(std::move(call));
-    }
-    // One wake-up per call, so each runs in a turn of its own.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_calls.push_back(std::move(call));
+    // One wake-up per call, so each runs in a turn of its own. Posted under
+    // the lock, so that what posting touches (this object among it) comes
+    // before the call's run also for a thread checker.
     QMetaObject::invokeMethod(this, "runNext", Qt::QueuedConnection);
 }
 
@@ -54,13 +54,19 @@ public:
         std::function<void()> step; // empty: the job's end
     };
 
+    ~TWorkerHost() override
+    {
+        // After the owner's last Take, under the same lock.
+        std::deque<TNote> dropped;
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        dropped.swap(m_outbox);
+    }
+
     void Note(TNote note)
     {
-        {
-            std::lock_guard<std::mutex> lock(m_outMutex);
-            m_outbox.push_back(std::move(note));
-        }
-        emit ready();
+        std::lock_guard<std::mutex> lock(m_outMutex);
+        m_outbox.push_back(std::move(note));
+        emit ready(); // under the lock, as TCallInbox::Queue posts
     }
     bool Take(TNote *note)
     {
@@ -71,9 +77,6 @@ public:
         m_outbox.pop_front();
         return true;
     }
-
-public slots:
-    void quitThread() { thread()->quit(); }
 
 signals:
     void ready();
@@ -109,7 +112,7 @@ TBackgroundWorker::~TBackgroundWorker()
 {
     Cancel();
     disconnect(m_host, nullptr, this, nullptr);
-    QMetaObject::invokeMethod(m_host, "quitThread", Qt::QueuedConnection);
+    static_cast<TWorkerHost *>(m_host)->Queue([] { QThread::currentThread()->quit(); });
     if (m_thread->wait(QDeadlineTimer(50))) {
         delete m_thread;
         return;

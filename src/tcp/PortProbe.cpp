@@ -1,5 +1,6 @@
 #include "tcp/PortProbe.h"
 
+#include "inet/HostAddress.h"
 #include "platform/NameService.h"
 #include "platform/TcpProbe.h"
 #include "support/Orvik_Edit.h"
@@ -10,6 +11,18 @@
 namespace PortProbe {
 
 namespace {
+
+const QString Unresolved = QStringLiteral("0.0.0.0");
+
+// Every port of ports on the address of ip (dotted or IPv6 text).
+QVector<Platform::TcpProbeResult> probeAddress(const QString &ip, const QVector<quint16> &ports, int timeoutMs,
+                                               const std::atomic_bool *cancel)
+{
+    const HostAddress::Parsed parsed = HostAddress::parseHost(ip);
+    if (parsed.kind == HostAddress::Parsed::Literal && parsed.address.isIPv6())
+        return Platform::tcpProbePorts6(parsed.address.ipv6, parsed.address.scopeId, ports, timeoutMs, cancel);
+    return Platform::tcpProbePorts(Platform::parseIPv4(ip).value_or(0), ports, timeoutMs, cancel);
+}
 
 // Lines of an established connection: made, then closed again at once.
 void connectedLines(TTcpLines &lines, const QDateTime &at)
@@ -27,11 +40,12 @@ void closedLines(TTcpLines &lines, const QDateTime &at)
 TTcpLines resultLines(const QString &stamp, const QString &ip, quint16 port, bool open, TColor color)
 {
     const QString state = open ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
+    const QString family = ip.contains(u':') ? QStringLiteral("IPv6") : QStringLiteral("IPv4");
     return {
         {TTcpPane::Debug,
-         stamp + QStringLiteral(">> Check IPv4 %1, TCP Port No %2 - %3").arg(ip).arg(port).arg(state), color},
+         stamp + QStringLiteral(">> Check %4 %1, TCP Port No %2 - %3").arg(ip).arg(port).arg(state, family), color},
         {open ? TTcpPane::OpenPorts : TTcpPane::ClosePorts,
-         stamp + QStringLiteral("IPv4 Address %1, TCP Port No: %2 ... Status [ %3 ]").arg(ip).arg(port).arg(state),
+         stamp + QStringLiteral("%4 Address %1, TCP Port No: %2 ... Status [ %3 ]").arg(ip).arg(port).arg(state, family),
          color},
     };
 }
@@ -63,6 +77,16 @@ TTcpLine StatusLine(const QDateTime &at, const QString &status)
             ClientStatusColor};
 }
 
+QString ResolveHost(const QString &host)
+{
+    const QString ip = Orvik_Net::GetIP(host);
+    if (ip != Unresolved)
+        return ip;
+    // No IPv4 address: an IPv6 literal, or a name with IPv6 addresses only.
+    const HostAddress::Resolved r = HostAddress::resolveHost(host, false);
+    return r.ok && r.address.isIPv6() ? r.address.text() : Unresolved;
+}
+
 TTcpLines ResultLines(const QDateTime &at, const QString &ip, quint16 port, bool open, TColor color)
 {
     return resultLines(Orvik_Edit::DebugStamp(at), ip, port, open, color);
@@ -79,11 +103,10 @@ TPortProbe ProbePort(const QString &host, quint16 port, int timeoutMs, TColor re
             lines << line;
     };
     write(StatusLine(QDateTime::currentDateTime(), QStringLiteral("Resolving hostname %1.").arg(host)));
-    const QString ip = Orvik_Net::GetIP(host);
+    const QString ip = ResolveHost(host);
     const QDateTime before = QDateTime::currentDateTime();
     write(StatusLine(before, QStringLiteral("Connecting to %1.").arg(ip)));
-    const quint32 address = Platform::parseIPv4(ip).value_or(0);
-    const Platform::TcpProbeResult r = Platform::tcpProbe(address, port, timeoutMs, cancel);
+    const Platform::TcpProbeResult r = probeAddress(ip, {port}, timeoutMs, cancel).value(0);
     return outcome(port, ip, r, Orvik_Edit::DebugStamp(before), std::move(lines), resultColor);
 }
 
@@ -94,8 +117,7 @@ QList<TPortProbe> ProbeBlock(const QString &ip, int first, int last, int timeout
     for (int port = first; port <= last; ++port)
         ports << quint16(port);
     const QDateTime before = QDateTime::currentDateTime();
-    const quint32 address = Platform::parseIPv4(ip).value_or(0);
-    const QVector<Platform::TcpProbeResult> results = Platform::tcpProbePorts(address, ports, timeoutMs, cancel);
+    const QVector<Platform::TcpProbeResult> results = probeAddress(ip, ports, timeoutMs, cancel);
     // Every port of the block was asked for at the same time: the same lines
     // and stamp start each one's lines.
     const TTcpLines lines{StatusLine(before, QStringLiteral("Resolving hostname %1.").arg(ip)),

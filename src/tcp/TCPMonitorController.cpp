@@ -107,7 +107,7 @@ void TTCPMonitorController::SetParams(TScanSettingsText &edits)
     const QString host = edits.Address;
     const bool scanning = m_scanning;
     // A protocol connect or request made meanwhile sets the address the record carries.
-    m_worker->Run<QString>([host] { return Orvik_Net::GetIP(host); },
+    m_worker->Run<QString>([host] { return PortProbe::ResolveHost(host); },
                            [this, host, scanning, target = m_targetNo](QString ip) {
                                if (scanning || target == m_targetNo)
                                    resolved(host, ip, scanning);

@@ -56,7 +56,10 @@ inline QStringList DebugLines(const QString &host, const QString &ip, int port, 
                   "[ts]\t>> CLIENT STATUS ... Connecting to " + ip + "."};
     if (open)
         l << "[ts]\t>> CLIENT STATUS ... Connected." << "[ts]\t>> CLIENT CONNECT TO SERVER ...";
-    l << QStringLiteral("[ts]\t>> Check IPv4 %1, TCP Port No %2 - %3").arg(ip).arg(port).arg(open ? "OPEN" : "CLOSE");
+    l << QStringLiteral("[ts]\t>> Check %4 %1, TCP Port No %2 - %3")
+             .arg(ip)
+             .arg(port)
+             .arg(open ? "OPEN" : "CLOSE", ip.contains(':') ? "IPv6" : "IPv4");
     if (open)
         l << "[ts]\t>> CLIENT STATUS ... Disconnecting." << "[ts]\t>> CLIENT STATUS ... Disconnected.";
     return l;
@@ -64,10 +67,10 @@ inline QStringList DebugLines(const QString &host, const QString &ip, int port, 
 
 inline QString PortLine(const QString &ip, int port, bool open)
 {
-    return QStringLiteral("[ts]\tIPv4 Address %1, TCP Port No: %2 ... Status [ %3 ]")
+    return QStringLiteral("[ts]\t%4 Address %1, TCP Port No: %2 ... Status [ %3 ]")
         .arg(ip)
         .arg(port)
-        .arg(open ? "OPEN" : "CLOSE");
+        .arg(open ? "OPEN" : "CLOSE", ip.contains(':') ? "IPv6" : "IPv4");
 }
 
 } // namespace TcpTest

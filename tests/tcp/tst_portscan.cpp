@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -240,6 +241,54 @@ private slots:
         QVERIFY(r.debug.last().contains("does not resolve"));
         QCOMPARE(r.closed.size(), 1);
         QCOMPARE(r.processLamp, QList<bool>({true, false}));
+    }
+
+    // An IPv6 host, typed as a literal with or without brackets: the check
+    // and both kinds of scan probe it over IPv6 and say so in their lines.
+    void ipv6Host_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("literal, one per tick") << "::1" << false;
+        QTest::newRow("brackets, fast") << "[::1]" << true;
+    }
+    void ipv6Host()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, fast);
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHostIPv6))
+            QSKIP("no IPv6 loopback here");
+        const int open = server.serverPort();
+        // The next port, or the one before: taken, then let go, so nobody listens there.
+        int closed = 0;
+        for (const int candidate : {open + 1, open - 1}) {
+            QTcpServer gone;
+            if (candidate > 0 && candidate < 65536 && gone.listen(QHostAddress::LocalHostIPv6, quint16(candidate))) {
+                closed = candidate;
+                break;
+            }
+        }
+        QVERIFY(closed);
+        const QString ip = QStringLiteral("::1");
+
+        TTCPMonitorController c;
+        c.FastScan = fast;
+        TRecorder r(&c);
+        QString host = typed;
+        c.CheckTCPPort(host, QString::number(open));
+        QTRY_COMPARE(r.results.size(), 2);
+        QCOMPARE(r.results.last(), TTestResult::Open);
+        QCOMPARE(Masked(r.debug), DebugLines(typed, ip, open, true));
+        QCOMPARE(Masked(r.open), QStringList{PortLine(ip, open, true)});
+
+        TRecorder scan(&c);
+        TScanSettingsText t = settings(typed, std::min(open, closed), std::max(open, closed));
+        c.ScanTCPPorts(t);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.IsScanning(), 10000);
+        QCOMPARE(c.Address, ip);
+        QCOMPARE(Masked(scan.open), QStringList{PortLine(ip, open, true)});
+        QCOMPARE(Masked(scan.closed), QStringList{PortLine(ip, closed, false)});
     }
 
     // A range scan in both modes: every port once, in order, the same lines,
