@@ -27,5 +27,8 @@ cmake --build "$TSAN_DIR" -j"$(nproc)"
 # such libraries make (memcpy, malloc, free ...) and nothing else: every
 # access of the program's own code is still checked, and the program hands
 # data between its threads under std::mutex, which the sanitizer sees.
-TSAN_OPTIONS="second_deadlock_stack=1 exitcode=66 ignore_noninstrumented_modules=1 suppressions=$ROOT/scripts/tsan-suppressions.txt" \
+# die_after_fork=0: a test that starts a child program (QProcess forks, then
+# executes the program) would otherwise end at its first child, as the
+# sanitizer refuses any thread in the child of a process with threads.
+TSAN_OPTIONS="second_deadlock_stack=1 exitcode=66 ignore_noninstrumented_modules=1 die_after_fork=0 suppressions=$ROOT/scripts/tsan-suppressions.txt" \
   "$ROOT/scripts/testnet.sh" ctest --test-dir "$TSAN_DIR" --output-on-failure --timeout 3600 "$@"
