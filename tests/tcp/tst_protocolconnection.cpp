@@ -14,6 +14,11 @@
 #include <QThread>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 int labPort(int offset)
@@ -193,6 +198,48 @@ private slots:
         QVERIFY2(sent >= 0 && received > sent && header > received, qPrintable(console));
         QVERIFY(console.contains("User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64)"));
         QVERIFY(lines.text(TTcpPane::Debug).contains("Connected to 127.0.0.1"));
+    }
+
+    // An IPv6 literal in the address: the request goes over IPv6 (a one-shot
+    // server on ::1 answers it).
+    void httpGetOverIPv6()
+    {
+        const int listener = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in6 local{};
+        local.sin6_family = AF_INET6;
+        local.sin6_addr = in6addr_loopback;
+        if (bind(listener, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0 || listen(listener, 1) != 0) {
+            close(listener);
+            QSKIP("no IPv6 loopback here");
+        }
+        socklen_t length = sizeof local;
+        getsockname(listener, reinterpret_cast<sockaddr *>(&local), &length);
+        QByteArray asked;
+        std::thread server([listener, &asked] {
+            const int peer = accept(listener, nullptr, nullptr);
+            if (peer < 0)
+                return;
+            char buffer[4096];
+            while (!asked.contains("\r\n\r\n")) {
+                const ssize_t n = recv(peer, buffer, sizeof buffer, 0);
+                if (n <= 0)
+                    break;
+                asked.append(buffer, n);
+            }
+            const char answer[] = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nsix!";
+            send(peer, answer, sizeof answer - 1, MSG_NOSIGNAL);
+            close(peer);
+        });
+        TLines lines;
+        const THttpExchangeAnswer a =
+            HttpExchange(request(QStringLiteral("http://[::1]:%1/six").arg(ntohs(local.sin6_port))), lines.sink, nullptr);
+        server.join();
+        close(listener);
+        QCOMPARE(a.Error, QString());
+        QCOMPARE(a.Status, 200L);
+        QCOMPARE(a.Body, QByteArray("six!"));
+        QVERIFY2(asked.startsWith("GET /six HTTP/1.1\r\nHost: [::1]:"), asked.constData());
     }
 
     void httpRedirects_data()
