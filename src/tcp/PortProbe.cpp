@@ -41,11 +41,14 @@ TTcpLines resultLines(const QString &stamp, const QString &ip, quint16 port, boo
 {
     const QString state = open ? QStringLiteral("OPEN") : QStringLiteral("CLOSE");
     const QString family = ip.contains(u':') ? QStringLiteral("IPv6") : QStringLiteral("IPv4");
+    // One pass, so that nothing in the address text (a zone "%3") is taken for a marker.
     return {
         {TTcpPane::Debug,
-         stamp + QStringLiteral(">> Check %4 %1, TCP Port No %2 - %3").arg(ip).arg(port).arg(state, family), color},
+         stamp + QStringLiteral(">> Check %1 %2, TCP Port No %3 - %4").arg(family, ip, QString::number(port), state),
+         color},
         {open ? TTcpPane::OpenPorts : TTcpPane::ClosePorts,
-         stamp + QStringLiteral("%4 Address %1, TCP Port No: %2 ... Status [ %3 ]").arg(ip).arg(port).arg(state, family),
+         stamp + QStringLiteral("%1 Address %2, TCP Port No: %3 ... Status [ %4 ]")
+                     .arg(family, ip, QString::number(port), state),
          color},
     };
 }
