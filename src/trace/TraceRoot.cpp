@@ -43,6 +43,9 @@ TraceRoot::~TraceRoot()
 {
     Stop();
     wait();
+    {
+        std::lock_guard<std::mutex> lock(m_handOver->mutex); // see run
+    }
     delete m_inbox;
 }
 
@@ -115,6 +118,10 @@ void TraceRoot::run()
     } catch (const TStopped &) {
     }
     TraceHandle.reset();
+    // The last step is followed by the hand-over's lock, which the
+    // destructor takes after wait: a thread checker, which cannot see
+    // through QThread::wait, sees the order there.
+    std::lock_guard<std::mutex> lock(m_handOver->mutex);
 }
 
 namespace {

@@ -75,6 +75,12 @@ struct TScript {
         starts.clear();
         clock.start();
     }
+    // For a wait while the pinger may still run.
+    int Calls()
+    {
+        QMutexLocker l(&lock);
+        return calls;
+    }
 };
 TScript Script;
 
@@ -316,7 +322,7 @@ private slots:
     void pingerFailureShownOncePerRun()
     {
         monitor(QStringLiteral("broken"), 0);
-        QTRY_VERIFY(Script.calls >= 3);
+        QTRY_VERIFY(Script.Calls() >= 3);
         QCOMPARE(m_messages, QStringList{QStringLiteral("Can not have the Ping handle.")});
         QCOMPARE(pings()->RecordCount(), 0);
         // Monitoring goes on, and stops.
