@@ -256,12 +256,15 @@ private slots:
         edit("AddressEdit")->setText("http://127.0.0.1:" + lab(0) + "/hop/3");
         edit("PortEdit")->setText("8080"); // the URL decides the port
         F()->HtmlGetActionExecute();
-        QTRY_VERIFY_WITH_TIMEOUT(text("ConsoleMemo").contains("</html>"), 10000);
+        // The request over, and everything it wrote in the console.
+        QTRY_VERIFY_WITH_TIMEOUT(!F()->Controller()->Protocols()->Busy() && text("ConsoleMemo").contains("</html>"),
+                                 10000);
         const QString console = text("ConsoleMemo");
         QCOMPARE(console.count("REDIRECT INFORMATION"), 3);
         const int lastRedirect = console.indexOf("Redirect No: \t3");
         const int result = console.indexOf("SERVER HTTP PROTOCOL GET RESULT");
-        QVERIFY2(lastRedirect > 0 && result > lastRedirect, qPrintable(console.left(3000)));
+        QVERIFY2(lastRedirect > 0 && result > lastRedirect,
+                 qPrintable(QStringLiteral("%1 %2\n").arg(lastRedirect).arg(result) + console.right(2500)));
         QVERIFY(console.indexOf("HEADER INFORMATION", lastRedirect) < result);
         QCOMPARE(colorOf("ConsoleMemo", "SERVER HTTP PROTOCOL GET RESULT"), QColor(0x80, 0x80, 0x00));
         QCOMPARE(colorOf("ConsoleMemo", "REDIRECT INFORMATION"), QColor(0x80, 0x80, 0xC0));
