@@ -1,5 +1,6 @@
 #include "address/Whois.h"
 
+#include "inet/HostAddress.h"
 #include "platform/NameService.h"
 #include "settings/ServiceSettingsStore.h"
 #include "support/BackgroundWorker.h"
@@ -32,10 +33,16 @@ QString CurrentWhoisServer(const TServiceSettings &settings)
 
 std::optional<QByteArray> WhoisQueryLine(const QString &address)
 {
-    const std::optional<quint32> value = Platform::parseIPv4(address);
-    if (!value)
+    if (const std::optional<quint32> value = Platform::parseIPv4(address))
+        return Platform::ipv4ToText(*value).toLatin1() + " -B\r\n";
+    // An IPv6 literal is asked in its RFC 5952 text (a zone means nothing to
+    // a registry), an IPv4-mapped one as the IPv4 address it holds.
+    const HostAddress::Parsed parsed = HostAddress::parseHost(address);
+    if (parsed.kind != HostAddress::Parsed::Literal)
         return std::nullopt;
-    return Platform::ipv4ToText(*value).toLatin1() + " -B\r\n";
+    const HostAddress::Address &a = parsed.address;
+    return (a.isIPv6() ? QByteArray::fromStdString(Platform::ip6Text(a.ipv6)) : Platform::ipv4ToText(a.ipv4).toLatin1())
+           + " -B\r\n";
 }
 
 
@@ -126,9 +133,9 @@ void TWhoisController::Cancel()
 
 void TWhoisController::Start(const QString &address)
 {
-    if (!Platform::isIPv4Address(address)) {
+    if (!WhoisQueryLine(address)) {
         Cancel();
-        emit Failure(QStringLiteral("There is no whois query for \"%1\": it is not an IPv4 address.").arg(address));
+        emit Failure(QStringLiteral("There is no whois query for \"%1\": it is not an IPv4 or IPv6 address.").arg(address));
         emit Finished(false);
         return;
     }
@@ -153,6 +160,30 @@ struct TWhoisAnswer {
     Platform::WhoisReply reply;
 };
 
+// The address a host's whois is asked for: the IPv4 address its ping was
+// answered from when the host still has it, else its first IPv4 address; an
+// IPv6 literal, a name with IPv6 addresses only, or a host its ping reached
+// over IPv6 is asked for by its IPv6 address. Blocks on the name service.
+QString whoisAddress(const QString &host, const QString &replied, QString *error)
+{
+    using HostAddress::Parsed;
+    const Parsed answered = HostAddress::parseHost(replied);
+    const bool repliedIPv6 = answered.kind == Parsed::Literal && answered.address.isIPv6();
+    const Parsed typed = HostAddress::parseHost(host);
+    if (typed.kind == Parsed::Name ? !repliedIPv6 : typed.kind == Parsed::Literal && !typed.address.isIPv6()) {
+        const QList<quint32> addresses = Platform::resolveIPv4(host);
+        if (!addresses.isEmpty()) {
+            const std::optional<quint32> ipv4 = Platform::parseIPv4(replied);
+            return Platform::ipv4ToText(ipv4 && addresses.contains(*ipv4) ? *ipv4 : addresses.first());
+        }
+    }
+    const HostAddress::Resolved r = HostAddress::resolveHost(host, repliedIPv6);
+    if (r.ok)
+        return r.address.isIPv6() ? QString::fromStdString(Platform::ip6Text(r.address.ipv6)) : r.address.text();
+    *error = QStringLiteral("There is no whois query for \"%1\": the name does not resolve to an IPv4 or IPv6 address.").arg(host);
+    return QString();
+}
+
 } // namespace
 
 void TWhoisController::run(const QString &host, const QString &replied)
@@ -169,13 +200,9 @@ void TWhoisController::run(const QString &host, const QString &replied)
     m_worker->Run<TWhoisAnswer>(
         [exchange, server, host, replied, limits](const TWorkerJob &job) {
             TWhoisAnswer a;
-            const QList<quint32> addresses = Platform::resolveIPv4(host);
-            if (addresses.isEmpty()) {
-                a.reply.error = QStringLiteral("There is no whois query for \"%1\": the name does not resolve to an IPv4 address.").arg(host);
+            a.address = whoisAddress(host, replied, &a.reply.error);
+            if (a.address.isEmpty())
                 return a;
-            }
-            const std::optional<quint32> answered = Platform::parseIPv4(replied);
-            a.address = Platform::ipv4ToText(answered && addresses.contains(*answered) ? *answered : addresses.first());
             Platform::WhoisLimits l = limits;
             l.cancel = job.CancelFlag();
             a.reply = exchange(server, *WhoisQueryLine(a.address), l);

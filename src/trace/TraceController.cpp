@@ -6,6 +6,7 @@
 #include "ping/QueuedStatusPingSink.h"
 #include "ping/StandardPing.h"
 #include "platform/NameService.h"
+#include "settings/PingSettingsStore.h"
 #include "support/BackgroundWorker.h"
 #include "support/Orvik_Edit.h"
 #include "support/Orvik_Net.h"
@@ -68,7 +69,9 @@ void TTraceController::StartTrace(const QString &address)
     engine->ProbeTimeout = ProbeTimeout;
     engine->OpenEcho = OpenEcho;
     engine->Fast = FastTrace;
-    engine->PreferIPv6 = PreferIPv6;
+    // A name with A and AAAA records is traced over IPv6 when the ping
+    // settings say "Prefer IPv6", as the main window pings it.
+    engine->PreferIPv6 = PingSettingsStore().Value().PreferIPv6;
     connect(engine, &QThread::finished, this, [this, engine] {
         m_engines.removeOne(engine);
         delete engine;

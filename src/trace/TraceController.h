@@ -53,8 +53,6 @@ public:
     std::function<std::unique_ptr<Platform::IcmpEcho>()> OpenEcho;
     // Traces started from now on send all their probes at once (TraceRoot::Fast).
     bool FastTrace = false;
-    // A name with A and AAAA records is traced over IPv6 (the ping settings' "Prefer IPv6").
-    bool PreferIPv6 = false;
 
     TResultTable *TraceData() const { return m_table; }
     // The most recently started trace while its thread runs, else null.

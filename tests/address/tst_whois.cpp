@@ -185,6 +185,11 @@ void TestWhois::queryLine_data()
     QTest::newRow("name") << "lab-host.orvik.test" << QByteArray();
     QTest::newRow("octet too big") << "1.2.3.256" << QByteArray();
     QTest::newRow("three fields") << "1.2.3" << QByteArray();
+    QTest::newRow("IPv6, in RFC 5952 text") << "2001:DB8:0:0::1" << QByteArray("2001:db8::1 -B\r\n");
+    QTest::newRow("IPv6 in brackets") << "[2001:db8::1]" << QByteArray("2001:db8::1 -B\r\n");
+    QTest::newRow("IPv4-mapped: the IPv4 address") << "::ffff:192.0.2.1" << QByteArray("192.0.2.1 -B\r\n");
+    QTest::newRow("IPv6, two gaps") << "2001:db8::1::2" << QByteArray();
+    QTest::newRow("IPv6, text after") << "2001:db8::1 -T person" << QByteArray();
 }
 
 void TestWhois::queryLine()
@@ -265,7 +270,7 @@ void TestWhois::failures_data()
     QTest::newRow("closes at once") << "close" << "closed the connection without an answer";
     QTest::newRow("refused") << "refused" << "Connection refused";
     QTest::newRow("unknown name") << "unknown" << "could not be found";
-    QTest::newRow("no address") << "no address" << "is not an IPv4 address";
+    QTest::newRow("no address") << "no address" << "is not an IPv4 or IPv6 address";
 }
 
 void TestWhois::failures()

@@ -109,6 +109,10 @@ private slots:
                                                      << "Whois of 203.0.113.10 (dest.orvik.test) at ";
         QTest::newRow("an address that does not answer") << "198.51.100.99" << QByteArray("198.51.100.99 -B\r\n")
                                                          << "Whois of 198.51.100.99 at ";
+        QTest::newRow("an IPv6 address") << "2001:DB8:113:0::10" << QByteArray("2001:db8:113::10 -B\r\n")
+                                         << "Whois of 2001:db8:113::10 (2001:DB8:113:0::10) at ";
+        QTest::newRow("a name with IPv6 addresses only") << "dest6.orvik.test" << QByteArray("2001:db8:113::10 -B\r\n")
+                                                         << "Whois of 2001:db8:113::10 (dest6.orvik.test) at ";
         QTest::newRow("a name that does not resolve") << "nowhere.orvik.test" << QByteArray() << QString();
     }
 

@@ -519,21 +519,21 @@ private slots:
     // Requests given all at once are still sent at least MinRequestSpacing
     // apart, IPv4 and IPv6 alike and together: n requests take at least
     // n - 1 spacings (a lower bound, which a slow machine only exceeds
-    // further).
+    // further), so 300 across both families take 3 s.
     void helperSpacesRequests_data()
     {
         QTest::addColumn<QByteArray>("requests");
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("IPv4") << QByteArray("ECHO 127.0.0.1 64 0 2000 0\n").repeated(50) << QByteArray("RESULT 1 0 ");
         QTest::newRow("IPv6") << QByteArray("ECHO6 ::1 64 0 2000 0\n").repeated(50) << QByteArray("RESULT6 1 0 ");
-        QTest::newRow("both, alternating")
-            << QByteArray("ECHO 127.0.0.1 64 0 2000 0\nECHO6 ::1 64 0 2000 0\n").repeated(25) << QByteArray("RESULT");
+        QTest::newRow("300, both alternating")
+            << QByteArray("ECHO 127.0.0.1 64 0 2000 0\nECHO6 ::1 64 0 2000 0\n").repeated(150) << QByteArray("RESULT");
     }
     void helperSpacesRequests()
     {
         QFETCH(QByteArray, requests);
         QFETCH(QByteArray, answer);
-        constexpr int Requests = 50;
+        const int Requests = int(requests.count('\n'));
         REQUIRE_HELPER_AS_NOBODY(helper);
         QProcess process;
         process.start(QStringLiteral("setpriv"), asNobody(helper));
@@ -544,7 +544,6 @@ private slots:
 
         QElapsedTimer clock;
         clock.start();
-        QCOMPARE(requests.count('\n'), Requests);
         process.write(requests);
         process.closeWriteChannel();
         QVERIFY(process.waitForFinished(30000));

@@ -10,6 +10,9 @@
 #include "tcp/TCPMonitorController.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -342,6 +345,54 @@ private slots:
         QCOMPARE(int(c.PortNo), 85);
         QCOMPARE(c.Address, ip);
         QCOMPARE(c.Outstanding(), 0);
+    }
+
+    // The lab host scanned by name over each family agrees port by port with
+    // nmap's connect scan of the same range: its open ports are the ones we
+    // find OPEN, and every other port of the range is written CLOSE once.
+    void agreesWithNmap_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QStringList>("nmapFamily");
+        QTest::newRow("IPv4") << "tcplab.orvik.test" << Lab() << QStringList();
+        QTest::newRow("IPv6 (AAAA only)") << "tcplab6.orvik.test" << qEnvironmentVariable("ORVIK_TCP_LAB6")
+                                         << QStringList{"-6"};
+    }
+    void agreesWithNmap()
+    {
+        TCP_REQUIRE_LAB();
+        QFETCH(QString, name);
+        QFETCH(QString, ip);
+        QFETCH(QStringList, nmapFamily);
+        constexpr int First = 19, Last = 84; // open 21, 22, 80; dropped 81, rejected 82; closed the rest
+        ORVIK_REQUIRE(!QStandardPaths::findExecutable(QStringLiteral("nmap")).isEmpty(), "needs nmap");
+        QProcess nmap;
+        nmap.start(QStringLiteral("nmap"), nmapFamily + QStringList{"-sT", "-Pn", "-n", "--max-retries", "1",
+                                                                    "-p", QStringLiteral("%1-%2").arg(First).arg(Last),
+                                                                    "-oG", "-", ip});
+        QVERIFY(nmap.waitForFinished(60000));
+        QCOMPARE(nmap.exitCode(), 0);
+        const QString grepable = QString::fromUtf8(nmap.readAllStandardOutput());
+        QVERIFY2(grepable.contains(QStringLiteral("Host: ") + ip), qPrintable(grepable));
+        QList<int> nmapOpen;
+        static const QRegularExpression openPort(QStringLiteral("(\\d+)/open/tcp"));
+        for (auto m = openPort.globalMatch(grepable); m.hasNext();)
+            nmapOpen << m.next().captured(1).toInt();
+        QCOMPARE(nmapOpen, QList<int>({21, 22, 80}));
+
+        TTCPMonitorController c;
+        c.FastScan = true;
+        TRecorder r(&c);
+        TScanSettingsText t = settings(name, First, Last);
+        c.ScanTCPPorts(t);
+        QTRY_VERIFY_WITH_TIMEOUT(!c.IsScanning(), 20000);
+        QCOMPARE(c.Address, ip);
+        QStringList open, closed;
+        for (int port = First; port <= Last; ++port)
+            (nmapOpen.contains(port) ? open : closed) << PortLine(ip, port, nmapOpen.contains(port));
+        QCOMPARE(Masked(r.open), open);
+        QCOMPARE(Masked(r.closed), closed);
     }
 
     // Fast scan over several blocks (the next one probed while the last one

@@ -33,6 +33,7 @@
 #include <QLineSeries>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -668,24 +669,46 @@ private slots:
 
     // ---- In the lab -----------------------------------------------------
 
-    // A trace started with Enter in the address box fills the window.
+    // A trace started with Enter in the address box fills the window; a name
+    // with A and AAAA records is traced over IPv6 when the ping settings
+    // prefer it.
+    void labTrace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("preferIPv6");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("IPv4") << "dest.orvik.test" << false << "203.0.113.10";
+        QTest::newRow("A and AAAA: IPv4") << "dual.orvik.test" << false << "203.0.113.10";
+        QTest::newRow("A and AAAA, Prefer IPv6") << "dual.orvik.test" << true << "2001:db8:113::10";
+    }
     void labTrace()
     {
         ORVIK_REQUIRE_LAB();
-        F()->SetAddress(QStringLiteral("dest.orvik.test"));
+        QFETCH(QString, name);
+        QFETCH(bool, preferIPv6);
+        QFETCH(QString, destination);
+        TPingSettings settings = PingSettingsStore().Value();
+        settings.PreferIPv6 = preferIPv6;
+        PingSettingsStore().SetValue(settings);
+        const auto restore = qScopeGuard([] {
+            TPingSettings s = PingSettingsStore().Value();
+            s.PreferIPv6 = false;
+            PingSettingsStore().SetValue(s);
+        });
+        F()->SetAddress(name);
         QTest::keyClick(control("AddressEdit"), Qt::Key_Return);
         QVERIFY(control("StartTraceBtn")->isHidden());
         QVERIFY(!control("StopTraceBtn")->isHidden());
         QVERIFY(control<TIndicatorLamp>("ProcessIndicator")->isLit());
-        QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Tracert address dest.orvik.test"));
+        QCOMPARE(control<QLabel>("StatusLabel")->text(), QStringLiteral("Tracert address ") + name);
         waitComplete(20000);
         QCOMPARE(control<QTableView>("AddressDBGrid")->model()->rowCount(), 3);
         QCOMPARE(averages()->count(), 3);
         QCOMPARE(bars(), QList<int>({number(*table(), 2, "Ping01"), number(*table(), 2, "Ping02"),
                                      number(*table(), 2, "Ping03")}));
-        QVERIFY(results().contains(QStringLiteral("Router   3\t203.0.113.10\tdest.orvik.test")));
+        QVERIFY2(results().contains(QStringLiteral("Router   3\t") + destination), qPrintable(results()));
         QVERIFY(results().endsWith(QStringLiteral("\nTrace completed.")));
-        QVERIFY(control<TRichTextPane>("ProcessInfoMemo")->Text().contains(QStringLiteral("START TRACE ADDRESS 203.0.113.10")));
+        QVERIFY(control<TRichTextPane>("ProcessInfoMemo")->Text().contains(QStringLiteral("START TRACE ADDRESS ") + destination));
         QVERIFY(!control("StartTraceBtn")->isHidden());
         QVERIFY(control("StopTraceBtn")->isHidden());
         QVERIFY(!control<TIndicatorLamp>("ProcessIndicator")->isLit());
