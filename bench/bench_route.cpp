@@ -27,8 +27,8 @@ struct THop {
 
 QList<THop> ours(const QString &host, double *wallMs)
 {
-    const Platform::HostEntry entry = Platform::lookupHost(host);
-    if (!entry.found) {
+    const HostAddress::Resolved entry = HostAddress::resolveHost(host, false);
+    if (!entry.ok) {
         std::fprintf(stderr, "%s does not resolve (run inside scripts/testnet.sh)\n", qPrintable(host));
         std::exit(1);
     }
@@ -36,7 +36,7 @@ QList<THop> ours(const QString &host, double *wallMs)
     t.start();
     TRouteOptions o;
     o.Cycles = Cycles;
-    TRouteMonitor monitor(entry.addresses.first(), o);
+    TRouteMonitor monitor(entry.address, o);
     if (!monitor.Failure().isEmpty()) {
         std::fprintf(stderr, "%s\n", qPrintable(monitor.Failure()));
         std::exit(1);

@@ -535,12 +535,8 @@ int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextSt
         err << cannotResolve(o.TraceHost, host);
         return HeadlessBadArguments;
     }
-    if (host.address.isIPv6()) {
-        err << "OrvikPing: --cycles: the route monitor follows IPv4 routes only; " << host.address.text()
-            << " is an IPv6 address.\n";
-        return HeadlessBadArguments;
-    }
-    const quint32 destination = host.address.ipv4;
+    const HostAddress::Address &destination = host.address;
+    const QString destinationText = destination.text();
     TRouteOptions options;
     options.Cycles = o.Cycles;
     options.IntervalMs = o.Settings.Interval;
@@ -554,7 +550,7 @@ int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextSt
     }
     if (!o.Json) {
         out << QStringLiteral("route monitor to %1 (%2), %3 cycles, %4 hops max")
-                   .arg(o.TraceHost, Platform::ipv4ToText(destination))
+                   .arg(o.TraceHost, destinationText)
                    .arg(o.Cycles)
                    .arg(o.MaxHops)
             << '\n';
@@ -636,7 +632,7 @@ int RunHeadlessRouteMonitor(const THeadlessOptions &o, QTextStream &out, QTextSt
     }
     if (o.Json) {
         QJsonObject document{{QStringLiteral("host"), o.TraceHost},
-                             {QStringLiteral("ipv4"), Platform::ipv4ToText(destination)},
+                             {familyKey(destination), destinationText},
                              {QStringLiteral("cycles"), o.Cycles},
                              {QStringLiteral("interval_ms"), o.Settings.Interval},
                              {QStringLiteral("reached"), stats.Reached()},

@@ -3,11 +3,10 @@
 #include "ping/Orvik_Ping.h"
 #include "platform/NameService.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <netinet/icmp6.h>
 
 namespace {
 
@@ -23,12 +22,21 @@ constexpr int MaxHelpers = 16;
 
 bool TRouteProbe::FromDestination() const
 {
-    return Answered() && (Result.type == IcmpEchoReply || Result.type == IcmpDestUnreach);
+    if (!Answered())
+        return false;
+    return Result.ipv6 ? Result.type == ICMP6_ECHO_REPLY || Result.type == ICMP6_DST_UNREACH
+                       : Result.type == IcmpEchoReply || Result.type == IcmpDestUnreach;
+}
+
+bool TRouteProbe::TimeExceeded() const
+{
+    return Answered() && Result.type == (Result.ipv6 ? ICMP6_TIME_EXCEEDED : IcmpTimeExceeded);
 }
 
 // ---- Sending ---------------------------------------------------------------
 
-TRouteMonitor::TRouteMonitor(quint32 destination, const TRouteOptions &options, const TOpenEcho &openEcho)
+TRouteMonitor::TRouteMonitor(const HostAddress::Address &destination, const TRouteOptions &options,
+                             const TOpenEcho &openEcho)
     : m_destination(destination), m_options(options), m_start(Clock::now())
 {
     m_options.MaxHops = std::clamp(m_options.MaxHops, 1, 255);
@@ -141,7 +149,7 @@ void TRouteMonitor::work(Platform::IcmpEcho &echo)
         probe.Cycle = job.Cycle;
         probe.Ttl = job.Ttl;
         Platform::IcmpRequest request;
-        request.destination = qToBigEndian(m_destination);
+        m_destination.aim(request);
         request.data = reinterpret_cast<const uint8_t *>(m_data.constData());
         request.size = size_t(m_data.size());
         request.ttl = uint8_t(job.Ttl);
@@ -166,7 +174,7 @@ void TRouteMonitor::learn(const TRouteProbe &probe)
     if (probe.FromDestination()) {
         if (m_distance == 0 || probe.Ttl < m_distance)
             m_distance = probe.Ttl;
-    } else if (probe.Answered() && probe.Result.type == IcmpTimeExceeded && probe.Ttl == m_distance) {
+    } else if (probe.TimeExceeded() && probe.Ttl == m_distance) {
         m_distance = 0;
     }
 }
@@ -200,7 +208,7 @@ bool TRouteStats::Add(const TRouteProbe &probe)
         return true;
     if (probe.FromDestination())
         m_reached = true;
-    const QString address = Platform::ipv4ToText(qFromBigEndian(probe.Result.address));
+    const QString address = Platform::answerAddress(probe.Result);
     if (!hop.Addresses.contains(address))
         hop.Addresses << address;
     const double rtt = probe.RttMs();

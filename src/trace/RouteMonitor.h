@@ -16,6 +16,7 @@
 // TRouteStats counts. It takes the probes in the order they come back and
 // keeps one row per hop; probes beyond the distance known when they came
 // back are left out. Plain data, no threads: tested on its own.
+#include "inet/HostAddress.h"
 #include "platform/IcmpEcho.h"
 #include "support/BackgroundWorker.h"
 #include "support/HostAlert.h"
@@ -58,15 +59,18 @@ struct TRouteProbe {
     double RttMs() const { return Result.rttUs / 1000.0; }
     // The destination itself answered: an echo reply or destination unreachable.
     bool FromDestination() const;
+    // A router on the way answered: time exceeded.
+    bool TimeExceeded() const;
 };
 
 class TRouteMonitor {
 public:
     using TOpenEcho = std::function<std::unique_ptr<Platform::IcmpEcho>()>;
 
-    // destination in host byte order. Opens the ICMP handles and starts at
-    // once; when none opens, Failure() says why and nothing is sent.
-    TRouteMonitor(quint32 destination, const TRouteOptions &options, const TOpenEcho &openEcho = {});
+    // Probes the destination over its family. Opens the ICMP handles and
+    // starts at once; when none opens, Failure() says why and nothing is sent.
+    TRouteMonitor(const HostAddress::Address &destination, const TRouteOptions &options,
+                  const TOpenEcho &openEcho = {});
     // Stops and waits for the probes still out (each at most its time-out).
     ~TRouteMonitor();
     TRouteMonitor(const TRouteMonitor &) = delete;
@@ -93,7 +97,7 @@ private:
     void work(Platform::IcmpEcho &echo);
     void learn(const TRouteProbe &probe);
 
-    quint32 m_destination;
+    HostAddress::Address m_destination;
     TRouteOptions m_options;
     QByteArray m_data;
     QString m_failure;

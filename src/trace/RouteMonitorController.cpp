@@ -6,8 +6,6 @@
 #include "data/ResultTable.h"
 #include "support/BackgroundWorker.h"
 
-#include <QtEndian>
-
 namespace {
 
 struct TStarted {
@@ -48,12 +46,13 @@ void TRouteMonitorController::Start(const QString &address)
     emit StatusChanged(QStringLiteral("Route monitor ") + address);
     const TRouteOptions options = Options;
     const TRouteMonitor::TOpenEcho openEcho = OpenEcho;
+    const bool preferIPv6 = PingSettingsStore().Value().PreferIPv6;
     m_worker->Run<TStarted>(
-        [address, options, openEcho]() -> TStarted {
-            const Platform::HostEntry host = Platform::lookupHost(address.trimmed());
-            if (!host.found || host.addresses.isEmpty())
-                return {nullptr, QStringLiteral("Can not resolve %1: %2").arg(address, host.errorText())};
-            auto monitor = std::make_shared<TRouteMonitor>(host.addresses.first(), options, openEcho);
+        [address, options, openEcho, preferIPv6]() -> TStarted {
+            const HostAddress::Resolved host = HostAddress::resolveHost(address.trimmed(), preferIPv6);
+            if (!host.ok)
+                return {nullptr, QStringLiteral("Can not resolve %1: %2").arg(address, host.error)};
+            auto monitor = std::make_shared<TRouteMonitor>(host.address, options, openEcho);
             if (!monitor->Failure().isEmpty())
                 return {nullptr, monitor->Failure()};
             return {monitor, QString()};
@@ -99,7 +98,7 @@ void TRouteMonitorController::take()
         m_cycles = std::max(m_cycles, p.Cycle);
         if (!p.Answered())
             continue;
-        const QString address = Platform::ipv4ToText(qFromBigEndian(p.Result.address));
+        const QString address = Platform::answerAddress(p.Result);
         if (m_names.contains(address))
             continue;
         m_names.insert(address, QString());

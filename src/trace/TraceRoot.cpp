@@ -252,7 +252,7 @@ std::vector<TraceRoot::TProbeAnswer> TraceRoot::ProbeAllHops()
     // Every probe goes, as one at a time would send them all up to the
     // hop whose last probe the destination answers.
     options.LearnDistance = false;
-    TRouteMonitor monitor(Destination.ipv4, options, OpenEcho);
+    TRouteMonitor monitor(Destination, options, OpenEcho);
     std::vector<TProbeAnswer> answers(size_t(3 * IterationCount));
     std::vector<TRouteProbe> probes;
     while (!monitor.Done()) {
@@ -275,11 +275,8 @@ void TraceRoot::TraceHops()
     const QString destination = ipv6 ? QString::fromStdString(Platform::ip6Text(Destination.ipv6)) : Destination.text();
     std::optional<QString> latest = QString(); // the latest probe's answer
     QString lastAnswer = ipv6 ? QStringLiteral("::") : Platform::ipv4ToText(0); // the latest answer of this trace
-    // The fast trace's route monitor follows IPv4 routes: an IPv6 trace
-    // sends its probes one at a time.
-    const bool fastRun = Fast && !ipv6;
     std::vector<TProbeAnswer> fast;
-    if (fastRun)
+    if (Fast)
         fast = ProbeAllHops();
     for (int h = 1; latest != destination && h <= IterationCount; ++h) {
         TraceReport.clear();
@@ -288,9 +285,9 @@ void TraceRoot::TraceHops()
         for (int j = 0; j < 3; ++j) {
             QElapsedTimer clock;
             clock.start();
-            if (fastRun)
+            if (Fast)
                 checkStopped();
-            latest = fastRun ? fast[size_t((h - 1) * 3 + j)].node : SimplePingAddress(quint8(h));
+            latest = Fast ? fast[size_t((h - 1) * 3 + j)].node : SimplePingAddress(quint8(h));
             if (latest) {
                 answered = true;
                 lastAnswer = *latest;
@@ -299,7 +296,7 @@ void TraceRoot::TraceHops()
                 TraceReport = QString::asprintf("Router %3u", unsigned(h));
                 ResultHopNo = h;
             }
-            const qint32 elapsed = fastRun ? fast[size_t((h - 1) * 3 + j)].elapsed : qint32(clock.elapsed());
+            const qint32 elapsed = Fast ? fast[size_t((h - 1) * 3 + j)].elapsed : qint32(clock.elapsed());
             handOver([j, elapsed](ITraceTarget *t) { t->SetPingBar(j, elapsed); });
             ResultPing[j] = elapsed;
             sum += elapsed;

@@ -509,6 +509,17 @@ private slots:
 
         const TRun dark = runHeadless({"--trace", "dark.orvik.test", "--cycles", "2", "-W", "0.2", "-m", "3"}, m_config.path());
         QCOMPARE(dark.exitCode, 1);
+
+        // Over IPv6: the destination under its family's key, the routers' IPv6 addresses.
+        const TRun six = runHeadless({"--trace", "dest6.orvik.test", "--cycles", "2", "-i", "0.05", "-W", "0.5", "--json"},
+                                     m_config.path());
+        QCOMPARE(six.exitCode, 0);
+        const QJsonObject sixDoc = QJsonDocument::fromJson(six.out).object();
+        QCOMPARE(sixDoc.value("ipv6").toString(), QStringLiteral("2001:db8:113::10"));
+        const QJsonArray sixHops = sixDoc.value("hops").toArray();
+        QCOMPARE(sixHops.size(), 3);
+        QCOMPARE(sixHops.at(1).toObject().value("addresses").toArray().at(0).toObject().value("address").toString(),
+                 QStringLiteral("2001:db8:2::2"));
     }
 
     // Several hosts at once: one document per host in the order given, each

@@ -38,10 +38,10 @@ TRouteProbe probe(int ttl, int distance, std::optional<double> rttMs, const char
 // Runs the monitor to the end and counts everything that came back.
 TRouteStats run(const QString &host, TRouteOptions options, const std::function<void(int cycle)> &onCycle = {})
 {
-    const Platform::HostEntry entry = Platform::lookupHost(host);
-    if (!entry.found)
+    const HostAddress::Resolved resolved = HostAddress::resolveHost(host, false);
+    if (!resolved.ok)
         qFatal("lab name not found");
-    TRouteMonitor monitor(entry.addresses.first(), options);
+    TRouteMonitor monitor(resolved.address, options);
     if (!monitor.Failure().isEmpty())
         qFatal("%s", qPrintable(monitor.Failure()));
     TRouteStats stats;
@@ -184,6 +184,35 @@ private slots:
         }
     }
 
+    // Over IPv6: the routers' hop-limit answers, the destination's distance
+    // learnt from its echo replies, and a silent router counted as lost.
+    void labIPv6_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QStringList>("hops"); // empty: the hop never answers
+        QTest::newRow("answering") << "dest6.orvik.test" << QStringList{"2001:db8:1::2", "2001:db8:2::2", "2001:db8:113::10"};
+        QTest::newRow("silent router") << "silent6.orvik.test" << QStringList{"2001:db8:1::2", "", "2001:db8:113::30"};
+    }
+    void labIPv6()
+    {
+        ORVIK_REQUIRE_LAB();
+        QFETCH(QString, host);
+        QFETCH(QStringList, hops);
+        TRouteOptions o;
+        o.IntervalMs = 20;
+        o.TimeoutMs = 300;
+        o.Cycles = 5;
+        const TRouteStats stats = run(host, o);
+        QVERIFY(stats.Reached());
+        QCOMPARE(stats.Hops().size(), hops.size());
+        for (int i = 0; i < hops.size(); ++i) {
+            const THopStats &hop = stats.Hops().at(i);
+            QCOMPARE(hop.Addresses, hops.at(i).isEmpty() ? QStringList() : QStringList{hops.at(i)});
+            QCOMPARE(hop.Sent, 5);
+            QCOMPARE(hop.Received, hops.at(i).isEmpty() ? 0 : 5);
+        }
+    }
+
     void labDelay()
     {
         ORVIK_REQUIRE_LAB();
@@ -283,12 +312,12 @@ private slots:
     void labStop()
     {
         ORVIK_REQUIRE_LAB();
-        const Platform::HostEntry entry = Platform::lookupHost(QStringLiteral("dark.orvik.test"));
-        QVERIFY(entry.found);
+        const HostAddress::Resolved entry = HostAddress::resolveHost(QStringLiteral("dark.orvik.test"), false);
+        QVERIFY(entry.ok);
         TRouteOptions o;
         o.TimeoutMs = 300;
         o.MaxInFlight = 4;
-        TRouteMonitor monitor(entry.addresses.first(), o);
+        TRouteMonitor monitor(entry.address, o);
         QTest::qWait(100);
         QElapsedTimer t;
         t.start();

@@ -811,18 +811,29 @@ private slots:
             QVERIFY(F()->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/trace.png")));
     }
 
-    // Fast trace, ticked in the window, through a silent hop: the same hop
-    // lines and records as one probe at a time, the silent hop's probes each
-    // with their whole wait, but the trace over in about one wait instead
-    // of three.
+    // Fast trace, ticked in the window, through a silent hop over each
+    // family: the same hop lines and records as one probe at a time, the
+    // silent hop's probes each with their whole wait, but the trace over in
+    // about one wait instead of three.
+    void fastTrace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("IPv4") << "silent.orvik.test" << "ResultIPv4" << "203.0.113.30";
+        QTest::newRow("IPv6") << "silent6.orvik.test" << "ResultIPv6" << "2001:db8:113::30";
+    }
     void fastTrace()
     {
         ORVIK_REQUIRE_LAB();
+        QFETCH(QString, name);
+        QFETCH(QString, column);
+        QFETCH(QString, destination);
         F()->Controller()->ProbeTimeout = 1000;
         QApplication::setActiveWindow(F());
-        const auto trace = [] {
+        const auto trace = [name] {
             act("ClearAllAction")->trigger();
-            F()->SetAddress(QStringLiteral("silent.orvik.test"));
+            F()->SetAddress(name);
             QElapsedTimer t;
             t.start();
             QTest::keyClick(F(), Qt::Key_F9);
@@ -840,7 +851,7 @@ private slots:
         QCOMPARE(table()->RecordCount(), 3);
         for (const char *ping : {"Ping01", "Ping02", "Ping03"})
             QVERIFY2(number(*table(), 1, ping) >= 1000, ping);
-        QCOMPARE(field(*table(), 2, "ResultIPv4"), QStringLiteral("203.0.113.30"));
+        QCOMPARE(field(*table(), 2, qPrintable(column)), destination);
         QVERIFY2(slow >= 3000 && fast < 2000, qPrintable(QStringLiteral("%1 ms one at a time, %2 ms fast").arg(slow).arg(fast)));
         QTest::mouseClick(control<QCheckBox>("FastTraceCheck"), Qt::LeftButton);
     }
