@@ -438,8 +438,7 @@ void TMainMenuForm::AddressInformationButtonClick()
         waiting->deleteLater();
         // The address box as it is now: the last reply may have come from
         // another host, or none may have come.
-        const TPingRunFields &f = m_controller->Fields; // an IPv6 reply leaves the IPv4 field empty
-        m_whois->StartForHost(StripScheme(AddressEdit->text()), f.ResultIPv4.isEmpty() ? f.ResultIPv6 : f.ResultIPv4);
+        m_whois->StartForHost(StripScheme(AddressEdit->text()), m_controller->Fields.TargetIP());
     };
     connect(m_controller, &TPingController::PingApplied, waiting, lookUp);
     connect(m_controller, &TPingController::Failure, waiting, lookUp);

@@ -264,13 +264,14 @@ void TPingController::lookupName(const QString &address, std::function<void(cons
                            });
 }
 
-// Locates ResultIPv4 through the ping data module's keyed client and writes
-// its location lines; the request runs on the worker, next after the lines.
+// Locates the target's address (IPv4, or IPv6 for an IPv6 target) through
+// the ping data module's keyed client and writes its location lines; the
+// request runs on the worker, next after the lines.
 void TPingController::locate(std::function<void()> next)
 {
     PingDataModule->ClearGeolocation();
     const auto geolocate = GeolocationRequest;
-    const QString address = Fields.ResultIPv4;
+    const QString address = Fields.TargetIP();
     m_worker->Run<std::optional<TGeoAnswer>>([geolocate, address] { return geolocate(address); },
                                              [this, next = std::move(next)](std::optional<TGeoAnswer> answer) {
                                                  if (answer)

@@ -314,11 +314,11 @@ QString urlPart(const QString &text)
 
 } // namespace
 
-TGeoAnswer TPingDataModule::RequestGeolocation(const QString &ipv4)
+TGeoAnswer TPingDataModule::RequestGeolocation(const QString &address)
 {
     const TServiceSettings services = ServiceSettingsStore().Value();
     const QString url = ServiceAddress(services.KeyedHost, false,
-                                       QLatin1Char('/') + urlPart(ipv4) + QStringLiteral("?access_key=")
+                                       QLatin1Char('/') + urlPart(address) + QStringLiteral("?access_key=")
                                            + urlPart(services.AccessKey) + QStringLiteral("&output=xml"));
     static const QStringList elements = {
         QStringLiteral("country_code"), QStringLiteral("country_name"), QStringLiteral("region_code"),
@@ -345,9 +345,9 @@ void TPingDataModule::ApplyGeolocation(const TGeoAnswer &answer)
     GetStatus = true;
 }
 
-void TPingDataModule::GetGeolocationInfo(const QString &ipv4)
+void TPingDataModule::GetGeolocationInfo(const QString &address)
 {
-    ApplyGeolocation(RequestGeolocation(ipv4));
+    ApplyGeolocation(RequestGeolocation(address));
 }
 
 void TPingDataModule::ClearGeolocation()

@@ -145,12 +145,12 @@ public:
     // access key of Services.ini. Blocking; keeps no module state, so any
     // thread may call it. Coordinates that are not plain decimal numbers
     // come back empty.
-    static TGeoAnswer RequestGeolocation(const QString &ipv4);
+    static TGeoAnswer RequestGeolocation(const QString &address);
     // Assigns the answer's values in their order (only those read before a
     // failure), sets GetError and GetStatus := true. UI thread.
     void ApplyGeolocation(const TGeoAnswer &answer);
     // RequestGeolocation + ApplyGeolocation, blocking the calling thread.
-    void GetGeolocationInfo(const QString &ipv4);
+    void GetGeolocationInfo(const QString &address);
     // Empties the eight location fields (GetError and GetStatus stay).
     void ClearGeolocation();
     // The location lines the main window prints, in order: country code and

@@ -60,3 +60,9 @@ bool TTraceDataModule::LoadTraceResults(const QString &fileName, QString *error)
 {
     return ResultFile::Load(*TraceData, fileName, error, LoadLimits);
 }
+
+QString TraceHopAddress(const TResultTable &hops, int row)
+{
+    const QString ipv4 = hops.Value(row, hops.FieldIndex(QStringLiteral("ResultIPv4"))).toString();
+    return ipv4.isEmpty() ? hops.Value(row, hops.FieldIndex(QStringLiteral("ResultIPv6"))).toString() : ipv4;
+}

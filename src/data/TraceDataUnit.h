@@ -36,5 +36,9 @@ public:
     static QList<TGridColumn> TraceGridColumns();
 };
 
+// The address of a hop record: its IPv4 field, or for a hop of an IPv6
+// trace (the IPv4 field empty) its IPv6 field.
+QString TraceHopAddress(const TResultTable &hops, int row);
+
 // Made on first use (see support/FirstUse.h).
 extern TFirstUse<TTraceDataModule> TraceDataModule;

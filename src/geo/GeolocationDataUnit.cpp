@@ -71,10 +71,10 @@ QList<QString *> TGeolocationData::ServiceFields(TGeoService service)
     return {};
 }
 
-TXmlAnswer TGeolocationData::RequestService(TGeoService service, const QString &ipv4,
+TXmlAnswer TGeolocationData::RequestService(TGeoService service, const QString &address,
                                             const TServiceSettings &settings, const std::atomic_bool *cancel)
 {
-    const QString ip = urlPart(ipv4);
+    const QString ip = urlPart(address);
     QString url;
     switch (service) {
     case TGeoService::IpApi:
@@ -103,12 +103,12 @@ TXmlAnswer TGeolocationData::RequestService(TGeoService service, const QString &
     return answer;
 }
 
-TGeoChainAnswer TGeolocationData::RequestChain(const QString &ipv4, const TServiceSettings &settings,
+TGeoChainAnswer TGeolocationData::RequestChain(const QString &address, const TServiceSettings &settings,
                                                const std::atomic_bool *cancel)
 {
     TGeoChainAnswer answers;
     for (TGeoService service : chainOrder) {
-        answers.append({service, RequestService(service, ipv4, settings, cancel)});
+        answers.append({service, RequestService(service, address, settings, cancel)});
         if (answers.last().Answer.Ok() || (cancel && cancel->load()))
             break;
     }
@@ -170,7 +170,7 @@ bool TGeolocationData::GetTraceGeolocationInfo(TResultTable *table)
     // The addresses are read here, on the UI thread; only they go to the worker.
     QStringList addresses;
     for (int row = 0; row < table->RecordCount(); ++row)
-        addresses << table->Value(row, table->FieldIndex(QStringLiteral("ResultIPv4"))).toString();
+        addresses << TraceHopAddress(*table, row);
 
     m_traceRunning = true;
     const TServiceSettings settings = ServiceSettingsStore().Value();
@@ -190,15 +190,14 @@ bool TGeolocationData::GetTraceGeolocationInfo(TResultTable *table)
     return true;
 }
 
-void TGeolocationData::applyTraceRecord(int row, const QString &ipv4, const TGeoChainAnswer &answers)
+void TGeolocationData::applyTraceRecord(int row, const QString &address, const TGeoChainAnswer &answers)
 {
-    AddressIP = ipv4;
+    AddressIP = address;
     ApplyChain(answers);
     TResultTable *table = m_traceTable;
     // The table may have been emptied or refilled meanwhile: only the record
     // that was asked about takes the values.
-    if (!table || row >= table->RecordCount()
-        || table->Value(row, table->FieldIndex(QStringLiteral("ResultIPv4"))).toString() != ipv4)
+    if (!table || row >= table->RecordCount() || TraceHopAddress(*table, row) != address)
         return;
     table->MoveTo(row);
     if (!table->Edit())

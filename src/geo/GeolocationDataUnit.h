@@ -33,7 +33,7 @@ class TGeolocationData : public QObject {
 public:
     explicit TGeolocationData(QObject *parent = nullptr);
 
-    QString AddressIP; // the IPv4 text to locate; set by the caller
+    QString AddressIP; // the IPv4 or IPv6 text to locate; set by the caller
     QString CountryCode, CountryName;
     QString RegionCode, RegionName;
     QString City, ZipCode;
@@ -61,9 +61,9 @@ public:
 
     // The request of one service and the chain, without touching the module:
     // any thread may call them. cancel, when given and set, ends them early.
-    static TXmlAnswer RequestService(TGeoService service, const QString &ipv4, const TServiceSettings &settings,
+    static TXmlAnswer RequestService(TGeoService service, const QString &address, const TServiceSettings &settings,
                                      const std::atomic_bool *cancel = nullptr);
-    static TGeoChainAnswer RequestChain(const QString &ipv4, const TServiceSettings &settings,
+    static TGeoChainAnswer RequestChain(const QString &address, const TServiceSettings &settings,
                                         const std::atomic_bool *cancel = nullptr);
     // Assigns one answer's values to the service's fields in their order
     // (only those read before a failure) and sets GetError.
@@ -74,7 +74,7 @@ public:
 
     // Locates every record of the trace table (TraceDataModule->TraceData
     // when table is null) off the UI thread: for each record, in table order,
-    // AddressIP := its "ResultIPv4", the chain's answers are applied here and
+    // AddressIP := its address (TraceHopAddress), the chain's answers are applied here and
     // "Latitude", "Longitude", "CountryName" and "CountryCode" of the record
     // are set from the module's fields. Then ShowTraceMap runs (the window
     // layer sets it to open the map window). Returns at once; a call while
@@ -97,7 +97,7 @@ signals:
     void TraceGeolocationFinished();
 
 private:
-    void applyTraceRecord(int row, const QString &ipv4, const TGeoChainAnswer &answers);
+    void applyTraceRecord(int row, const QString &address, const TGeoChainAnswer &answers);
     void traceFinished();
 
     QPointer<TResultTable> m_traceTable;

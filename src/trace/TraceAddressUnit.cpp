@@ -562,12 +562,9 @@ void TTraceAddressForm::GetAddressInfoActionExecute()
         connect(m_whois, &TWhoisController::Answered, this,
                 [this](const QStringList &lines) { ReplaceLines(*DebugMemo, lines, m_whoisColor); });
     }
-    // An IPv6 trace's hops have their address in the IPv6 field only.
-    const QString ipv4 = hops->Row(hop).at(hops->FieldIndex(QStringLiteral("ResultIPv4"))).toString();
-    const QString address = ipv4.isEmpty() ? hops->Row(hop).at(hops->FieldIndex(QStringLiteral("ResultIPv6"))).toString() : ipv4;
     // The pane's text colour when asked is the answer's colour.
     m_whoisColor = toTColor(DebugMemo->textColor());
-    m_whois->Start(address);
+    m_whois->Start(TraceHopAddress(*hops, hop));
 }
 
 void TTraceAddressForm::SetPaneColors(const TPaneColors &colors)

@@ -41,6 +41,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -942,6 +943,12 @@ private slots:
         QFETCH(int, timeouts);
         S()->Pinger = ExchangeEcho;
         S()->NameLookup = IPAddrToName;
+        auto located = std::make_shared<QStringList>();
+        S()->GeolocationRequest = [located](const QString &address) {
+            *located << address;
+            return std::optional<TGeoAnswer>();
+        };
+        const auto noGeolocation = qScopeGuard([this] { S()->GeolocationRequest = [](const QString &) { return std::nullopt; }; });
         PingSettingsStore().SetValue(TPingValue::TimeOut, 300);
         monitor(host, 1);
         QCOMPARE(w<QLabel>("RemaningLabel")->text(), QStringLiteral("1 of 100"));
@@ -970,6 +977,9 @@ private slots:
             QCOMPARE(addressValue(0, "URL").toString(), host);
         if (host == QLatin1String("dest.orvik.test"))
             QVERIFY(paneLines().contains(QStringLiteral("DNS:\t\tdest.orvik.test")));
+        // The summary locates the address that answered, in its own family.
+        if (received)
+            QCOMPARE(located->value(0), host.contains(u'6') ? F().ResultIPv6 : F().ResultIPv4);
         // The summary of an IPv6 host: its kind, no IPv4 address.
         if (received && host.contains(u'6')) {
             QCOMPARE(F().ResultAddressType, QStringLiteral("Documentation"));

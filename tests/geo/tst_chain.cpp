@@ -75,6 +75,7 @@ private slots:
             Route("/xml/203.0.113.3", ipApi("Netherlands", "52.4", "4.9")),
             Route("/xml/203.0.113.4", ipApi("United Kingdom", "51.5", "-0.1")),
             Route("/xml/203.0.113.5", ipApi("United States", "40.7", "-74")),
+            Route("/xml/2001%3Adb8%3A2%3A%3A2", ipApi("Sweden", "59.3", "18.1")),
             With(Route("/xml/203.0.113.9", ipApi("Slow", "1", "1")), "delay", 30000),
         };
         const QJsonArray https{
@@ -180,6 +181,9 @@ private slots:
         QTest::newRow("unknown hop takes the previous values")
             << QStringList{"203.0.113.2", "198.51.100.3", "203.0.113.1"} << QStringList{"52.5", "52.5", "52.1"}
             << QStringList{"Germany", "Germany", "Poland"};
+        // Hops of an IPv6 trace have their address in the IPv6 field only.
+        QTest::newRow("IPv6 hops by their IPv6 address")
+            << QStringList{"2001:db8:2::2", "203.0.113.1"} << QStringList{"59.3", "52.1"} << QStringList{"Sweden", "Poland"};
     }
     void traceGeolocation()
     {
@@ -187,8 +191,11 @@ private slots:
         QFETCH(QStringList, latitudes);
         QFETCH(QStringList, countries);
         TResultTable trace(QStringLiteral("TraceData"), TTraceDataModule::TraceFields());
-        for (const QString &ip : ips)
-            QVERIFY(trace.AppendRow({trace.RecordCount() + 1, ip, trace.RecordCount() + 1, 1, 2, 3, QString(), QString(), ip}));
+        for (const QString &ip : ips) {
+            const bool ipv6 = ip.contains(QLatin1Char(':'));
+            QVERIFY(trace.AppendRow({trace.RecordCount() + 1, ip, trace.RecordCount() + 1, 1, 2, 3, QString(), QString(),
+                                     ipv6 ? QString() : ip, ipv6 ? ip : QString()}));
+        }
         TGeolocationData module;
         int mapsShown = 0;
         QList<int> locatedWhenShown;
