@@ -4,7 +4,7 @@
 #   +0 HTTP, +1 HTTPS, +2 HTTPS with a certificate of an unknown authority,
 #   +3 accepts and never answers, +4 SMTP (AUTH, STARTTLS), +5 SMTP over TLS,
 #   +6 SMTP-shaped replies that come one line every 50 ms,
-#   +7 IMAP, +8 IMAPS, +9 POP3, +10 POP3S (dovecot), +11 DICT (dictd),
+#   +7 IMAP, +8 IMAPS, +9 POP3, +10 POP3S (dovecot, also on ::1), +11 DICT (dictd),
 #   +12 FTP (AUTH TLS offered), +13 FTPS (vsftpd: anonymous and the lab user); passive
 #   data ports 18100-18109 and 18110-18119.
 # Exported: ORVIK_PROTO_LAB (address), ORVIK_PROTO_PORT (first port),
@@ -22,7 +22,7 @@ mkdir -p "$PROTO_DIR"
     openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=Orvik $who" \
       -keyout "$who.key" -out "$who.crt" >/dev/null 2>&1
   done
-  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\n' > san.ext
+  printf 'subjectAltName=IP:127.0.0.1,IP:::1,DNS:localhost\n' > san.ext
   for pair in server:ca stranger:stranger-ca; do
     name=${pair%%:*} ca=${pair##*:}
     openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" -keyout "$name.key" -out "$name.csr" >/dev/null 2>&1

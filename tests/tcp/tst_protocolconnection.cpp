@@ -426,18 +426,21 @@ private slots:
         QTest::addColumn<bool>("right");
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("replyEnd");
+        QTest::addColumn<QString>("host"); // empty: the lab's IPv4 address
         const int imap = int(TProtocol::IMAP), pop3 = int(TProtocol::POP3);
         const int none = int(TTlsMode::None), expl = int(TTlsMode::Explicit), impl = int(TTlsMode::Implicit);
         const int user = int(TMailAuth::UserPassword), sasl = int(TMailAuth::Sasl), apop = int(TMailAuth::Apop);
-        QTest::newRow("imap plain login") << "imap" << imap << 7 << none << user << true << "CAPABILITY" << "T1 OK Capability completed";
-        QTest::newRow("imap wrong password") << "imap" << imap << 7 << none << user << false << "" << "";
-        QTest::newRow("imap starttls sasl") << "imap" << imap << 7 << expl << sasl << true << "NOOP" << "T1 OK NOOP completed";
-        QTest::newRow("imaps") << "imap" << imap << 8 << impl << user << true << "LIST \"\" *" << "T1 OK List completed";
-        QTest::newRow("pop3 user/pass") << "pop3" << pop3 << 9 << none << user << true << "CAPA" << ".";
-        QTest::newRow("pop3 apop") << "pop3" << pop3 << 9 << none << apop << true << "STAT" << "+OK 0 0";
-        QTest::newRow("pop3 apop wrong") << "pop3" << pop3 << 9 << none << apop << false << "" << "";
-        QTest::newRow("pop3 stls sasl") << "pop3" << pop3 << 9 << expl << sasl << true << "LIST" << ".";
-        QTest::newRow("pop3s") << "pop3" << pop3 << 10 << impl << user << true << "NOOP" << "+OK";
+        QTest::newRow("imap plain login") << "imap" << imap << 7 << none << user << true << "CAPABILITY" << "T1 OK Capability completed" << QString();
+        QTest::newRow("imap wrong password") << "imap" << imap << 7 << none << user << false << "" << "" << QString();
+        QTest::newRow("imap starttls sasl") << "imap" << imap << 7 << expl << sasl << true << "NOOP" << "T1 OK NOOP completed" << QString();
+        QTest::newRow("imaps") << "imap" << imap << 8 << impl << user << true << "LIST \"\" *" << "T1 OK List completed" << QString();
+        QTest::newRow("imaps over IPv6") << "imap" << imap << 8 << impl << user << true << "NOOP" << "T1 OK NOOP completed"
+                                         << "::1";
+        QTest::newRow("pop3 user/pass") << "pop3" << pop3 << 9 << none << user << true << "CAPA" << "." << QString();
+        QTest::newRow("pop3 apop") << "pop3" << pop3 << 9 << none << apop << true << "STAT" << "+OK 0 0" << QString();
+        QTest::newRow("pop3 apop wrong") << "pop3" << pop3 << 9 << none << apop << false << "" << "" << QString();
+        QTest::newRow("pop3 stls sasl") << "pop3" << pop3 << 9 << expl << sasl << true << "LIST" << "." << QString();
+        QTest::newRow("pop3s") << "pop3" << pop3 << 10 << impl << user << true << "NOOP" << "+OK" << QString();
     }
     void mailLogin()
     {
@@ -452,6 +455,9 @@ private slots:
         s.Protocol = TProtocol(protocol);
         s.Port = quint16(labPort(port));
         s.Auth = TMailAuth(auth);
+        QFETCH(QString, host);
+        if (!host.isEmpty())
+            s.Host = host;
         TProtocolConnection connection(s);
         TLines lines;
         const QString error = connection.Connect(lines.sink, nullptr);
