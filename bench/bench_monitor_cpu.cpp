@@ -10,6 +10,7 @@
 //   RIG_XVFB=1 bash scripts/testnet.sh build/bench/bench_monitor_cpu [SECONDS]
 #include "BenchCommon.h"
 #include "BenchWindows.h"
+#include "app/CharcoalStyle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,7 @@ int main(int argc, char **argv)
                      argv[0]);
         return 2;
     }
+    ApplyCharcoalDarkSlate(app); // the program's own look, as it paints for an operator
     QTemporaryDir config;
     ShowBenchWindowSet(config);
 

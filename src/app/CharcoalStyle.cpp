@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QPalette>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleFactory>
 
 namespace {
@@ -26,6 +27,16 @@ public:
             return int(QColor(0x50, 0x50, 0x50).rgba());
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+    void polish(QWidget *widget) override
+    {
+        QProxyStyle::polish(widget);
+        // Fusion fills a scroll bar's whole rectangle. Marked opaque, a bar
+        // that changes (a grid's range grows with every row) repaints
+        // itself alone, not the frames and panels under it.
+        if (qobject_cast<QScrollBar *>(widget))
+            widget->setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    using QProxyStyle::polish;
 };
 
 } // namespace
