@@ -1,8 +1,8 @@
 # The protocol tester's lab servers (started by scripts/testnet.d/proto-lab.sh
-# on the test namespace's loopback): HTTP and HTTPS with redirect chains, a
-# redirect loop, a form echo, a large and a slow page; SMTP with AUTH and
-# STARTTLS, SMTP over TLS, a port that accepts and never answers, and one
-# whose replies come slowly.
+# on the test namespace's loopback, HTTP and HTTPS on ::1 as well): HTTP and
+# HTTPS with redirect chains, a redirect loop, a form echo, a large and a slow
+# page; SMTP with AUTH and STARTTLS, SMTP over TLS, a port that accepts and
+# never answers, and one whose replies come slowly.
 # Usage: servers.py <dir with ca/server files> <first port>
 import http.server, os, socket, ssl, sys, threading, time
 
@@ -57,12 +57,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         else:
             self.send(404, b"not here\n")
 
+class Http6Server(http.server.ThreadingHTTPServer):
+    address_family = socket.AF_INET6
+
+# On the IPv4 loopback and, where the namespace has it, on ::1 too.
 def serve_http(port, ctx=None):
-    srv = http.server.ThreadingHTTPServer((HOST, port), Handler)
-    srv.daemon_threads = True
-    if ctx:
-        srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
-    threading.Thread(target=srv.serve_forever, daemon=True).start()
+    for server_class, host in ((http.server.ThreadingHTTPServer, HOST), (Http6Server, "::1")):
+        try:
+            srv = server_class((host, port), Handler)
+        except OSError as e:
+            print("proto-lab: HTTP on", host, "not started:", e, file=sys.stderr)
+            continue
+        srv.daemon_threads = True
+        if ctx:
+            srv.socket = ctx.wrap_socket(srv.socket, server_side=True)
+        threading.Thread(target=srv.serve_forever, daemon=True).start()
 
 def silent(port):
     s = socket.socket()

@@ -242,6 +242,28 @@ private slots:
         QVERIFY2(asked.startsWith("GET /six HTTP/1.1\r\nHost: [::1]:"), asked.constData());
     }
 
+    // The lab's HTTP and HTTPS servers reached over IPv6: a redirect chain
+    // followed, and the certificate checked against the address in brackets.
+    void labHttpOverIPv6_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+    void labHttpOverIPv6()
+    {
+        PROTO_REQUIRE("https");
+        QFETCH(bool, tls);
+        TLines lines;
+        const QString url = QStringLiteral("%1://[::1]:%2/hop/2").arg(tls ? "https" : "http").arg(labPort(tls ? 1 : 0));
+        const THttpExchangeAnswer a = HttpExchange(request(url), lines.sink, nullptr);
+        QVERIFY2(a.Error.isEmpty(), qPrintable(a.Error));
+        QCOMPARE(a.Status, 200L);
+        QVERIFY(a.Body.contains("Lab page"));
+        QVERIFY2(lines.everything().contains(QStringLiteral("Host: [::1]:%1").arg(labPort(tls ? 1 : 0))),
+                 qPrintable(lines.everything()));
+    }
+
     void httpRedirects_data()
     {
         QTest::addColumn<QString>("path");
