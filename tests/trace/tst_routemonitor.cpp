@@ -204,9 +204,10 @@ private slots:
         o.Cycles = 5;
         const TRouteStats stats = run(host, o);
         QVERIFY(stats.Reached());
-        QCOMPARE(stats.Hops().size(), hops.size());
+        const QList<THopStats> counted = stats.Hops();
+        QCOMPARE(counted.size(), hops.size());
         for (int i = 0; i < hops.size(); ++i) {
-            const THopStats &hop = stats.Hops().at(i);
+            const THopStats &hop = counted.at(i);
             QCOMPARE(hop.Addresses, hops.at(i).isEmpty() ? QStringList() : QStringList{hops.at(i)});
             QCOMPARE(hop.Sent, 5);
             QCOMPARE(hop.Received, hops.at(i).isEmpty() ? 0 : 5);
