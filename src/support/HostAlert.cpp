@@ -40,7 +40,9 @@ QString THostAlert::DurationText(qint64 seconds)
 
 void TDesktopNotifier::Notify(const QString &summary, const QString &body, std::function<void(bool)> shown)
 {
-    QDBusConnection &bus = m_bus;
+    if (!m_bus)
+        m_bus = QDBusConnection::sessionBus();
+    QDBusConnection &bus = *m_bus;
     if (!bus.isConnected()) {
         shown(false);
         return;

@@ -47,14 +47,17 @@ public:
 };
 
 // The freedesktop notification service (org.freedesktop.Notifications) on
-// the session bus.
+// the session bus, or on the bus given. The session bus is opened on the
+// first alert, not with every window that might raise one: most never do,
+// and a bus still being set up when the program ends is left half-built.
 class TDesktopNotifier : public TAlertNotifier {
 public:
-    explicit TDesktopNotifier(const QDBusConnection &bus = QDBusConnection::sessionBus()) : m_bus(bus) {}
+    TDesktopNotifier() = default;
+    explicit TDesktopNotifier(const QDBusConnection &bus) : m_bus(bus) {}
     void Notify(const QString &summary, const QString &body, std::function<void(bool)> shown) override;
 
 private:
-    QDBusConnection m_bus;
+    std::optional<QDBusConnection> m_bus;
 };
 
 // Shows an alert's text as a notification. The first time one cannot be
