@@ -17,10 +17,12 @@
 #                                        from 198.51.100.5 both take 10 ms more
 #   203.0.113.100 swap.orvik.test        through r2; a test swaps the route in
 #                                        r1 to go through r3 instead
-#   203.0.113.110 ecmp.orvik.test        two next hops in r1, r2 and r3; the
-#                                        kernel's multipath hash ignores ICMP
-#                                        ids, so r1 marks every second packet
-#                                        for it and routes those through r3
+#   203.0.113.110 ecmp.orvik.test        two next hops in r1, r2 and r3,
+#                                        packet by packet: the kernel's
+#                                        multipath hash ignores ICMP ids (and
+#                                        is seeded at random on newer kernels),
+#                                        so r1 routes it through r2 and marks
+#                                        every second packet for r3 instead
 #   203.0.113.120 hidden.orvik.test      the test namespace reaches it from
 #                                        198.51.100.6, and neither r1 nor r2
 #                                        sends time-exceeded to that address:
@@ -62,7 +64,7 @@ lab_in "$LAB_R1" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.
 # Bit 0 of the destination address (the IP header's last byte): odd ones dropped.
 lab_in "$LAB_DEST" iptables -A INPUT -p icmp -d 198.18.0.0/24 -m u32 --u32 "16&0x1=0x1" -j DROP
 lab_in "$LAB_R2" iptables -A OUTPUT -p icmp --icmp-type time-exceeded -d 198.51.100.6 -j DROP
-"${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.110/32 nexthop via 198.51.100.10 nexthop via 198.51.100.18
+"${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.110/32 via 198.51.100.10
 "${SUDO[@]}" ip -n "$LAB_R1" route add 203.0.113.110/32 via 198.51.100.18 table 110
 "${SUDO[@]}" ip -n "$LAB_R1" rule add fwmark 110 table 110
 lab_in "$LAB_R1" iptables -t mangle -A PREROUTING -d 203.0.113.110 -m statistic --mode nth --every 2 --packet 0 \

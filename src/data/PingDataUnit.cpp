@@ -180,23 +180,24 @@ TResultFiles readPair(const QString &fileName, const TFieldDefs &firstFields, co
     QString why;
     const QString companion = ResultFile::CompanionFileName(fileName, companionExtension);
     files.SecondMissing = !QFileInfo::exists(companion);
-    qint64 firstBytes = 0, secondBytes = 0;
-    if (!ResultFile::CountBytes(fileName, &firstBytes, &why, &firstFields, limits)) {
-        addError(&files.Error, fileName, why);
-        return files;
-    }
-    if (!files.SecondMissing && ResultFile::CountBytes(companion, &secondBytes, nullptr, &secondFields, pair.Second)
-        && firstBytes + secondBytes > limits.MaxDecodedBytes) {
-        addError(&files.Error, fileName,
-                 QStringLiteral("with %1 the rows would take more than %2 MiB")
-                     .arg(QFileInfo(companion).fileName())
-                     .arg(limits.MaxDecodedBytes >> 20));
-        return files;
-    }
+    // The companion's rows are counted first (a small table), so that the
+    // main file is checked and read in one pass against what is left.
+    qint64 secondBytes = 0;
+    if (!files.SecondMissing)
+        ResultFile::CountBytes(companion, &secondBytes, nullptr, &secondFields, pair.Second);
     ResultFile::TLimits first = limits;
     first.MaxDecodedBytes -= secondBytes;
     files.FirstOk = ResultFile::Read(fileName, &files.First, &why, &firstFields, first, progress, cancel);
     if (!files.FirstOk) {
+        // Refused on the joint bound alone: say that the companion's rows
+        // are what tips it over.
+        qint64 firstBytes = 0;
+        if (secondBytes > 0 && !why.contains(QLatin1String("cancelled"))
+            && ResultFile::CountBytes(fileName, &firstBytes, nullptr, &firstFields, limits)
+            && firstBytes + secondBytes > limits.MaxDecodedBytes)
+            why = QStringLiteral("with %1 the rows would take more than %2 MiB")
+                      .arg(QFileInfo(companion).fileName())
+                      .arg(limits.MaxDecodedBytes >> 20);
         addError(&files.Error, fileName, why);
         return files;
     }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -17,7 +18,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace ResultFile {
 
@@ -288,55 +294,89 @@ bool validName(const QString &name, const TLimits &limits)
     return true;
 }
 
-// Converts a stored value back to the field's value, refusing anything of
-// another kind or beyond the field's bounds.
-bool fromSql(const TFieldDef &field, const QVariant &stored, const TLimits &limits, QVariant *out)
+// Takes column i of the statement's row as the field's cell, refusing
+// anything of another kind or beyond the field's bounds. A text's or blob's
+// bytes stay SQLite's (or *scratch's) until the next step.
+bool readCell(const TFieldDef &field, sqlite3_stmt *statement, int i, const TLimits &limits, std::u16string *scratch,
+              TRowStore::TCell *cell)
 {
-    const int type = stored.typeId();
+    *cell = TRowStore::TCell();
+    const int type = sqlite3_column_type(statement, i);
+    if (type == SQLITE_NULL)
+        return true;
+    cell->Null = false;
     switch (field.Type) {
     case TFieldType::Integer:
     case TFieldType::LargeInt:
     case TFieldType::SmallInt:
     case TFieldType::LongWord:
     case TFieldType::DateTime: {
-        if (type != QMetaType::LongLong)
+        if (type != SQLITE_INTEGER)
             return false;
-        const qint64 v = stored.toLongLong();
-        if (field.Type == TFieldType::DateTime) {
+        const qint64 v = sqlite3_column_int64(statement, i);
+        cell->Number = v;
+        switch (field.Type) {
+        case TFieldType::Integer:
+            return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+        case TFieldType::SmallInt:
+            return v >= std::numeric_limits<qint16>::min() && v <= std::numeric_limits<qint16>::max();
+        case TFieldType::LongWord:
+            return v >= 0 && v <= std::numeric_limits<quint32>::max();
+        case TFieldType::DateTime:
             // about +-100,000 years around 1970: what QDateTime represents well
-            if (v < -3'000'000'000'000'000LL || v > 3'000'000'000'000'000LL)
-                return false;
-            const QDateTime t = QDateTime::fromMSecsSinceEpoch(v, Qt::UTC).toLocalTime();
-            if (!t.isValid())
-                return false;
-            *out = QVariant(t);
+            return v >= -3'000'000'000'000'000LL && v <= 3'000'000'000'000'000LL
+                   && QDateTime::fromMSecsSinceEpoch(v, Qt::UTC).toLocalTime().isValid();
+        default:
             return true;
         }
-        return TResultTable::Normalize(field, QVariant(v), out);
     }
     case TFieldType::String:
     case TFieldType::WideString: {
-        if (type != QMetaType::QString)
+        if (type != SQLITE_TEXT)
             return false;
-        const QString s = stored.toString();
-        if (s.size() > field.Size)
+        // Most texts are ASCII: widened here into *scratch, without SQLite's
+        // conversion and its allocation per value.
+        const unsigned char *utf8 = sqlite3_column_text(statement, i);
+        const int length = sqlite3_column_bytes(statement, i);
+        if (utf8 && std::all_of(utf8, utf8 + length, [](unsigned char c) { return c < 0x80; })) {
+            if (length > field.Size)
+                return false;
+            scratch->assign(utf8, utf8 + length);
+            cell->Bytes = reinterpret_cast<const char *>(scratch->data());
+            cell->Size = 2 * length;
+            return true;
+        }
+        const void *text = sqlite3_column_text16(statement, i);
+        const int bytes = sqlite3_column_bytes16(statement, i);
+        if (bytes / 2 > field.Size)
             return false;
-        *out = s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s);
+        cell->Bytes = text ? static_cast<const char *>(text) : "";
+        cell->Size = text ? bytes : 0;
         return true;
     }
     case TFieldType::Blob: {
-        if (type != QMetaType::QByteArray)
+        if (type != SQLITE_BLOB)
             return false;
-        QByteArray b = stored.toByteArray();
-        if (b.size() > limits.MaxBlobBytes)
+        const void *blob = sqlite3_column_blob(statement, i);
+        const int bytes = sqlite3_column_bytes(statement, i);
+        if (bytes > limits.MaxBlobBytes)
             return false;
-        if (b.isNull())
-            b = QByteArray("");
-        *out = QVariant(b);
+        cell->Bytes = blob ? static_cast<const char *>(blob) : "";
+        cell->Size = blob ? bytes : 0;
         return true;
     }
     }
     return false;
+}
+
+// The SQLite connection under a Qt SQL one, for reads of many rows that
+// Qt SQL would wrap value by value.
+sqlite3 *sqliteHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 // Reads the file into *out; with countOnly, stops before the rows with
@@ -446,14 +486,20 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
     qint64 decoded = rowCount * bytesPerRow;
 
     // Texts and blobs: their lengths, which SQLite keeps beside the values,
-    // are bounded before any value is read.
+    // are bounded before any value is read. A table of texts only needs no
+    // such pass (a whole scan of the file) when the file is too small to
+    // hold more: a text takes two bytes per character and each character is
+    // at least one byte of the file.
     QStringList lengths;
+    bool blobs = false;
     const QStringList columns = columnNames(layout, fields);
     for (int i = 0; i < fields.size(); ++i) {
+        blobs = blobs || fields.at(i).Type == TFieldType::Blob;
         if (IsTextType(fields.at(i).Type) || fields.at(i).Type == TFieldType::Blob)
             lengths << QStringLiteral("max(length(%1)), total(length(%1))").arg(columns.at(i));
     }
-    if (!lengths.isEmpty() && rowCount > 0) {
+    const bool boundByFileSize = !countOnly && !blobs && decoded + 2 * QFileInfo(fileName).size() <= limits.MaxDecodedBytes;
+    if (!lengths.isEmpty() && rowCount > 0 && !boundByFileSize) {
         if (!exec(q, QStringLiteral("SELECT %1 FROM %2").arg(lengths.join(QLatin1Char(',')), tableName(layout)), error)
             || !q.next())
             return fail(error, QStringLiteral("unreadable rows"));
@@ -489,12 +535,21 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
     rows.reserve(rowCount);
     decoded = rowCount * bytesPerRow; // the values' bytes are counted again as they are read
     const int n = int(fieldCount);
-    if (!exec(q, QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                     .arg(columns.join(QLatin1Char(',')), tableName(layout), order),
-              error))
-        return false;
-    TRecord record(n);
-    while (q.next()) {
+    // The rows straight from SQLite into the store: the bulk of a load.
+    sqlite3 *handle = sqliteHandle(db);
+    if (!handle)
+        return fail(error, QStringLiteral("no SQLite connection"));
+    const QByteArray select = QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                                  .arg(columns.join(QLatin1Char(',')), tableName(layout), order)
+                                  .toUtf8();
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(handle, select.constData(), int(select.size()), &statement, nullptr) != SQLITE_OK)
+        return fail(error, QString::fromUtf8(sqlite3_errmsg(handle)));
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> finalize(statement, sqlite3_finalize);
+    std::vector<TRowStore::TCell> cells(n);
+    std::vector<std::u16string> scratch(n);
+    int step;
+    while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
         if (rows.size() >= rowCount)
             return fail(error, QStringLiteral("too many rows"));
         if (rows.size() % RowsPerStep == 0) {
@@ -504,23 +559,20 @@ bool readDatabase(const QString &fileName, const TFieldDefs *expected, const TLi
                 progress(rows.size(), rowCount);
         }
         for (int i = 0; i < n; ++i) {
-            record[i] = QVariant();
-            if (q.isNull(i))
-                continue;
-            if (!fromSql(fields.at(i), q.value(i), limits, &record[i]))
+            if (!readCell(fields.at(i), statement, i, limits, &scratch[i], &cells[i]))
                 return fail(error, QStringLiteral("value of field %1 in row %2 does not fit the field")
                                        .arg(fields.at(i).Name)
                                        .arg(rows.size() + 1));
-            decoded += TRowStore::SliceBytes(record.at(i));
+            decoded += cells[i].Size;
         }
         if (decoded > limits.MaxDecodedBytes)
             return fail(error,
                         QStringLiteral("the rows would take more than %1 MiB").arg(limits.MaxDecodedBytes >> 20));
-        rows.append(record);
+        rows.AppendCells(cells.data());
     }
+    if (step != SQLITE_DONE)
+        return fail(error, QString::fromUtf8(sqlite3_errmsg(handle)));
     rows.squeeze();
-    if (q.lastError().isValid())
-        return fail(error, q.lastError().text());
     if (rows.size() != rowCount)
         return fail(error, QStringLiteral("unreadable rows"));
     if (progress)

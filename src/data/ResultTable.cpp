@@ -126,7 +126,43 @@ QByteArray TRowStore::slice(const TColumn &c, int row) const
 // Stores value as row's cell of c; row is c's size for an append.
 void TRowStore::put(TColumn &c, int row, const QVariant &value)
 {
-    const bool null = !value.isValid() || value.isNull();
+    TCell cell;
+    if (!value.isValid() || value.isNull()) {
+        putCell(c, row, cell);
+        return;
+    }
+    cell.Null = false;
+    QString text;
+    QByteArray blob;
+    switch (c.Kind) {
+    case TKind::Narrow:
+        cell.Number = value.toLongLong();
+        break;
+    case TKind::Wide:
+        if (c.Type == TFieldType::DateTime) {
+            const QDateTime t = value.toDateTime();
+            cell.Number = t.toMSecsSinceEpoch();
+            cell.Utc = t.timeSpec() == Qt::UTC;
+        } else {
+            cell.Number = value.toLongLong();
+        }
+        break;
+    case TKind::Text:
+        text = value.toString();
+        cell.Bytes = reinterpret_cast<const char *>(text.constData());
+        cell.Size = qint32(2 * text.size());
+        break;
+    case TKind::Blob:
+        blob = value.toByteArray();
+        cell.Bytes = blob.constData();
+        cell.Size = qint32(blob.size());
+        break;
+    }
+    putCell(c, row, cell);
+}
+
+void TRowStore::putCell(TColumn &c, int row, const TCell &cell)
+{
     const bool append = row == fRows;
     const auto store = [append, row](auto &vector, auto v) {
         if (append)
@@ -136,43 +172,25 @@ void TRowStore::put(TColumn &c, int row, const QVariant &value)
     };
     switch (c.Kind) {
     case TKind::Narrow:
-        store(c.Narrow, null ? 0 : qint32(quint32(value.toLongLong())));
-        store(c.Null, quint8(null));
+        store(c.Narrow, cell.Null ? 0 : qint32(quint32(cell.Number)));
+        store(c.Null, quint8(cell.Null));
         return;
     case TKind::Wide:
-        if (c.Type == TFieldType::DateTime && !null) {
-            const QDateTime t = value.toDateTime();
-            store(c.Wide, t.toMSecsSinceEpoch());
-            store(c.Null, t.timeSpec() == Qt::UTC ? UtcMoment : quint8(0));
-            return;
-        }
-        store(c.Wide, null ? 0 : value.toLongLong());
-        store(c.Null, quint8(null));
+        store(c.Wide, cell.Null ? 0 : cell.Number);
+        store(c.Null, cell.Null ? quint8(1) : cell.Utc && c.Type == TFieldType::DateTime ? UtcMoment : quint8(0));
         return;
     case TKind::Text:
     case TKind::Blob: {
-        if (null) {
+        if (cell.Null) {
             store(c.Narrow, qint32(-1));
             store(c.Wide, qint64(0));
             return;
         }
-        QString text;
-        QByteArray blob;
-        const char *data;
-        qint32 size;
-        if (c.Kind == TKind::Text) {
-            text = value.toString();
-            data = reinterpret_cast<const char *>(text.constData());
-            size = qint32(2 * text.size());
-        } else {
-            blob = value.toByteArray();
-            data = blob.constData();
-            size = qint32(blob.size());
-        }
+        const qint32 size = cell.Size;
         // The same bytes as the row above (or as the cell itself) are shared.
         for (int other : {row - 1, row}) {
             if (other >= 0 && other < fRows && c.Narrow.at(other) == size
-                && std::memcmp(c.Bytes.constData() + c.Wide.at(other), data, size_t(size)) == 0) {
+                && std::memcmp(c.Bytes.constData() + c.Wide.at(other), cell.Bytes, size_t(size)) == 0) {
                 const qint64 at = c.Wide.at(other);
                 store(c.Narrow, size);
                 store(c.Wide, at);
@@ -181,10 +199,17 @@ void TRowStore::put(TColumn &c, int row, const QVariant &value)
         }
         store(c.Narrow, size);
         store(c.Wide, qint64(c.Bytes.size()));
-        c.Bytes.append(data, size);
+        c.Bytes.append(cell.Bytes, size);
         return;
     }
     }
+}
+
+void TRowStore::AppendCells(const TCell *cells)
+{
+    for (int i = 0; i < fColumns.size(); ++i)
+        putCell(fColumns[i], fRows, cells[i]);
+    ++fRows;
 }
 
 void TRowStore::append(const TRecord &row)

@@ -58,6 +58,18 @@ public:
     void squeeze();
 
     void append(const TRecord &row);
+    // One cell of a row read in bulk, without a QVariant: a number (a moment
+    // as ms since the epoch), or a text's UTF-16 or a blob's bytes, which
+    // are copied.
+    struct TCell {
+        bool Null = true;
+        bool Utc = false; // a moment kept in UTC
+        qint64 Number = 0;
+        const char *Bytes = nullptr;
+        qint32 Size = 0;
+    };
+    // Appends a row of one cell per field, each of its field's kind.
+    void AppendCells(const TCell *cells);
     // Changes one value; false when row or field is out of range.
     bool set(int row, int field, const QVariant &value);
 
@@ -103,6 +115,7 @@ private:
     static constexpr quint8 UtcMoment = 2;
     static TKind kindOf(TFieldType type);
     void put(TColumn &c, int row, const QVariant &value);
+    void putCell(TColumn &c, int row, const TCell &cell);
     QByteArray slice(const TColumn &c, int row) const;
 
     QVector<TColumn> fColumns;

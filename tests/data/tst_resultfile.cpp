@@ -353,7 +353,8 @@ void TestResultFile::otherKindOfTable()
 enum Hostile {
     TextFile, EmptyFile, MissingFile, Truncated, TruncatedHeaderOnly, GarbagePage, ForeignSqlite,
     OurIdOtherSchema, WrongVersion, OldVersionNewLayout, RenamedColumn, WalMode, Trigger, View, Index, ExtraTable, OversizedText,
-    OversizedBlob, WrongValueType, IntegerOutOfRange, HugeRowCount, ValuesBeyondBound, BadFieldType, DuplicateField,
+    OversizedAsciiText, OversizedBlob, WrongValueType, IntegerOutOfRange, SmallIntOutOfRange, NegativeLongWord,
+    HugeRowCount, ValuesBeyondBound, TextsBeyondBound, BadFieldType, DuplicateField,
     TextSizeZero, FieldRowsMismatch, TooManyFields, ControlInName,
 };
 
@@ -377,11 +378,15 @@ void TestResultFile::hostileFiles_data()
     QTest::newRow("index") << int(Index);
     QTest::newRow("extra table") << int(ExtraTable);
     QTest::newRow("text longer than its field") << int(OversizedText);
+    QTest::newRow("ASCII text longer than its field") << int(OversizedAsciiText);
     QTest::newRow("oversized blob") << int(OversizedBlob);
     QTest::newRow("text in an integer field") << int(WrongValueType);
     QTest::newRow("integer beyond 32 bits") << int(IntegerOutOfRange);
+    QTest::newRow("small integer beyond 16 bits") << int(SmallIntOutOfRange);
+    QTest::newRow("negative long word") << int(NegativeLongWord);
     QTest::newRow("huge row count") << int(HugeRowCount);
     QTest::newRow("texts and blobs beyond the memory bound") << int(ValuesBeyondBound);
+    QTest::newRow("texts alone beyond the memory bound") << int(TextsBeyondBound);
     QTest::newRow("unknown field type") << int(BadFieldType);
     QTest::newRow("duplicate field name") << int(DuplicateField);
     QTest::newRow("text size zero") << int(TextSizeZero);
@@ -431,17 +436,30 @@ void TestResultFile::hostileFiles()
     case Index: QVERIFY(rawExec(file, {"CREATE INDEX ix ON \"rows\"(\"Int\")"})); break;
     case ExtraTable: QVERIFY(rawExec(file, {"CREATE TABLE more(x)"})); break;
     case OversizedText: QVERIFY(rawExec(file, {"UPDATE \"rows\" SET \"Text\" = \"Text\" || 'x' WHERE rowid = 1"})); break;
+    case OversizedAsciiText:
+        QVERIFY(rawExec(file, {"UPDATE \"rows\" SET \"Text\" = replace(\"Text\", 'é', 'e') || 'x' WHERE rowid = 1"}));
+        break;
     case OversizedBlob:
         limits.MaxBlobBytes = 1000; // the rows hold 1024-byte blobs
         break;
     case WrongValueType: QVERIFY(rawExec(file, {"UPDATE \"rows\" SET \"Int\" = 'seven' WHERE rowid = 5"})); break;
     case IntegerOutOfRange: QVERIFY(rawExec(file, {"UPDATE \"rows\" SET \"Int\" = 4294967296 WHERE rowid = 5"})); break;
+    case SmallIntOutOfRange: QVERIFY(rawExec(file, {"UPDATE \"rows\" SET \"Small\" = 32768 WHERE rowid = 5"})); break;
+    case NegativeLongWord: QVERIFY(rawExec(file, {"UPDATE \"rows\" SET \"Word\" = -1 WHERE rowid = 5"})); break;
     case HugeRowCount:
         limits.MaxDecodedBytes = 100 * 1024; // 600 rows of 8 fields take 192 kB before any text
         break;
     case ValuesBeyondBound:
         limits.MaxDecodedBytes = 300 * 1024; // 300 of the rows hold a 1 kB blob
         break;
+    case TextsBeyondBound: {
+        // 300 of 600 rows hold a 400-byte text: 120 kB, beyond the bound
+        TResultTable texts(QStringLiteral("texts"), {{"Text", TFieldType::String, 200}});
+        fill(texts, 600);
+        QVERIFY(ResultFile::Save(texts, file));
+        limits.MaxDecodedBytes = 100 * 1024;
+        break;
+    }
     case BadFieldType: QVERIFY(rawExec(file, {"UPDATE orvik_fields SET type = 'float' WHERE ord = 0"})); break;
     case DuplicateField: QVERIFY(rawExec(file, {"UPDATE orvik_fields SET name = 'INT' WHERE ord = 1"})); break;
     case TextSizeZero: QVERIFY(rawExec(file, {"UPDATE orvik_fields SET size = 0 WHERE ord = 2"})); break;
