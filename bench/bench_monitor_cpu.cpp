@@ -17,7 +17,9 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QPaintEvent>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTableView>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -93,6 +95,7 @@ int main(int argc, char **argv)
     QObject::connect(MainMenuForm->Controller(), &TPingController::PingApplied, [&applied] { ++applied; });
     QAction *monitoring = MainMenuForm->findChild<QAction *>(QStringLiteral("AddressMonitoringAction"));
     double cpuAtStart = 0;
+    double gridRepaintMs = 0;
     QTimer::singleShot(500, [&] {
         MainMenuForm->findChild<QLineEdit *>(QStringLiteral("AddressEdit"))->setText(Host);
         for (const QString &name : qEnvironmentVariable("BENCH_HIDE").split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -102,6 +105,22 @@ int main(int argc, char **argv)
         paints.Counting = true;
         monitoring->trigger();
         QTimer::singleShot(seconds * 1000, monitoring, &QAction::trigger);
+        // What one repaint of the grid's rows costs, measured once halfway
+        // (its CPU is taken out of the run's): the viewport painted again
+        // and again as it is then.
+        QTimer::singleShot(seconds * 500, [&] {
+            auto *grid = MainMenuForm->findChild<QTableView *>(QStringLiteral("PingDBGrid"));
+            if (!grid || !grid->isVisible())
+                return;
+            constexpr int Repaints = 200;
+            const double cpu = cpuSeconds(RUSAGE_SELF);
+            QElapsedTimer clock;
+            clock.start();
+            for (int i = 0; i < Repaints; ++i)
+                grid->viewport()->repaint();
+            gridRepaintMs = clock.nsecsElapsed() / 1e6 / Repaints;
+            cpuAtStart += cpuSeconds(RUSAGE_SELF) - cpu;
+        });
     });
     double ours = 0;
     QObject::connect(MainMenuForm->Controller(), &TPingController::RunFinished, [&] {
@@ -137,6 +156,7 @@ int main(int argc, char **argv)
     } else {
         std::printf("ping: not run (iputils-ping missing or no ping answered)\n");
     }
+    std::printf("grid repaint: %.3f ms\n", gridRepaintMs);
     std::printf("monitor-cpu-s-per-hour: %.1f (target <= 15)\n", ours * 3600.0 / seconds);
     return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "address/AddressCheckController.h"
 #include "data/DataSource.h"
+#include "widgets/ResultCellDelegate.h"
 #include "widgets/ResultGrid.h"
 #include "data/ResultTable.h"
 #include "platform/Connectivity.h"
@@ -26,7 +27,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
@@ -38,9 +38,9 @@ TFirstUse<TAddressCheckForm> AddressCheckForm;
 namespace {
 
 // Grid cells drawn centred.
-class TCentredDelegate : public QStyledItemDelegate {
+class TCentredDelegate : public TResultCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using TResultCellDelegate::TResultCellDelegate;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -161,7 +161,7 @@ TAddressCheckForm::TAddressCheckForm(QWidget *parent)
     RzDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     RzDBGrid1->setItemDelegate(new TCentredDelegate(RzDBGrid1));
     RzDBGrid1->setItemDelegateForColumn(m_controller->IPDataSource->Model()->ColumnOf(QStringLiteral("ErrorMsg")),
-                                        new QStyledItemDelegate(RzDBGrid1));
+                                        new TResultCellDelegate(RzDBGrid1));
     BindResultGrid(RzDBGrid1, m_controller->IPDataSource->Model());
     RzDBGrid1->installEventFilter(this);
     auto *panes = new QTabWidget(right);

@@ -1,11 +1,13 @@
 #include "widgets/ResultGrid.h"
 
 #include "data/ResultTableModel.h"
+#include "widgets/ResultCellDelegate.h"
 
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -46,6 +48,12 @@ void widenColumns(QTableView *grid, int first, int last)
 void BindResultGrid(QTableView *grid, TResultTableModel *model)
 {
     grid->verticalHeader()->hide();
+    // The view's own delegate gives way to the one that keeps laid-out
+    // texts; a grid's own delegate stays.
+    if (QAbstractItemDelegate *own = grid->itemDelegate(); own && typeid(*own) == typeid(QStyledItemDelegate)) {
+        grid->setItemDelegate(new TResultCellDelegate(grid));
+        own->deleteLater();
+    }
     // Fitting a column measures the rows in view (and its title); the rows
     // beyond are measured by widenColumns, a text conversion each.
     grid->horizontalHeader()->setResizeContentsPrecision(0);
