@@ -44,10 +44,13 @@ double programTrace()
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return -1;
     const double ms = clock.nsecsElapsed() / 1e6;
-    const QJsonArray hops = QJsonDocument::fromJson(process.readAllStandardOutput()).object().value(QStringLiteral("hops")).toArray();
-    return hops.size() == 3 && hops.last().toObject().value(QStringLiteral("ipv4")).toString() == QLatin1String("203.0.113.10")
-        ? ms
-        : -1;
+    const QJsonObject trace = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const QJsonArray hops = trace.value(QStringLiteral("hops")).toArray();
+    const QJsonArray last = hops.last().toObject().value(QStringLiteral("probes")).toArray();
+    return trace.value(QStringLiteral("reached")).toBool() && hops.size() == 3
+                   && last.first().toObject().value(QStringLiteral("address")).toString() == QLatin1String("203.0.113.10")
+               ? ms
+               : -1;
 }
 
 // One trace by traceroute; ms, or -1 when it failed.
