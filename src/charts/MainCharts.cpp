@@ -47,9 +47,11 @@ public:
         m_marks->Add(point.x(), mark);
         m_axisX->setRange(axisMin, axisMax);
         FitAxisHeight(m_axisY, point.y());
-        // Points that scrolled far out of sight are dropped, so a long
-        // monitoring does not slow the chart down.
-        if (m_series->count() > 2000) {
+        // Points that scrolled out of sight are dropped (a batch at a time:
+        // each drop redraws the series): the chart lays out and draws every
+        // point it holds on every ping, so it holds little more than it shows.
+        constexpr double Batch = 64;
+        if (m_series->count() > 0 && m_series->at(0).x() < axisMin - Batch) {
             int gone = 0;
             while (gone < m_series->count() && m_series->at(gone).x() < axisMin - 1)
                 ++gone;
